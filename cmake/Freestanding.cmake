@@ -1,0 +1,12 @@
+# A DLL without the C runtime: our own entry point, no startup files, no
+# runtime DLLs; libgcc only statically, where the compiler needs it.
+function(brevane_freestanding_dll target)
+  set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+  target_compile_options(${target} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-ffreestanding -fno-exceptions -fno-rtti
+      -fno-asynchronous-unwind-tables -fno-stack-protector>)
+  target_link_options(${target} PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at>)
+  # Only what the library references is imported; nothing else is linked.
+  set_target_properties(${target} PROPERTIES LINK_LIBRARIES "")
+endfunction()

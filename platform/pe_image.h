@@ -1,0 +1,58 @@
+// Reading the parts of a PE image that the tools and tests look at: the
+// resource directory, the export table and the imported DLL names. Pure
+// byte parsing over a file's bytes, for any OS; every offset is checked
+// against the image before it is read.
+#ifndef PLATFORM_PE_IMAGE_H
+#define PLATFORM_PE_IMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A resource type or name: an integer id, or a string (upper case as the
+// resource compiler stores it).
+struct ResourceKey {
+  bool isId = true;
+  uint16_t id = 0;
+  std::string name;
+
+  bool operator==(const ResourceKey &other) const {
+    return isId == other.isId && (isId ? id == other.id : name == other.name);
+  }
+  std::string ToString() const;  // "10" or "DORV_DIM"
+};
+
+struct PeResource {
+  ResourceKey type;
+  ResourceKey name;
+  uint16_t language = 0;
+  uint32_t codePage = 0;
+  uint32_t size = 0;
+  size_t dataOffset = 0;   // file offset of the data
+  size_t entryOffset = 0;  // file offset of the data entry (RVA, size, code page)
+};
+
+struct PeExport {
+  uint32_t ordinal = 0;
+  std::string name;  // empty for an export by ordinal alone
+};
+
+struct PeImage {
+  bool valid = false;
+  std::string error;  // why the bytes are no PE image we can read
+  uint16_t machine = 0;
+  bool isDll = false;
+  std::string exportDllName;
+  std::vector<PeExport> exports;
+  std::vector<std::string> importedDlls;
+  std::vector<PeResource> resources;
+};
+
+// Parses `bytes`; on failure `valid` is false and `error` says why.
+PeImage ParsePeImage(const uint8_t *bytes, size_t size);
+
+// Offset of the code page field inside a resource data entry.
+constexpr size_t kPeDataEntryCodePageOffset = 8;
+
+#endif  // PLATFORM_PE_IMAGE_H

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs every test: the native build under AddressSanitizer and UBSan, then
+# the Windows build with its tests under Wine.
+set -eu
+cd "$(dirname "$0")/.."
+./tools/bootstrap.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+echo "== native: build and test (ASan, UBSan)"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs" || status=1
+
+echo "== windows: build and test under Wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows || status=1
+
+if [ "$status" -ne 0 ]; then echo "== some tests failed"; else echo "== all tests passed"; fi
+exit "$status"
