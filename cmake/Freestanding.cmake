@@ -6,7 +6,9 @@ function(brevane_freestanding_dll target)
     $<$<CXX_COMPILER_ID:GNU>:-ffreestanding -fno-exceptions -fno-rtti
       -fno-asynchronous-unwind-tables -fno-stack-protector>)
   target_link_options(${target} PRIVATE
-    $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--kill-at>)
+    $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--enable-stdcall-fixup>)
+  # The .def names the exports undecorated, as MSVC takes them; GNU ld then
+  # resolves each to its stdcall symbol itself (stdcall fixup).
   # Only what the library references is imported; nothing else is linked.
   set_target_properties(${target} PROPERTIES LINK_LIBRARIES "")
 endfunction()
