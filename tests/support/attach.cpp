@@ -1,5 +1,7 @@
 #include "tests/support/attach.h"
 
+#include "tools/skintool/png_bytes.h"
+
 #ifndef _WIN32
 #include <memory>
 #include <mutex>
@@ -24,25 +26,7 @@ DWORD AttachPngBytes(PngDecoder *decoder, const Bytes &png) {
 #else
   // Resources cannot be added to a running module, so the bytes are
   // attached in place exactly as a found resource would be.
-  if (decoder->state != PNG_STATE_EMPTY || decoder->sourceKind != PNG_SRC_NONE) {
-    decoder->error = PNG_ERR_BUSY;
-    return 0;
-  }
-  decoder->error = PNG_OK;
-  if (png.empty()) {
-    decoder->error = PNG_ERR_LOADRESOURCE;
-    return 0;
-  }
-  decoder->source = png.data();
-  decoder->cursor = png.data();
-  decoder->sourceSize = DWORD(png.size());
-  decoder->sourceKind = PNG_SRC_RESOURCE;
-  if (!PngParseHeader(decoder)) {
-    decoder->sourceKind = PNG_SRC_NONE;
-    return 0;
-  }
-  decoder->state = PNG_STATE_PARSED;
-  return 1;
+  return PngAttachBytes(decoder, png.data(), png.size());
 #endif
 }
 
