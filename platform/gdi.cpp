@@ -133,6 +133,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, H
   object->stride = StrideOf(h.biWidth, h.biBitCount);
   object->header = h;
   object->header.biSize = sizeof(BITMAPINFOHEADER);
+  // GetObject reports the height as a positive number of rows, as Windows does.
+  object->header.biHeight = Rows(h.biHeight);
   object->header.biSizeImage = object->stride * DWORD(Rows(h.biHeight));
   object->colorCount = TableSize(h);
   memcpy(object->colors, info->bmiColors, object->colorCount * sizeof(RGBQUAD));
@@ -234,6 +236,7 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMA
   UINT count = lines < UINT(rows) ? lines : UINT(rows);
   DWORD outStride = StrideOf(want.biWidth, want.biBitCount);
   BITMAPINFOHEADER own = object->header;
+  own.biHeight = object->height;
   if (!object->isSection) {
     own = {sizeof(BITMAPINFOHEADER), object->width, -rows, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   }

@@ -1,0 +1,196 @@
+#include "png/converters.h"
+
+const PixelConverter kPixelConverters[kPixelConverterCount] = {
+    ConvertCopy,           ConvertSwap16,         ConvertRgb16ToBgr16,
+    ConvertRgba16ToBgr16,  ConvertRgba16ToBgra16, ConvertGreyAlpha16ToGrey16,
+    ConvertFirstOfTwo,     ConvertRgb16ToBgr8,    ConvertRgba16ToBgr8,
+    ConvertRgba16ToBgra8,  ConvertGreyAlpha16ToGrey8, ConvertWiden2To4,
+    ConvertRgbToBgr,       ConvertRgbaToBgr,      ConvertRgbaToBgra,
+};
+
+DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination) {
+  // Sixteen bytes per step, then the remainder singly.
+  DWORD blocks = length >> 4;
+  const BYTE *in = source;
+  BYTE *out = destination;
+  while (blocks-- != 0) {
+    out[0] = in[0];   out[1] = in[1];   out[2] = in[2];   out[3] = in[3];
+    out[4] = in[4];   out[5] = in[5];   out[6] = in[6];   out[7] = in[7];
+    out[8] = in[8];   out[9] = in[9];   out[10] = in[10]; out[11] = in[11];
+    out[12] = in[12]; out[13] = in[13]; out[14] = in[14]; out[15] = in[15];
+    in += 16;
+    out += 16;
+  }
+  for (DWORD rest = length & 15; rest != 0; --rest) *out++ = *in++;
+  return length;
+}
+
+DWORD ConvertSwap16(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 1;
+  for (DWORD i = 0; i < units; ++i, source += 2, destination += 2) {
+    destination[0] = source[1];
+    destination[1] = source[0];
+  }
+  return units * 2;
+}
+
+DWORD ConvertRgb16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length / 6;
+  for (DWORD i = 0; i < units; ++i, source += 6, destination += 6) {
+    destination[0] = source[5];
+    destination[1] = source[4];
+    destination[2] = source[3];
+    destination[3] = source[2];
+    destination[4] = source[1];
+    destination[5] = source[0];
+  }
+  return units * 6;
+}
+
+DWORD ConvertRgba16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 3;
+  for (DWORD i = 0; i < units; ++i, source += 8, destination += 6) {
+    destination[0] = source[5];
+    destination[1] = source[4];
+    destination[2] = source[3];
+    destination[3] = source[2];
+    destination[4] = source[1];
+    destination[5] = source[0];
+  }
+  return units * 6;
+}
+
+DWORD ConvertRgba16ToBgra16(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 3;
+  for (DWORD i = 0; i < units; ++i, source += 8, destination += 8) {
+    destination[0] = source[5];
+    destination[1] = source[4];
+    destination[2] = source[3];
+    destination[3] = source[2];
+    destination[4] = source[1];
+    destination[5] = source[0];
+    destination[6] = source[7];
+    destination[7] = source[6];
+  }
+  return units * 8;
+}
+
+DWORD ConvertGreyAlpha16ToGrey16(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 2;
+  for (DWORD i = 0; i < units; ++i, source += 4, destination += 2) {
+    destination[0] = source[1];
+    destination[1] = source[0];
+  }
+  return units * 2;
+}
+
+DWORD ConvertFirstOfTwo(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 1;
+  for (DWORD i = 0; i < units; ++i, source += 2) destination[i] = source[0];
+  return units;
+}
+
+DWORD ConvertRgb16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length / 6;
+  for (DWORD i = 0; i < units; ++i, source += 6, destination += 3) {
+    destination[0] = source[4];
+    destination[1] = source[2];
+    destination[2] = source[0];
+  }
+  return units * 3;
+}
+
+DWORD ConvertRgba16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 3;
+  for (DWORD i = 0; i < units; ++i, source += 8, destination += 3) {
+    destination[0] = source[4];
+    destination[1] = source[2];
+    destination[2] = source[0];
+  }
+  return units * 3;
+}
+
+DWORD ConvertRgba16ToBgra8(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 3;
+  const BYTE *in = source;
+  BYTE *out = destination;
+  // One pixel alone when the count is odd, then two per step.
+  if (units & 1) {
+    out[0] = in[4];
+    out[1] = in[2];
+    out[2] = in[0];
+    out[3] = in[6];
+    in += 8;
+    out += 4;
+  }
+  for (DWORD pairs = units >> 1; pairs != 0; --pairs, in += 16, out += 8) {
+    out[0] = in[4];
+    out[1] = in[2];
+    out[2] = in[0];
+    out[3] = in[6];
+    out[4] = in[12];
+    out[5] = in[10];
+    out[6] = in[8];
+    out[7] = in[14];
+  }
+  return units * 4;
+}
+
+DWORD ConvertGreyAlpha16ToGrey8(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 2;
+  for (DWORD i = 0; i < units; ++i, source += 4) destination[i] = source[0];
+  return units;
+}
+
+DWORD ConvertWiden2To4(const BYTE *source, DWORD length, BYTE *destination) {
+  // Samples s0 s1 s2 s3 (s0 in the top bits) become the nibbles s0 s1, s2 s3:
+  // each 2-bit field moves to the low half of its own nibble.
+  const BYTE *in = source;
+  BYTE *out = destination;
+  if (length & 1) {
+    const BYTE value = *in++;
+    out[0] = BYTE(((value >> 2) & 0x30) | ((value >> 4) & 0x03));
+    out[1] = BYTE(((value << 2) & 0x30) | (value & 0x03));
+    out += 2;
+  }
+  for (DWORD pairs = length >> 1; pairs != 0; --pairs, in += 2, out += 4) {
+    const BYTE first = in[0];
+    const BYTE second = in[1];
+    out[0] = BYTE(((first >> 2) & 0x30) | ((first >> 4) & 0x03));
+    out[1] = BYTE(((first << 2) & 0x30) | (first & 0x03));
+    out[2] = BYTE(((second >> 2) & 0x30) | ((second >> 4) & 0x03));
+    out[3] = BYTE(((second << 2) & 0x30) | (second & 0x03));
+  }
+  return length * 2;
+}
+
+DWORD ConvertRgbToBgr(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length / 3;
+  for (DWORD i = 0; i < units; ++i, source += 3, destination += 3) {
+    destination[0] = source[2];
+    destination[1] = source[1];
+    destination[2] = source[0];
+  }
+  return units * 3;
+}
+
+DWORD ConvertRgbaToBgr(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 2;
+  for (DWORD i = 0; i < units; ++i, source += 4, destination += 3) {
+    destination[0] = source[2];
+    destination[1] = source[1];
+    destination[2] = source[0];
+  }
+  return units * 3;
+}
+
+DWORD ConvertRgbaToBgra(const BYTE *source, DWORD length, BYTE *destination) {
+  const DWORD units = length >> 2;
+  for (DWORD i = 0; i < units; ++i, source += 4, destination += 4) {
+    destination[0] = source[2];
+    destination[1] = source[1];
+    destination[2] = source[0];
+    destination[3] = source[3];
+  }
+  return units * 4;
+}

@@ -1,0 +1,146 @@
+// HuffmanTable layout and symbol decoding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "png/inflate/huffman.h"
+
+namespace {
+
+struct Table {
+  std::vector<WORD> cells;
+  DWORD maxLength;
+};
+
+Table Build(const std::vector<BYTE> &lengths, DWORD maxLength) {
+  std::vector<WORD> counts(maxLength + 1, 0);
+  for (BYTE length : lengths) counts[length]++;
+  counts[0] = 0;
+  Table table{std::vector<WORD>(HUFFMAN_TABLE_CELLS(maxLength, lengths.size()), 0xEEEE),
+              maxLength};
+  HuffmanTableBuild(table.cells.data(), lengths.data(), counts.data(), DWORD(lengths.size()),
+                    maxLength);
+  return table;
+}
+
+// Entry L as the 32-bit value stored in memory.
+uint32_t Entry(const Table &table, DWORD length) {
+  uint32_t value;
+  std::memcpy(&value, &table.cells[2 * (length - 1)], 4);
+  return value;
+}
+
+// A code of n bits, most significant first, as the bit buffer holds it.
+uint64_t AsBits(uint32_t code, int n) {
+  uint64_t bits = 0;
+  for (int i = 0; i < n; ++i) bits |= uint64_t((code >> (n - 1 - i)) & 1u) << i;
+  return bits;
+}
+
+DWORD Decode(const Table &table, uint64_t bits, DWORD *used) {
+  return HuffmanDecode(table.cells.data(), table.maxLength, bits, used);
+}
+
+// The RFC 1951 example: A-H with lengths 3 3 3 3 3 2 4 4, codes
+// A 010, B 011, C 100, D 101, E 110, F 00, G 1110, H 1111.
+TEST(HuffmanTable, LayoutOfSmallAlphabet) {
+  Table table = Build({3, 3, 3, 3, 3, 2, 4, 4}, 4);
+  // Entries: length 1 unused; limits 1, 7, 16; groups at cells 8, 9, 14,
+  // each offset counted from the entry's high half (cells 3, 5, 7).
+  EXPECT_EQ(Entry(table, 1), 0u);
+  EXPECT_EQ(Entry(table, 2), (5u << 16) | 1u);
+  EXPECT_EQ(Entry(table, 3), (4u << 16) | 7u);
+  EXPECT_EQ(Entry(table, 4), (7u << 16) | 16u);
+  // Groups in ascending length, descending symbol number.
+  std::vector<WORD> groups(table.cells.begin() + 8, table.cells.end());
+  EXPECT_EQ(groups, (std::vector<WORD>{5, 4, 3, 2, 1, 0, 7, 6}));
+}
+
+TEST(HuffmanTable, DecodesEveryCodeOfSmallAlphabet) {
+  Table table = Build({3, 3, 3, 3, 3, 2, 4, 4}, 4);
+  const struct {
+    uint32_t code;
+    int bits;
+    DWORD symbol;
+  } kCodes[] = {{2, 3, 0}, {3, 3, 1}, {4, 3, 2}, {5, 3, 3}, {6, 3, 4}, {0, 2, 5}, {14, 4, 6}, {15, 4, 7}};
+  for (const auto &c : kCodes) {
+    DWORD used = 0;
+    // Bits beyond the code must not matter.
+    EXPECT_EQ(Decode(table, AsBits(c.code, c.bits) | (0xFFull << c.bits), &used), c.symbol);
+    EXPECT_EQ(used, DWORD(c.bits));
+  }
+}
+
+TEST(HuffmanTable, FixedLiteralLengthCode) {
+  std::vector<BYTE> lengths(288);
+  for (int s = 0; s < 288; ++s) lengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  Table table = Build(lengths, 9);
+  for (DWORD length = 1; length <= 6; ++length) EXPECT_EQ(Entry(table, length), 0u) << length;
+  EXPECT_EQ(Entry(table, 7) & 0xFFFF, 24u);   // 0000000 .. 0010111
+  EXPECT_EQ(Entry(table, 8) & 0xFFFF, 200u);  // 00110000 .. 11000111
+  EXPECT_EQ(Entry(table, 9) & 0xFFFF, 512u);  // 110010000 .. 111111111
+  // The codes of RFC 1951 section 3.2.6, each decoded back.
+  for (DWORD s = 0; s < 288; ++s) {
+    uint32_t code;
+    int bits;
+    if (s < 144) code = 0x30 + s, bits = 8;
+    else if (s < 256) code = 0x190 + (s - 144), bits = 9;
+    else if (s < 280) code = s - 256, bits = 7;
+    else code = 0xC0 + (s - 280), bits = 8;
+    DWORD used = 0;
+    ASSERT_EQ(Decode(table, AsBits(code, bits), &used), s);
+    EXPECT_EQ(used, DWORD(bits)) << s;
+  }
+}
+
+// Lengths 1 to 14 once and 15 twice: complete, with the largest limit
+// there is (2^15) in the last entry.
+TEST(HuffmanTable, LongestCodesFillSixteenBitLimit) {
+  std::vector<BYTE> lengths;
+  for (BYTE length = 1; length <= 15; ++length) lengths.push_back(length);
+  lengths.push_back(15);
+  Table table = Build(lengths, 15);
+  EXPECT_EQ(Entry(table, 15) & 0xFFFF, 0x8000u);
+  DWORD used = 0;
+  EXPECT_EQ(Decode(table, AsBits(0x7FFF, 15), &used), 15u);
+  EXPECT_EQ(used, 15u);
+  EXPECT_EQ(Decode(table, AsBits(0x7FFE, 15), &used), 14u);
+  EXPECT_EQ(Decode(table, AsBits(0, 1), &used), 0u);
+  EXPECT_EQ(used, 1u);
+}
+
+TEST(HuffmanTable, SequenceMatchingNoCodeGivesNoSymbol) {
+  DWORD used = 99;
+  // Incomplete: 0 and 10 are codes, 11 is none.
+  Table incomplete = Build({1, 0, 2}, 15);
+  EXPECT_EQ(Decode(incomplete, AsBits(2, 2), &used), 2u);
+  EXPECT_EQ(Decode(incomplete, AsBits(3, 2), &used), kHuffmanNoSymbol);
+  EXPECT_EQ(Decode(incomplete, ~0ull, &used), kHuffmanNoSymbol);
+  // No code at all.
+  Table empty = Build({0, 0, 0, 0}, 15);
+  EXPECT_EQ(Decode(empty, 0, &used), kHuffmanNoSymbol);
+  EXPECT_EQ(Decode(empty, ~0ull, &used), kHuffmanNoSymbol);
+}
+
+TEST(HuffmanTable, OverSubscribedCounts) {
+  const struct {
+    std::vector<WORD> counts;  // index 0 to 15
+    bool over;
+  } kCases[] = {
+      {{0, 2}, false},                           // complete
+      {{0, 3}, true},                            // three 1-bit codes
+      {{0, 1, 2, 1}, true},                      // 1/2 + 2/4 + 1/8
+      {{0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, false},  // the fixed code
+      {{0, 1}, false},                           // incomplete is not over
+      {{}, false},                               // no code
+      {{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3}, true},
+  };
+  for (const auto &c : kCases) {
+    std::vector<WORD> counts = c.counts;
+    counts.resize(16, 0);
+    EXPECT_EQ(HuffmanCountsOverSubscribed(counts.data(), 15), c.over);
+  }
+}
+
+}  // namespace

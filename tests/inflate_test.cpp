@@ -1,0 +1,692 @@
+// The inflater over IDAT chunks, and PngDecode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "png/png_decoder.h"
+#include "tests/support/attach.h"
+#include "tests/support/deflate_writer.h"
+#include "tests/support/png_builder.h"
+
+#ifndef _WIN32
+#include "platform/platform_testing.h"
+#endif
+#if !defined(_WIN32) && defined(BREVANE_HAVE_ZLIB)
+#include <zlib.h>
+#endif
+
+namespace {
+
+Bytes Text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// Signature and IHDR: the first IDAT chunk starts right behind them.
+const size_t kFirstChunk = 8 + 25;
+
+Bytes PngStart() { return PngBuilder().Signature().Ihdr(1, 1, 8, 0).bytes; }
+
+struct Outcome {
+  DWORD result;
+  DWORD error;
+  Bytes raw;
+};
+
+// Runs PngInflate on `png`, whose first IDAT chunk is at `firstIdat`, into a
+// raw buffer of exactly rawSize bytes filled with 0xAA beforehand.
+Outcome InflatePng(const Bytes &png, size_t firstIdat, size_t rawSize) {
+  PngDecoder decoder;
+  std::memset(&decoder, 0, sizeof decoder);
+  decoder.source = png.data();
+  decoder.sourceSize = DWORD(png.size());
+  decoder.firstIdat = png.data() + firstIdat;
+  decoder.error = PNG_ERR_STATE;  // must be overwritten either way
+  Bytes raw(rawSize, 0xAA);
+  decoder.raw = raw.data();
+  decoder.rawSize = DWORD(rawSize);
+  DWORD result = PngInflate(&decoder);
+  return {result, decoder.error, raw};
+}
+
+// The zlib stream in IDAT chunks split at `splits`, then IEND.
+Outcome Inflate(const Bytes &zlib, size_t rawSize, const std::vector<size_t> &splits = {}) {
+  PngBuilder png;
+  png.Raw(PngStart()).Idat(zlib, splits).Iend();
+  // An exact copy, so that any read past the end is caught.
+  return InflatePng(Bytes(png.bytes), kFirstChunk, rawSize);
+}
+
+// Success with `expected` followed by zeros up to the end of raw.
+void ExpectInflated(const Outcome &outcome, const Bytes &expected) {
+  ASSERT_EQ(outcome.result, 1u);
+  EXPECT_EQ(outcome.error, DWORD(PNG_OK));
+  Bytes full = expected;
+  full.resize(outcome.raw.size(), 0);
+  EXPECT_EQ(outcome.raw, full);
+}
+
+void ExpectFailed(const Outcome &outcome) {
+  EXPECT_EQ(outcome.result, 0u);
+  EXPECT_EQ(outcome.error, DWORD(PNG_ERR_BADFILE));
+}
+
+// ---------------------------------------------------------------------------
+// Hand-made streams.
+
+// A complete literal/length code for dynamic blocks: 2 bits each for 'a',
+// 'b', end of block and the length symbol 257 (length 3), nothing else.
+std::vector<int> SmallLiterals() {
+  std::vector<int> lengths(258, 0);
+  lengths['a'] = lengths['b'] = lengths[256] = lengths[257] = 2;
+  return lengths;
+}
+
+// Code-length code lengths: `bits` for the symbols used, 0 for the rest.
+std::vector<int> CodeLengths(std::initializer_list<int> used, int bits) {
+  std::vector<int> lengths(19, 0);
+  for (int s : used) lengths[s] = bits;
+  return lengths;
+}
+
+struct StreamCase {
+  const char *name;
+  std::function<void(DeflateWriter &)> write;
+  size_t rawSize;
+  bool ok;
+  Bytes expected;  // on success; the rest of raw must be 0
+};
+
+Bytes Repeat(uint8_t value, size_t n) { return Bytes(n, value); }
+
+Bytes Concat(const Bytes &a, const Bytes &b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+const StreamCase kStreams[] = {
+    // Stored blocks.
+    {"Stored", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")).Adler(); }, 5, true,
+     Text("hello")},
+    {"StoredEmptyThenData",
+     [](DeflateWriter &w) {
+       w.Header().StoredRaw(false, 0, 0xFFFF, {}).Stored(true, Text("ab")).Adler();
+     },
+     2, true, Text("ab")},
+    {"StoredAfterBitsOfAFixedBlock",
+     [](DeflateWriter &w) {
+       w.Header().Fixed(false).Literal('x').End().Stored(true, Text("yz")).Adler();
+     },
+     3, true, Text("xyz")},
+    {"StoredNlenNotComplement",
+     [](DeflateWriter &w) { w.Header().StoredRaw(true, 5, 0xFFFB, Text("hello")); }, 5, false,
+     {}},
+    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4,
+     false, {}},
+    {"StoredEndingEarlyReadsZeros",
+     [](DeflateWriter &w) { w.Header().StoredRaw(true, 4, 0xFFFB, Text("ab")); }, 6, true,
+     Text("ab")},
+    // Fixed-code blocks.
+    {"FixedLiterals",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abc")).End().Adler(); }, 3,
+     true, Text("abc")},
+    {"FixedAllLiteralValues",
+     [](DeflateWriter &w) {
+       w.Header().Fixed(true);
+       for (int b = 255; b >= 0; --b) w.Literal(uint8_t(b));
+       w.End().Adler();
+     },
+     256, true,
+     [] {
+       Bytes all;
+       for (int b = 255; b >= 0; --b) all.push_back(uint8_t(b));
+       return all;
+     }()},
+    {"LiteralThen285Distance1",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('x').Match(258, 1).End().Adler(); },
+     259, true, Repeat('x', 259)},
+    {"OverlappingAndLongDistanceMatches",
+     [](DeflateWriter &w) {
+       w.Header().Fixed(true).Literals(Text("abcdefghij")).Match(25, 10).Match(9, 3).End();
+     },
+     44, true,
+     Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde")},
+    {"MatchWithExtraBits",
+     [](DeflateWriter &w) {
+       w.Header().Fixed(true).Literals(Text("0123456789")).Match(227 + 30, 10).End();
+     },
+     267, true,
+     [] {
+       Bytes out;
+       for (int i = 0; i < 267; ++i) out.push_back(uint8_t('0' + i % 10));
+       return out;
+     }()},
+    {"LiteralPastRawSize",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abcde")).End(); }, 4, false,
+     {}},
+    {"MatchEndingAtRawSize",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 11, true,
+     Repeat('a', 11)},
+    {"MatchPastRawSize",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 10, false,
+     {}},
+    {"DistanceToFirstByte",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 2).End(); }, 5,
+     true, Text("ababa")},
+    {"DistanceBeforeFirstByte",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5,
+     false, {}},
+    {"DistanceWithNothingWritten",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, false, {}},
+    {"FarDistanceBeyondDeclaredWindow",
+     [](DeflateWriter &w) {
+       // CINFO 0 declares a 256-byte window; the match reaches 300 back.
+       w.Header(0x08, 0x1D).Fixed(true).Literal('q').Match(258, 1).Literals(Text("rs"));
+       w.Match(40, 1).Match(3, 300).End();
+     },
+     304, true,
+     Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3))},
+    {"LengthSymbol286", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(286); },
+     10, false, {}},
+    {"LengthSymbol287", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(287); },
+     10, false, {}},
+    {"FixedDistanceCode30",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 30, 0, 0); },
+     10, false, {}},
+    {"FixedDistanceCode31",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 31, 0, 0); },
+     10, false, {}},
+    {"EndsInsideFinalFixedBlock",
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, true, Text("hi")},
+    {"EndsInsideNonFinalFixedBlock",
+     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, false, {}},
+    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, false, {}},
+    {"EmptyFinalFixedBlockAfterOthers",
+     [](DeflateWriter &w) {
+       w.Header().Stored(false, Text("ab")).Fixed(false).Literal('c').End().Fixed(true).End();
+     },
+     3, true, Text("abc")},
+    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8,
+     false, {}},
+    // Zlib header and trailer.
+    {"WrongFcheckAccepted",
+     [](DeflateWriter &w) { w.Header(0x78, 0x00).Stored(true, Text("ok")).Adler(); }, 2, true,
+     Text("ok")},
+    {"WrongAdlerAccepted",
+     [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")).Adler(0x12345678); }, 2, true,
+     Text("ok")},
+    {"MissingAdlerAccepted", [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")); }, 2,
+     true, Text("ok")},
+    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2,
+     false, {}},
+    {"CompressionMethod7", [](DeflateWriter &w) { w.Header(0x77, 0x01).Stored(true, Text("ok")); },
+     2, false, {}},
+    {"CompressionMethod15",
+     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, false, {}},
+    {"PresetDictionary",
+     [](DeflateWriter &w) { w.Header(0x78, 0x20).Stored(true, Text("ok")); }, 2, false,
+     {}},
+    // Dynamic-code blocks.
+    {"Dynamic",
+     [](DeflateWriter &w) {
+       std::vector<int> dist = {1, 1};
+       w.Header().Dynamic(true, SmallLiterals(), dist).Literals(Text("ab")).Match(3, 2);
+       w.Literal('a').End().Adler();
+     },
+     6, true, Text("abab" "aa")},
+    {"DynamicLiteralsOnlyWithoutDistanceCodes",
+     [](DeflateWriter &w) {
+       w.Header().Dynamic(true, SmallLiterals(), {0}).Literals(Text("abba")).End();
+     },
+     4, true, Text("abba")},
+    {"DynamicMatchWithoutDistanceCodes",
+     [](DeflateWriter &w) {
+       w.Header().Dynamic(true, SmallLiterals(), {0}).Literal('a').Symbol(257).Bits(0, 16);
+     },
+     8, false, {}},
+    {"Hlit288Hdist32",
+     [](DeflateWriter &w) {
+       std::vector<int> lit(288), dist(32, 5);
+       for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
+       w.Header().Dynamic(true, lit, dist).Literal('A').Match(4, 1).End().Adler();
+     },
+     5, true, Text("AAAAA")},
+    {"DynamicDistanceCode30",
+     [](DeflateWriter &w) {
+       std::vector<int> lit(288), dist(32, 5);
+       for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
+       w.Header().Dynamic(true, lit, dist).Literal('A').RawMatch(257, 0, 0, 30, 0, 0);
+     },
+     5, false, {}},
+    {"DynamicLengthSymbol287",
+     [](DeflateWriter &w) {
+       std::vector<int> lit(288), dist(32, 5);
+       for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
+       w.Header().Dynamic(true, lit, dist).Literal('A').Symbol(287);
+     },
+     5, false, {}},
+    {"CodeLength16FirstRepeatsZero",
+     [](DeflateWriter &w) {
+       // Symbols 0-2 by a leading 16, 3 and 256 of 1 bit, no distance code.
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 1, 16, 18}, 2),
+                             {{16, 0}, {1, 0}, {18, 127}, {18, 103}, {1, 0}, {0, 0}});
+       w.Literal(3).Literal(3).End();
+     },
+     2, true, Bytes{3, 3}},
+    {"CodeLength16RepeatsPrevious",
+     [](DeflateWriter &w) {
+       // 'a' of 3 bits, 'b' 'c' 'd' the same through one 16, 256 of 3 bits.
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 3, 16, 18}, 2),
+                             {{18, 86}, {3, 0}, {16, 0}, {18, 127}, {18, 6}, {3, 0}, {0, 0}});
+       w.Literals(Text("dcba")).End();
+     },
+     4, true, Text("dcba")},
+    {"CodeLength18RunsPastEnd",
+     [](DeflateWriter &w) {
+       // 'a' and 256 of 1 bit; the last 18 asks for 138 zeros where 1 fits.
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({1, 18}, 1),
+                             {{18, 86}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {18, 127}});
+       w.Literals(Text("aa")).End().Adler();
+     },
+     2, true, Text("aa")},
+    {"RepeatRunsIntoDistancesAndIsCut",
+     [](DeflateWriter &w) {
+       // 255 of 1 bit, 256 of 2; a 16 of 4 gives 257 and both distance
+       // codes 2 bits, its fourth repeat cut.
+       w.Header().DynamicRaw(true, 258, 2, CodeLengths({1, 2, 16, 18}, 2),
+                             {{18, 127}, {18, 106}, {1, 0}, {2, 0}, {16, 1}});
+       w.Literal(255).Match(3, 1).End();
+     },
+     4, true, Repeat(255, 4)},
+    {"IncompleteLiteralCodeUnmatchedSequence",
+     [](DeflateWriter &w) {
+       std::vector<int> lit(257, 0);
+       lit['a'] = 1;
+       lit[256] = 2;  // "11" is no code
+       w.Header().Dynamic(true, lit, {1}).Literal('a').Code(3, 2).Bits(0x7FFF, 15);
+     },
+     8, false, {}},
+    {"OverSubscribedLiteralCode",
+     [](DeflateWriter &w) {
+       std::vector<int> lit(257, 0);
+       lit['a'] = lit['b'] = lit[256] = 1;
+       w.Header().Dynamic(true, lit, {1}).Code(0, 1).Code(0, 1);
+     },
+     8, false, {}},
+    {"OverSubscribedDistanceCode",
+     [](DeflateWriter &w) {
+       w.Header().Dynamic(true, SmallLiterals(), {1, 1, 1}).Literal('a').End();
+     },
+     8, false, {}},
+    {"EmptyLiteralCode",
+     [](DeflateWriter &w) {
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 18}, 1),
+                             {{18, 127}, {18, 108}, {0, 0}});
+       w.Bits(0, 16).Bits(0xFFFF, 16);
+     },
+     8, false, {}},
+    {"EmptyCodeLengthCode",
+     [](DeflateWriter &w) {
+       w.Header().DynamicRaw(true, 257, 1, std::vector<int>(19, 0), {}).Bits(0xFFFF, 16);
+     },
+     8, false, {}},
+    {"IncompleteCodeLengthCodeUnmatched",
+     [](DeflateWriter &w) {
+       // Only symbol 1 has a code (0); the sequence 1111111 is none.
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({1}, 1), {}).Bits(0x7F, 7);
+     },
+     8, false, {}},
+    {"OverSubscribedCodeLengthCode",
+     [](DeflateWriter &w) {
+       w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 1, 2}, 1), {}).Bits(0, 16);
+     },
+     8, false, {}},
+};
+
+TEST(Inflate, HandMadeStreams) {
+  for (const StreamCase &c : kStreams) {
+    SCOPED_TRACE(c.name);
+    DeflateWriter w;
+    c.write(w);
+    Outcome outcome = Inflate(w.Finish(), c.rawSize);
+    if (c.ok)
+      ExpectInflated(outcome, c.expected);
+    else
+      ExpectFailed(outcome);
+  }
+}
+
+TEST(Inflate, WindowSizesUpTo32KAccepted) {
+  for (int cinfo = 0; cinfo <= 8; ++cinfo) {
+    SCOPED_TRACE(cinfo);
+    uint8_t cmf = uint8_t(cinfo << 4 | 8);
+    uint8_t flg = uint8_t(31 - (cmf * 256) % 31) % 31;  // a valid FCHECK
+    DeflateWriter w;
+    w.Header(cmf, flg).Stored(true, Text("ok")).Adler();
+    Outcome outcome = Inflate(w.Finish(), 2);
+    if (cinfo <= 7)
+      ExpectInflated(outcome, Text("ok"));
+    else
+      ExpectFailed(outcome);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The byte source: IDAT runs, splits, bounds.
+
+// Stored, fixed and dynamic blocks, so that splits fall inside LEN fields,
+// Huffman codes and a dynamic header alike.
+Bytes MixedStream() {
+  DeflateWriter w;
+  w.Header().Stored(false, Text("stored block"));
+  w.Fixed(false).Literals(Text("fixed")).Match(10, 5).End();
+  w.Dynamic(true, SmallLiterals(), {1, 1}).Literals(Text("ab")).Match(3, 2).End();
+  return w.Adler().Finish();
+}
+
+Bytes MixedPlain() { return Text("stored blockfixedfixedfixedababa"); }
+
+TEST(IdatReader, StreamSplitAnywhereInflatesIdentically) {
+  Bytes zlib = MixedStream();
+  size_t size = MixedPlain().size();
+  ExpectInflated(Inflate(zlib, size), MixedPlain());
+  for (size_t at = 0; at <= zlib.size(); ++at) {
+    SCOPED_TRACE(at);
+    ExpectInflated(Inflate(zlib, size, {at}), MixedPlain());
+    ExpectInflated(Inflate(zlib, size, {at, at, at}), MixedPlain());  // empty IDATs between
+  }
+  // One byte per chunk, each followed by an empty chunk, and an empty
+  // chunk first.
+  std::vector<size_t> splits = {0};
+  for (size_t at = 1; at < zlib.size(); ++at) {
+    splits.push_back(at);
+    splits.push_back(at);
+  }
+  ExpectInflated(Inflate(zlib, size, splits), MixedPlain());
+}
+
+TEST(IdatReader, OnlyExactIdatContinuesTheData) {
+  Bytes zlib = MixedStream();
+  size_t size = MixedPlain().size();
+  for (size_t at : {size_t(1), size_t(14), size_t(20), zlib.size() - 6}) {
+    SCOPED_TRACE(at);
+    Bytes head(zlib.begin(), zlib.begin() + at), tail(zlib.begin() + at, zlib.end());
+    // What the first part alone gives (here and there: success with fewer
+    // bytes or failure).
+    Outcome alone = Inflate(head, size);
+    for (const char *type : {"iDAT", "IDAt", "IEND", "IDAU"}) {
+      SCOPED_TRACE(type);
+      PngBuilder png;
+      png.Raw(PngStart()).Chunk("IDAT", head).Chunk(type, tail).Chunk("IDAT", tail).Iend();
+      Outcome outcome = InflatePng(png.bytes, kFirstChunk, size);
+      EXPECT_EQ(outcome.result, alone.result);
+      EXPECT_EQ(outcome.error, alone.error);
+      if (alone.result) {
+        EXPECT_EQ(outcome.raw, alone.raw);
+      }
+    }
+  }
+}
+
+TEST(IdatReader, FirstChunkOfOtherCaseGivesNoData) {
+  DeflateWriter w;
+  w.Header().Stored(true, Text("ok")).Adler();
+  PngBuilder png;
+  png.Raw(PngStart()).Chunk("iDAT", w.Finish()).Iend();
+  ExpectFailed(InflatePng(png.bytes, kFirstChunk, 2));
+}
+
+TEST(IdatReader, ChunkNotWhollyInSourceEndsTheData) {
+  // Stored data "ab" in the first chunk, "cd" in the second: if the second
+  // is not read, the block reads zeros for it.
+  DeflateWriter w;
+  w.Header().Stored(true, Text("abcd"));
+  Bytes zlib = w.Finish();
+  PngBuilder png;
+  png.Raw(PngStart()).Idat(zlib, {zlib.size() - 2});
+  Bytes whole = png.bytes;
+  ExpectInflated(InflatePng(whole, kFirstChunk, 4), Text("abcd"));
+  // Cut by 1 to 13 bytes: the CRC, the data, the type, the length.
+  for (size_t cut = 1; cut <= 14; ++cut) {
+    SCOPED_TRACE(cut);
+    Bytes shorter(whole.begin(), whole.end() - cut);
+    ExpectInflated(InflatePng(shorter, kFirstChunk, 4), Text("ab"));
+  }
+  // A length that would run far past the source, also one that would wrap
+  // a 32-bit sum around.
+  for (uint32_t length : {100u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(length);
+    PngBuilder bad;
+    bad.Raw(PngStart()).Idat(Bytes(zlib.begin(), zlib.end() - 2));
+    bad.ChunkWithLength("IDAT", length, Text("cd"));
+    ExpectInflated(InflatePng(bad.bytes, kFirstChunk, 4), Text("ab"));
+    PngBuilder first;
+    first.Raw(PngStart()).ChunkWithLength("IDAT", length, zlib);
+    ExpectFailed(InflatePng(first.bytes, kFirstChunk, 4));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Against a real deflate encoder.
+
+#if !defined(_WIN32) && defined(BREVANE_HAVE_ZLIB)
+
+Bytes Generate(int kind, size_t size) {
+  Bytes out(size);
+  uint32_t seed = 12345u + uint32_t(kind);
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const char *words[] = {"filter ", "scanline ", "IDAT ", "deflate ", "pixel ", "\n"};
+  for (size_t i = 0; i < size;) {
+    switch (kind) {
+      case 0:  // noise: mostly stored or literals
+        out[i++] = uint8_t(next() >> 24);
+        break;
+      case 1: {  // words: matches of all lengths and distances
+        const char *word = words[(next() >> 16) % 6];
+        for (size_t k = 0; word[k] && i < size; ++k) out[i++] = uint8_t(word[k]);
+        break;
+      }
+      case 2: {  // runs: distance 1 and long matches
+        uint8_t value = uint8_t(next() >> 28);
+        size_t run = (next() >> 20) % 700;
+        for (size_t k = 0; k < run && i < size; ++k) out[i++] = value;
+        break;
+      }
+      default:  // image-like rows: filter byte and a gradient with noise
+        out[i] = uint8_t(i % 301 == 0 ? (next() >> 30) : (i / 7 + ((next() >> 29) & 1)));
+        ++i;
+    }
+  }
+  return out;
+}
+
+Bytes Compress(const Bytes &data, int level, int windowBits, int strategy) {
+  z_stream z;
+  std::memset(&z, 0, sizeof z);
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy), Z_OK);
+  Bytes out(deflateBound(&z, uLong(data.size())) + 16);
+  z.next_in = const_cast<Bytef *>(data.data());
+  z.avail_in = uInt(data.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(Inflate, RoundTripWithZlib) {
+  const size_t kSize = 70000;  // beyond a 32K window and a 64K stored block
+  const struct {
+    int level, windowBits, strategy;
+  } kSettings[] = {
+      {0, 15, Z_DEFAULT_STRATEGY}, {1, 15, Z_DEFAULT_STRATEGY}, {6, 15, Z_DEFAULT_STRATEGY},
+      {9, 15, Z_DEFAULT_STRATEGY}, {9, 9, Z_DEFAULT_STRATEGY},  {6, 12, Z_FILTERED},
+      {6, 15, Z_HUFFMAN_ONLY},     {6, 15, Z_RLE},              {6, 15, Z_FIXED},
+  };
+  for (int kind = 0; kind < 4; ++kind) {
+    Bytes data = Generate(kind, kSize);
+    for (const auto &s : kSettings) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " level " << s.level << " window "
+                                      << s.windowBits << " strategy " << s.strategy);
+      Bytes zlib = Compress(data, s.level, s.windowBits, s.strategy);
+      ExpectInflated(Inflate(zlib, kSize), data);
+      // Split in uneven chunks, with an empty one.
+      std::vector<size_t> splits;
+      for (size_t at = 1; at < zlib.size(); at += 1 + (at * 7919) % 4093) splits.push_back(at);
+      splits.push_back(splits.back());
+      ExpectInflated(Inflate(zlib, kSize, splits), data);
+    }
+  }
+}
+
+// The skin's own artwork, decoded through the whole decoder, against zlib
+// over the same IDAT data.
+TEST(Inflate, SkinArtworkMatchesZlib) {
+  std::vector<size_t> sizes;
+  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png"}) {
+    SCOPED_TRACE(name);
+    std::string path = std::string(BREVANE_SOURCE_DIR) + "/skin/" + name;
+    FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    Bytes png;
+    for (int c; (c = std::fgetc(file)) != EOF;) png.push_back(uint8_t(c));
+    std::fclose(file);
+    Bytes zlib;  // the IDAT data joined
+    for (size_t at = 8; at + 12 <= png.size();) {
+      size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                      size_t(png[at + 2]) << 8 | png[at + 3];
+      if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+        zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+      at += 12 + length;
+    }
+    PngDecoder decoder;
+    ASSERT_EQ(AttachAndDecode(&decoder, png), 1u);
+    Bytes expected(decoder.rawSize + 1);
+    uLongf expectedSize = uLongf(expected.size());
+    ASSERT_EQ(uncompress(expected.data(), &expectedSize, zlib.data(), uLong(zlib.size())), Z_OK);
+    expected.resize(expectedSize);
+    EXPECT_EQ(Bytes(decoder.raw, decoder.raw + decoder.rawSize), expected);
+    sizes.push_back(decoder.rawSize);
+    PngRelease(&decoder);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<size_t>{948, 6924, 7184, 120200}));
+}
+
+#endif
+
+// ---------------------------------------------------------------------------
+// PngDecode.
+
+// A 3 x 2 8-bit grey image: two rows of a filter byte and 3 samples.
+const Bytes kRaw = {0, 10, 20, 30, 1, 5, 5, 5};
+
+Bytes GreyPng(const Bytes &zlib) {
+  return PngBuilder().Signature().Ihdr(3, 2, 8, 0).Idat(zlib).Iend().bytes;
+}
+
+TEST(PngDecode, DecodesOnceFromParsed) {
+  Bytes png = MakePng(3, 2, 8, 0, 0, kRaw);
+  PngDecoder decoder;
+  ASSERT_EQ(AttachAndDecode(&decoder, png), 1u);
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_DECODED));
+  EXPECT_EQ(decoder.error, DWORD(PNG_OK));
+  ASSERT_EQ(decoder.rawSize, kRaw.size());
+  ASSERT_NE(decoder.raw, nullptr);
+  EXPECT_EQ(Bytes(decoder.raw, decoder.raw + decoder.rawSize), kRaw);
+  // Again: refused for its state, the buffer stays.
+  BYTE *raw = decoder.raw;
+  EXPECT_EQ(PngDecode(&decoder), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_STATE));
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_DECODED));
+  EXPECT_EQ(decoder.raw, raw);
+  PngRelease(&decoder);
+}
+
+TEST(PngDecode, RefusedBeforeAttach) {
+  PngDecoder decoder;
+  PngInit(&decoder);
+  EXPECT_EQ(PngDecode(&decoder), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_STATE));
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_EMPTY));
+  EXPECT_EQ(decoder.raw, nullptr);
+}
+
+TEST(PngDecode, NoIdatFailsAllocatingNothing) {
+  Bytes png = PngBuilder().Signature().Ihdr(3, 2, 8, 0).Iend().bytes;
+  PngDecoder decoder;
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, png), 1u);
+#ifndef _WIN32
+  unsigned allocations = PlatformAllocationCount();
+#endif
+  EXPECT_EQ(PngDecode(&decoder), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_BADFILE));
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_PARSED));
+  EXPECT_EQ(decoder.raw, nullptr);
+#ifndef _WIN32
+  EXPECT_EQ(PlatformAllocationCount(), allocations);
+#endif
+  PngRelease(&decoder);
+}
+
+TEST(PngDecode, FailedInflateFreesAndStaysParsed) {
+  DeflateWriter w;
+  w.Header(0x88, 0x1C).Stored(true, kRaw);  // CINFO 8
+  Bytes png = GreyPng(w.Finish());
+  PngDecoder decoder;
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, png), 1u);
+#ifndef _WIN32
+  unsigned outstanding = PlatformOutstandingBlocks();
+#endif
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(PngDecode(&decoder), 0u);
+    EXPECT_EQ(decoder.error, DWORD(PNG_ERR_BADFILE));
+    EXPECT_EQ(decoder.state, DWORD(PNG_STATE_PARSED));
+    EXPECT_EQ(decoder.raw, nullptr);
+#ifndef _WIN32
+    EXPECT_EQ(PlatformOutstandingBlocks(), outstanding);
+#endif
+  }
+  PngRelease(&decoder);
+}
+
+TEST(PngDecode, ShortDataLeavesZerosInRaw) {
+  DeflateWriter w;
+  w.Header().Fixed(true).Literals({0, 10, 20});  // ends inside the final block
+  Bytes png = GreyPng(w.Finish());
+  PngDecoder decoder;
+  ASSERT_EQ(AttachAndDecode(&decoder, png), 1u);
+  ASSERT_EQ(decoder.rawSize, 8u);
+  EXPECT_EQ(Bytes(decoder.raw, decoder.raw + 8), (Bytes{0, 10, 20, 0, 0, 0, 0, 0}));
+  PngRelease(&decoder);
+}
+
+#ifndef _WIN32
+TEST(PngDecode, RefusedRawBufferThenRerun) {
+  Bytes png = MakePng(3, 2, 8, 0, 0, kRaw);
+  PngDecoder decoder;
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, png), 1u);
+  unsigned outstanding = PlatformOutstandingBlocks();
+  PlatformFailAllocationAt(1);
+  EXPECT_EQ(PngDecode(&decoder), 0u);
+  PlatformFailAllocationAt(0);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_NOMEM));
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_PARSED));
+  EXPECT_EQ(decoder.raw, nullptr);
+  EXPECT_EQ(PlatformOutstandingBlocks(), outstanding);
+  // A failed decode may be run again.
+  ASSERT_EQ(PngDecode(&decoder), 1u);
+  EXPECT_EQ(Bytes(decoder.raw, decoder.raw + decoder.rawSize), kRaw);
+  PngRelease(&decoder);
+  EXPECT_EQ(PlatformOutstandingBlocks(), outstanding);
+}
+#endif
+
+}  // namespace
