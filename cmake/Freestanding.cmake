@@ -4,9 +4,11 @@ function(brevane_freestanding_dll target)
   set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
   target_compile_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU>:-ffreestanding -fno-exceptions -fno-rtti
-      -fno-asynchronous-unwind-tables -fno-stack-protector>)
+      -fno-asynchronous-unwind-tables -fno-stack-protector>
+    $<$<CXX_COMPILER_ID:MSVC>:/GS- /GR- /EHs-c->)
   target_link_options(${target} PRIVATE
-    $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--enable-stdcall-fixup>)
+    $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--enable-stdcall-fixup>
+    $<$<CXX_COMPILER_ID:MSVC>:/NODEFAULTLIB /ENTRY:DllMain>)
   # The .def names the exports undecorated, as MSVC takes them; GNU ld then
   # resolves each to its stdcall symbol itself (stdcall fixup).
   # Only what the library references is imported; nothing else is linked.

@@ -84,6 +84,7 @@ TEST_F(GetPNGSkinTest, WindowDeviceContextServesAsWellAsTheScreens) {
   DeleteObject(withScreen);
 }
 
+#if defined(__GNUC__) && defined(__i386__)
 // Every export is stdcall: a caller through WINAPI pointers finds its stack
 // where it left it, call after call.
 TEST_F(GetPNGSkinTest, ExportsKeepTheCallersStack) {
@@ -98,6 +99,7 @@ TEST_F(GetPNGSkinTest, ExportsKeepTheCallersStack) {
   asm volatile("movl %%esp, %0" : "=r"(after));
   EXPECT_EQ(before, after);
 }
+#endif
 #else
 TEST_F(GetPNGSkinTest, NothingOutstandingAfterSuccessOrFailure) {
   unsigned blocks = PlatformOutstandingBlocks(), dcs = PlatformOutstandingDCs(),
