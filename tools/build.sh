@@ -1,14 +1,35 @@
 #!/bin/sh
-# Builds both libraries for Windows and shows what they export and import.
+# Builds both libraries and skintool for Windows, shows what the libraries
+# export and import, checks them, and renders previews through the built
+# DLLs under Wine: the note as a host shows it, the same with its layout
+# outlined, and the emoticon sheet.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/bootstrap.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" --target brevane smileys
+cmake --build --preset windows -j "$jobs" --target brevane smileys skintool
 
-for dll in build/windows/bin/brevane.dll build/windows/bin/smileys.dll; do
+bin=build/windows/bin
+for dll in $bin/brevane.dll $bin/smileys.dll; do
   echo "== $dll ($(wc -c <"$dll") bytes)"
   i686-w64-mingw32-objdump -p "$dll" | sed -n '/^The Import Tables/,/^$/p;/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E 'DLL Name|\[' || true
 done
+
+# Wine maps the Unix working directory, so relative paths serve as they are.
+skintool() { cmake/wine-run.sh $bin/skintool.exe "$@"; }
+echo "== skintool check"
+# A failed check does not stop the previews: they help to see what is wrong.
+status=0
+skintool check $bin/brevane.dll || status=1
+skintool check $bin/smileys.dll || status=1
+
+out=build/preview
+mkdir -p "$out"
+echo "== previews"
+skintool preview $bin/brevane.dll -o $out/note.png --scale 2
+skintool preview $bin/brevane.dll -o $out/note-overlay.png --scale 4 --overlay
+skintool sheet $bin/smileys.dll -o $out/emoticons.png --scale 3
+echo "previews: $out/note.png $out/note-overlay.png $out/emoticons.png"
+exit $status

@@ -1,0 +1,730 @@
+// skintool over our two libraries and over broken copies of them: check
+// passes on the real ones and names each planted fault; preview and sheet
+// write PNGs whose pixels are those of the bitmaps they came from.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+#include "platform/pe_image.h"
+#include "platform/res_file.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/skin_library.h"
+#include "tools/skintool/check.h"
+#include "tools/skintool/commands.h"
+#include "tools/skintool/library.h"
+#include "tools/skintool/pixels.h"
+#include "tools/skintool/preview.h"
+#include "tools/skintool/sheet.h"
+
+namespace {
+
+Bytes ReadAll(const std::string &path) {
+  Bytes bytes;
+  FILE *file = fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  fclose(file);
+  return bytes;
+}
+
+bool WriteAll(const std::string &path, const Bytes &bytes) {
+  FILE *file = fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && ok;
+}
+
+// Unique across the test processes that run at once: named by the test.
+std::string TempPath(const std::string &stem) {
+  static int serial = 0;
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
+  return testing::TempDir() + "skintool_" + owner + "_" + stem + "_" + std::to_string(serial++);
+}
+
+// Removes a file at the end of a scope; declared before a Library that
+// uses the file, so Windows has let go of it by then.
+struct RemovedAtExit {
+  std::string path;
+  ~RemovedAtExit() {
+    if (!path.empty()) remove(path.c_str());
+  }
+};
+
+std::vector<PeResource> ResourcesOf(const Bytes &bytes) {
+  std::vector<PeResource> resources;
+  if (LooksLikeResFile(bytes.data(), bytes.size())) ParseResFile(bytes.data(), bytes.size(), resources);
+  else resources = ParsePeImage(bytes.data(), bytes.size()).resources;
+  return resources;
+}
+
+// A library input as the check command sees it.
+struct Input {
+  std::string label;
+  Bytes bytes;
+  bool isPe;
+};
+
+// The skin: natively the resources compiled from its script and, when the
+// Windows build has run, the DLL itself; on Windows the DLL beside us.
+std::vector<Input> SkinInputs() {
+  std::vector<Input> inputs;
+#ifdef _WIN32
+  inputs.push_back({"brevane.dll", ReadAll(BesideTestProgram("brevane.dll")), true});
+#else
+  inputs.push_back({"brevane.res", ReadAll(BREVANE_RES_PATH), false});
+  Bytes dll = ReadAll(BREVANE_SOURCE_DIR "/build/windows/bin/brevane.dll");
+  if (!dll.empty()) inputs.push_back({"brevane.dll", dll, true});
+#endif
+  return inputs;
+}
+
+void Put32(Bytes &b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(Bytes &b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Set32(Bytes &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// A .res file, as the resource compiler writes one, from a list of
+// resources: the way to give the check a resource set of our choosing.
+struct ResEntry {
+  ResourceKey type, name;
+  uint16_t language;
+  Bytes data;
+};
+
+void PutKey(Bytes &b, const ResourceKey &key) {
+  if (key.isId) {
+    Put16(b, 0xFFFF);
+    Put16(b, key.id);
+    return;
+  }
+  for (char c : key.name) Put16(b, uint16_t(c));
+  Put16(b, 0);
+}
+
+Bytes WriteRes(const std::vector<ResEntry> &entries) {
+  Bytes out;
+  auto entry = [&](const ResourceKey &type, const ResourceKey &name, uint16_t language, const Bytes &data) {
+    Bytes header;
+    PutKey(header, type);
+    PutKey(header, name);
+    while ((header.size() + 8) % 4) header.push_back(0);
+    Put32(header, 0);         // DataVersion
+    Put16(header, 0x30);      // MemoryFlags
+    Put16(header, language);  // LanguageId
+    Put32(header, 0);         // Version
+    Put32(header, 0);         // Characteristics
+    Put32(out, uint32_t(data.size()));
+    Put32(out, uint32_t(header.size() + 8));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), data.begin(), data.end());
+    while (out.size() % 4) out.push_back(0);
+  };
+  entry(IdKey(0), IdKey(0), 0, {});
+  for (const ResEntry &e : entries) entry(e.type, e.name, e.language, e.data);
+  return out;
+}
+
+// Runs the check on bytes written to a file of their own, so that Windows
+// loads them as it would any library.
+CheckReport CheckBytes(const Bytes &bytes, bool isPe) {
+  std::string path = TempPath("check") + (isPe ? ".dll" : ".res");
+  EXPECT_TRUE(WriteAll(path, bytes));
+  CheckReport report;
+  {
+    Library library;
+    std::string error;
+    EXPECT_TRUE(OpenLibraryFile(path, library, error)) << error;
+    report = CheckLibrary(library);
+  }
+  remove(path.c_str());
+  return report;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &l : lines) text += "\n  " + l;
+  return text;
+}
+
+// Every expected fragment is found within some single violation line.
+testing::AssertionResult Reports(const CheckReport &report, const std::vector<std::string> &fragments) {
+  for (const std::string &fragment : fragments) {
+    bool found = false;
+    for (const std::string &line : report.violations) found = found || line.find(fragment) != std::string::npos;
+    if (!found)
+      return testing::AssertionFailure() << "no violation says \"" << fragment << "\"; got:"
+                                         << Joined(report.violations);
+  }
+  return testing::AssertionSuccess();
+}
+
+const PeResource *Find(const std::vector<PeResource> &resources, const ResourceKey &type, uint16_t id) {
+  for (const PeResource &r : resources)
+    if (r.type == type && r.name == IdKey(id)) return &r;
+  return nullptr;
+}
+
+// --- check on our libraries ----------------------------------------------
+
+TEST(SkintoolCheck, PassesOnTheSkin) {
+  for (const Input &input : SkinInputs()) {
+    SCOPED_TRACE(input.label);
+    ASSERT_FALSE(input.bytes.empty());
+    CheckReport report = CheckBytes(input.bytes, input.isPe);
+    EXPECT_EQ(report.kind, LibraryKind::kSkin);
+    EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
+    // A .res file has no code pages or exports to look at, and says so.
+    EXPECT_EQ(report.notes.empty(), input.isPe);
+  }
+}
+
+// --- faults planted in copies of the skin, each named by one line ----------
+
+struct SkinFault {
+  const char *name;
+  bool needsPe;  // patches a part that only a PE image has
+  std::function<void(Bytes &, const std::vector<PeResource> &)> patch;
+  std::vector<std::string> expected;
+};
+
+void PatchRect(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int field, int32_t value) {
+  Set32(b, Find(rs, kTypeDim, id)->dataOffset + size_t(field) * 4, uint32_t(value));
+}
+
+const SkinFault kSkinFaults[] = {
+    {"main area off the paper", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25010, 2, 199); },
+     {"DORV_DIM 25010 (12, 49, 199, 170): key colour at"}},
+    {"rectangle at the ends of the 32-bit range", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       PatchRect(b, rs, 25010, 0, INT32_MIN);
+       PatchRect(b, rs, 25010, 2, INT32_MAX);
+       PatchRect(b, rs, 25013, 0, INT32_MAX);
+     },
+     {"DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image",
+      "DORV_DIM 25013 (2147483647, 19, 39, 37): left 2147483647, 24 expected"}},
+    {"count record", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25022, 0, 6); },
+     {"DORV_DIM 25022: 6, 0, 0, 0, 7, 0, 0, 0 expected"}},
+    {"cell off the icon pitch", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25024, 0, 89); },
+     {"DORV_DIM 25024 (89, 19, 103, 37): left 89, 88 expected", "not level with and the size of the first cell"}},
+    {"pin area misses the pin's tip", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 1, 1); PatchRect(b, rs, 25011, 0, 145); },
+     {"DORV_DIM 25011 (145, 1, 156, 43): does not reach row 0", "lies outside it"}},
+    {"glyph area over the pin", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150); },
+     {"DORV_DIM 25019: left 150 is not right of the pin area", "DORV_DIM 25019: 34 x 12, the glyph pair's size 26 x 12"}},
+    {"button area too low", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25018, 3, 196); },
+     {"DORV_DIM 25018 (50, 184, 196, 196): 146 x 12, the button strip's 144 x 12 plus a pixel"}},
+    {"key colour record", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeMask, 25016)->dataOffset + 1] = 1; },
+     {"SKN_MASK 25016: 0x00FF01FF, the key colour 0x00FF00FF expected"}},
+    {"credit text without terminator", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       const PeResource *r = Find(rs, kTypeInfo, 25020);
+       for (size_t i = 0; i < r->size; i += 2) b[r->dataOffset + i] = 'A', b[r->dataOffset + i + 1] = 0;
+     },
+     {"SKN_INFO 25020: the credit text has no terminating zero"}},
+    {"PNG signature", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25017)->dataOffset + 1] = 'Q'; },
+     {"RCDATA 25017: not a PNG file", "RCDATA 25017 (button strip): GetPNGSkin gives no bitmap"}},
+    {"PNG width that its data does not have", false,
+     // The width's low byte in IHDR: 26 becomes 27, so the inflated data
+     // falls short and the decoder refuses the image.
+     [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25002)->dataOffset + 19] = 27; },
+     {"RCDATA 25002 (glyph pair): GetPNGSkin gives no bitmap"}},
+    {"code page", true,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       Set32(b, Find(rs, kTypeMask, 25016)->entryOffset + kPeDataEntryCodePageOffset, 0);
+     },
+     {"SKN_MASK 25016: code page 0, 1252 expected"}},
+    {"size field cut short", true,
+     [](Bytes &b, const std::vector<PeResource> &rs) { Set32(b, Find(rs, kTypeDim, 25012)->entryOffset + 4, 12); },
+     {"DORV_DIM 25012: 12 bytes, 16 expected"}},
+    {"export name", true,
+     [](Bytes &b, const std::vector<PeResource> &) {
+       const char name[] = "GetRectangle";
+       for (size_t i = 0; i + sizeof name <= b.size(); ++i)
+         if (memcmp(&b[i], name, sizeof name) == 0) b[i + sizeof name - 2] = 'f';
+     },
+     {"missing export GetRectangle @3", "unexpected export GetRectanglf @3"}},
+};
+
+TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
+  for (const Input &input : SkinInputs()) {
+    std::vector<PeResource> resources = ResourcesOf(input.bytes);
+    for (const SkinFault &fault : kSkinFaults) {
+      if (fault.needsPe && !input.isPe) continue;
+      SCOPED_TRACE(input.label + ": " + fault.name);
+      Bytes copy = input.bytes;
+      fault.patch(copy, resources);
+      EXPECT_TRUE(Reports(CheckBytes(copy, input.isPe), fault.expected));
+    }
+  }
+}
+
+#ifndef _WIN32
+std::vector<ResEntry> EntriesOf(const Bytes &bytes) {
+  std::vector<ResEntry> entries;
+  for (const PeResource &r : ResourcesOf(bytes))
+    entries.push_back({r.type, r.name, r.language,
+                       Bytes(bytes.begin() + long(r.dataOffset), bytes.begin() + long(r.dataOffset + r.size))});
+  return entries;
+}
+
+ResEntry *FindEntry(std::vector<ResEntry> &entries, const ResourceKey &type, uint16_t id) {
+  for (ResEntry &e : entries)
+    if (e.type == type && e.name == IdKey(id)) return &e;
+  return nullptr;
+}
+
+// Resource sets rebuilt around one change, and images drawn for the test.
+// The Windows build cannot load a .res file as a module, so these run
+// natively.
+
+// 144 x 12 buttons: opaque paper colour with the 48 corners in key colour.
+Bytes ButtonPixels() {
+  Bytes rgba(size_t(144) * 12 * 4);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 144; ++x) {
+      bool corner = (x % 12 == 0 || x % 12 == 11) && (y == 0 || y == 11);
+      uint8_t *p = &rgba[(size_t(y) * 144 + size_t(x)) * 4];
+      p[0] = corner ? 255 : 210, p[1] = corner ? 0 : 170, p[2] = corner ? 255 : 90, p[3] = 255;
+    }
+  return rgba;
+}
+
+Bytes RgbaPng(int width, int height, const Bytes &rgba) {
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter None
+    raw.insert(raw.end(), rgba.begin() + long(y) * width * 4, rgba.begin() + long(y + 1) * width * 4);
+  }
+  return MakePng(uint32_t(width), uint32_t(height), 8, 6, 0, raw);
+}
+
+void SetPixel(Bytes &rgba, int width, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  uint8_t *p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+  p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+}
+
+struct SetFault {
+  const char *name;
+  std::function<void(std::vector<ResEntry> &)> change;
+  std::vector<std::string> expected;  // empty: the changed set still passes
+};
+
+const SetFault kSetFaults[] = {
+    {"buttons drawn for the test pass as they are",
+     [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, ButtonPixels()); },
+     {}},
+    {"button pixels: near-key, stray key, missing corner, alpha",
+     [](std::vector<ResEntry> &e) {
+       Bytes px = ButtonPixels();
+       SetPixel(px, 144, 5, 5, 250, 10, 250);
+       SetPixel(px, 144, 20, 3, 255, 0, 255);
+       SetPixel(px, 144, 12, 0, 210, 170, 90);
+       SetPixel(px, 144, 30, 6, 210, 170, 90, 128);
+       FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, px);
+     },
+     {"RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA, less than 64 off the key colour",
+      "RCDATA 25017 (button strip): pixel (20, 3) is key colour; only the button corners may be",
+      "RCDATA 25017 (button strip): pixel (12, 0) is D2AA5A, key colour expected",
+      "RCDATA 25017 (button strip): pixel (30, 6) has alpha 128, 255 expected"}},
+    {"note image of the wrong size and kind",
+     [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25000)->data = RgbaPng(144, 12, ButtonPixels()); },
+     {"RCDATA 25000: colour type 6 at 8 bits, colour type 2 at 8 bits expected",
+      "RCDATA 25000 (note image): decodes to 144 x 12 at 32 bits, 200 x 200 at 24 expected"}},
+    {"a record missing",
+     [](std::vector<ResEntry> &e) {
+       for (size_t i = 0; i < e.size(); ++i)
+         if (e[i].type == kTypeVertTbr) e.erase(e.begin() + long(i));
+     },
+     {"missing SKN_VERT_TBR 25021"}},
+    {"a record twice, once in another language",
+     [](std::vector<ResEntry> &e) {
+       ResEntry copy = *FindEntry(e, kTypeDim, 25013);
+       copy.language = 1033;
+       e.push_back(copy);
+     },
+     {"DORV_DIM 25013: occurs 2 times, once expected", "DORV_DIM 25013: language 1033, neutral (0) expected"}},
+    {"resources the set does not have",
+     [](std::vector<ResEntry> &e) {
+       e.push_back({kTypeRcdata, IdKey(25003), 0, Bytes(8, 0)});
+       e.push_back({kTypeMarks, IdKey(25026), 0, Bytes(4, 0)});
+       e.push_back({kTypeDim, NameKey("MAIN"), 0, Bytes(16, 0)});
+     },
+     {"unexpected resource RCDATA 25003", "unexpected resource DORV_MARKS_COUNT 25026",
+      "unexpected resource DORV_DIM MAIN"}},
+};
+
+TEST(SkintoolCheck, NamesEachFaultInARebuiltResourceSet) {
+  Bytes res = ReadAll(BREVANE_RES_PATH);
+  ASSERT_FALSE(res.empty());
+  for (const SetFault &fault : kSetFaults) {
+    SCOPED_TRACE(fault.name);
+    std::vector<ResEntry> entries = EntriesOf(res);
+    fault.change(entries);
+    CheckReport report = CheckBytes(WriteRes(entries), false);
+    if (fault.expected.empty()) {
+      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
+    }
+    EXPECT_TRUE(Reports(report, fault.expected));
+  }
+}
+
+// The emoticon library as its script builds it: the compiled .res, or else
+// each .bmp without its 14-byte file header, under US English.
+std::vector<ResEntry> EmoticonEntries() {
+#ifdef SMILEYS_RES_PATH
+  Bytes res = ReadAll(SMILEYS_RES_PATH);
+  if (!res.empty()) return EntriesOf(res);
+#endif
+  std::vector<ResEntry> entries;
+  for (uint16_t id = 8001; id <= 8121; ++id) {
+    Bytes file = ReadAll(std::string(BREVANE_SOURCE_DIR "/smileys/bmp/") + std::to_string(id) + ".bmp");
+    if (file.size() < 14) return {};
+    entries.push_back({kTypeBitmap, IdKey(id), 1033, Bytes(file.begin() + 14, file.end())});
+  }
+  return entries;
+}
+
+// Pixel (x, y) of an 18 x 18 bitmap resource, counted from the top.
+uint8_t *BmpPixel(Bytes &data, int x, int y) { return &data[40 + size_t(17 - y) * 56 + size_t(x) * 3]; }
+
+void Paint(Bytes &data, int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+  uint8_t *p = BmpPixel(data, x, y);
+  p[0] = b, p[1] = g, p[2] = r;
+}
+
+const SetFault kEmoticonFaults[] = {
+    {"the set as built passes", [](std::vector<ResEntry> &) {}, {}},
+    {"the corners the drawings may cover",
+     [](std::vector<ResEntry> &e) {
+       Paint(FindEntry(e, kTypeBitmap, 8042)->data, 17, 0, 90, 90, 90);
+       Paint(FindEntry(e, kTypeBitmap, 8090)->data, 0, 17, 90, 90, 90);
+       Paint(FindEntry(e, kTypeBitmap, 8112)->data, 17, 17, 90, 90, 90);
+       // Leftover padding is allowed in the variant without biSizeImage.
+       FindEntry(e, kTypeBitmap, 8035)->data[40 + 54] = 0x5A;
+     },
+     {}},
+    {"corners, near-key pixel, padding",
+     [](std::vector<ResEntry> &e) {
+       Paint(FindEntry(e, kTypeBitmap, 8042)->data, 0, 17, 90, 90, 90);
+       Paint(FindEntry(e, kTypeBitmap, 8050)->data, 17, 17, 90, 90, 90);
+       Paint(FindEntry(e, kTypeBitmap, 8090)->data, 0, 0, 90, 90, 90);
+       Paint(FindEntry(e, kTypeBitmap, 8051)->data, 1, 0, 240, 30, 250);
+       FindEntry(e, kTypeBitmap, 8001)->data[40 + 54] = 1;
+     },
+     {"BITMAP 8042: bottom-left corner is not key colour", "BITMAP 8050: bottom-right corner is not key colour",
+      "BITMAP 8090: top-left corner is not key colour", "BITMAP 8051: pixel (1, 0) is less than 64 off",
+      "BITMAP 8001: row padding is not zero"}},
+    {"headers of the wrong variant, size",
+     [](std::vector<ResEntry> &e) {
+       Set32(FindEntry(e, kTypeBitmap, 8034)->data, 20, 1008);
+       Set32(FindEntry(e, kTypeBitmap, 8001)->data, 24, 3780);
+       Set32(FindEntry(e, kTypeBitmap, 8121)->data, 32, 1);
+       FindEntry(e, kTypeBitmap, 8100)->data.resize(1052);
+     },
+     {"BITMAP 8034: biSizeImage 1008, 0 expected", "BITMAP 8001: biXPelsPerMeter 3780, 0 expected",
+      "BITMAP 8121: biClrUsed 1, 0 expected", "BITMAP 8100: 1052 bytes, 1048 expected"}},
+    {"set: language, missing, extra, twice, a twin",
+     [](std::vector<ResEntry> &e) {
+       FindEntry(e, kTypeBitmap, 8077)->language = 0;
+       FindEntry(e, kTypeBitmap, 8060)->data = FindEntry(e, kTypeBitmap, 8059)->data;
+       e.push_back(*FindEntry(e, kTypeBitmap, 8010));
+       ResEntry extra = *FindEntry(e, kTypeBitmap, 8011);
+       extra.name = IdKey(8122);
+       e.push_back(extra);
+       e.push_back({kTypeRcdata, IdKey(8001), 1033, Bytes(4, 0)});
+       e.erase(e.begin() + 20);  // 8021
+     },
+     {"BITMAP 8077: language 0, 1033 expected", "BITMAP 8060: the same picture as BITMAP 8059",
+      "BITMAP 8010: occurs more than once", "unexpected resource BITMAP 8122",
+      "unexpected resource RCDATA 8001", "missing BITMAP 8021"}},
+};
+
+TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
+  std::vector<ResEntry> built = EmoticonEntries();
+  if (built.empty()) GTEST_SKIP() << "smileys/bmp is not there";
+  for (const SetFault &fault : kEmoticonFaults) {
+    SCOPED_TRACE(fault.name);
+    std::vector<ResEntry> entries = built;
+    fault.change(entries);
+    CheckReport report = CheckBytes(WriteRes(entries), false);
+    EXPECT_EQ(report.kind, LibraryKind::kEmoticons);
+    if (fault.expected.empty()) {
+      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
+    }
+    EXPECT_TRUE(Reports(report, fault.expected));
+  }
+}
+#endif  // !_WIN32
+
+TEST(SkintoolCheck, PassesOnTheBuiltEmoticonLibrary) {
+#ifdef _WIN32
+  Bytes dll = ReadAll(BesideTestProgram("smileys.dll"));
+#else
+  Bytes dll = ReadAll(BREVANE_SOURCE_DIR "/build/windows/bin/smileys.dll");
+#endif
+  if (dll.empty()) GTEST_SKIP() << "smileys.dll is not built";
+  CheckReport report = CheckBytes(dll, true);
+  EXPECT_EQ(report.kind, LibraryKind::kEmoticons);
+  EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
+}
+
+// --- the commands' answers to bad input ------------------------------------
+
+int RunCommand(int (*command)(int, char **), std::vector<std::string> args) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  return command(int(argv.size()), argv.data());
+}
+
+TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
+  std::string skin = TempPath("skin") + (SkinInputs()[0].isPe ? ".dll" : ".res");
+  ASSERT_TRUE(WriteAll(skin, SkinInputs()[0].bytes));
+  std::string text = TempPath("text") + ".dll";
+  ASSERT_TRUE(WriteAll(text, Bytes{'h', 'e', 'l', 'l', 'o'}));
+  Bytes broken = SkinInputs()[0].bytes;
+  broken[Find(ResourcesOf(broken), kTypeMask, 25016)->dataOffset] = 0xFE;
+  std::string brokenSkin = TempPath("broken") + (SkinInputs()[0].isPe ? ".dll" : ".res");
+  ASSERT_TRUE(WriteAll(brokenSkin, broken));
+  // A rectangle that would make a canvas of gigabytes.
+  Bytes distant = SkinInputs()[0].bytes;
+  Set32(distant, Find(ResourcesOf(distant), kTypeDim, 25019)->dataOffset + 8, uint32_t(INT32_MAX));
+  std::string farSkin = TempPath("far") + (SkinInputs()[0].isPe ? ".dll" : ".res");
+  ASSERT_TRUE(WriteAll(farSkin, distant));
+  std::string emoticons = TempPath("emoticons") + ".res";
+  ASSERT_TRUE(WriteAll(emoticons, WriteRes({{kTypeBitmap, IdKey(8001), 1033, Bytes(1048, 0)}})));
+  std::string out = TempPath("out") + ".png";
+  std::string missing = TempPath("missing") + ".dll";
+
+  struct Case {
+    int (*command)(int, char **);
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {RunInfo, {}, 2},
+      {RunInfo, {skin, skin}, 2},
+      {RunCheck, {"--verbose"}, 2},
+      {RunPreview, {skin}, 2},                               // no -o
+      {RunPreview, {skin, "-o", out, "--scale", "0"}, 2},
+      {RunPreview, {skin, "-o", out, "--scale", "x"}, 2},
+      {RunSheet, {emoticons, "-o"}, 2},
+      {RunInfo, {missing}, 1},
+      {RunCheck, {missing}, 1},
+      {RunInfo, {text}, 1},                                  // not PE, not .res
+      {RunCheck, {text}, 1},
+      {RunPreview, {emoticons, "-o", out}, 1},               // not a skin
+      {RunSheet, {skin, "-o", out}, 1},                      // not emoticons
+      {RunPreview, {farSkin, "-o", out}, 1},
+      {RunCheck, {brokenSkin}, 1},
+      {RunCheck, {skin}, 0},
+      {RunInfo, {skin}, 0},
+  };
+  for (const Case &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args) line += " " + a;
+    EXPECT_EQ(RunCommand(c.command, c.args), c.status) << line;
+  }
+  EXPECT_EQ(ReadAll(out).size(), 0u) << "no output from a refused command";
+  for (const std::string &path : {skin, brokenSkin, farSkin, text, emoticons}) remove(path.c_str());
+}
+
+// --- preview and sheet ------------------------------------------------------
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t *At(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+Decoded ReadPng(const std::string &path) {
+  Decoded d;
+  int channels = 0;
+  unsigned char *pixels = stbi_load(path.c_str(), &d.width, &d.height, &channels, 4);
+  if (pixels) {
+    d.rgba.assign(pixels, pixels + size_t(d.width) * size_t(d.height) * 4);
+    stbi_image_free(pixels);
+  }
+  return d;
+}
+
+bool SameColour(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 4) == 0; }
+
+// The skin's images as its exports give them, for comparing.
+struct SkinImages {
+  Image note, icons, glyphs, buttons;
+};
+
+bool LoadSkinImages(Library &library, SkinImages &images) {
+  std::string error;
+  Image *targets[] = {&images.note, &images.icons, &images.glyphs, &images.buttons};
+  const DWORD ids[] = {25000, 25001, 25002, 25017};
+  for (int i = 0; i < 4; ++i) {
+    HBITMAP bitmap = LibraryGetPngSkin(library, ids[i]);
+    if (!bitmap || !ImageFromBitmap(bitmap, *targets[i], error)) return false;
+    DeleteObject(bitmap);
+  }
+  return true;
+}
+
+std::string SkinForPreview(Library &library) {
+  Input input = SkinInputs()[0];
+  std::string path = TempPath("preview_input") + (input.isPe ? ".dll" : ".res");
+  std::string error;
+  EXPECT_TRUE(WriteAll(path, input.bytes));
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  return path;
+}
+
+TEST(SkintoolPreview, ShowsEachImageWhereItsRecordPutsIt) {
+  RemovedAtExit file;
+  Library library;
+  std::string input = file.path = SkinForPreview(library);
+  SkinImages images;
+  ASSERT_TRUE(LoadSkinImages(library, images));
+  std::string out = TempPath("note") + ".png";
+  ASSERT_EQ(RunCommand(RunPreview, {input, "-o", out}), 0);
+  Decoded png = ReadPng(out);
+  // The canvas grows upward to hold the pin area's top of -2.
+  ASSERT_EQ(png.width, 200);
+  ASSERT_EQ(png.height, 202);
+  const int oy = 2;
+
+  for (int x = 0; x < png.width; ++x)
+    for (int y = 0; y < oy; ++y) EXPECT_EQ(png.At(x, y)[3], 0) << "above the note at " << x;
+
+  // Where nothing else is drawn: the paper, with the key colour see-through.
+  auto inside = [](int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; };
+  int checked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      if (inside(x, y, 8, 19, 120, 37) || inside(x, y, 158, 15, 184, 27) || inside(x, y, 50, 184, 196, 198))
+        continue;
+      const uint8_t *want = images.note.At(x, y);
+      const uint8_t *got = png.At(x, y + oy);
+      if (IsKeyColour(want)) ASSERT_EQ(got[3], 0) << x << ", " << y;
+      else ASSERT_TRUE(SameColour(got, want)) << x << ", " << y;
+      ++checked;
+    }
+  EXPECT_GT(checked, 30000);
+
+  // Icon k at cell k (left 8 + 16k, centred in the 18-pixel height), the
+  // glyph pair at 25019's corner, the buttons one pixel inside 25018.
+  struct Placed {
+    const Image *image;
+    int sx, sy, w, h, dx, dy;
+  } placed[] = {
+      {&images.icons, 0, 0, 16, 16, 8, 20},     {&images.icons, 48, 0, 16, 16, 56, 20},
+      {&images.icons, 96, 0, 16, 16, 104, 20},  {&images.glyphs, 0, 0, 26, 12, 158, 15},
+      {&images.buttons, 0, 0, 144, 12, 51, 185},
+  };
+  for (const Placed &p : placed)
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        const uint8_t *want = p.image->At(p.sx + x, p.sy + y);
+        const uint8_t *got = png.At(p.dx + x, p.dy + y + oy);
+        // Through a key-colour pixel the paper shows, or nothing at all
+        // where the paper is key colour too.
+        const uint8_t *below = images.note.At(p.dx + x, p.dy + y);
+        if (!IsKeyColour(want)) ASSERT_TRUE(SameColour(got, want)) << "at " << p.dx + x << ", " << p.dy + y;
+        else if (!IsKeyColour(below)) ASSERT_TRUE(SameColour(got, below)) << "at " << p.dx + x << ", " << p.dy + y;
+        else ASSERT_EQ(got[3], 0) << "at " << p.dx + x << ", " << p.dy + y;
+      }
+  remove(out.c_str());
+}
+
+TEST(SkintoolPreview, OverlayScalesAndOutlinesTheRectangles) {
+  RemovedAtExit file;
+  Library library;
+  std::string input = file.path = SkinForPreview(library);
+  std::string plain = TempPath("plain") + ".png", overlay = TempPath("overlay") + ".png";
+  ASSERT_EQ(RunCommand(RunPreview, {input, "-o", plain, "--scale", "2"}), 0);
+  ASSERT_EQ(RunCommand(RunPreview, {input, "-o", overlay, "--scale", "2", "--overlay"}), 0);
+  Decoded a = ReadPng(plain), b = ReadPng(overlay);
+  ASSERT_EQ(a.width, 400);
+  ASSERT_EQ(a.height, 404);
+  ASSERT_EQ(b.width, 400);
+  ASSERT_EQ(b.height, 404);
+  // Scaling repeats each pixel 2 x 2.
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) EXPECT_TRUE(SameColour(a.At(200 + x, 200 + y), a.At(200, 200)));
+  // 25010's right edge (x 189, scaled 378 and 379) is outlined on its
+  // inner side; its middle is left alone.
+  const int y = (100 + 2) * 2;
+  EXPECT_FALSE(SameColour(a.At(189 * 2 + 1, y), b.At(189 * 2 + 1, y)));
+  EXPECT_TRUE(SameColour(a.At(189 * 2, y), b.At(189 * 2, y)));
+  EXPECT_TRUE(SameColour(a.At(100 * 2, y), b.At(100 * 2, y)));
+  // The pin area's outline runs along the canvas's top row.
+  EXPECT_EQ(a.At(130 * 2, 0)[3], 0);
+  EXPECT_EQ(b.At(130 * 2, 0)[3], 255);
+  remove(plain.c_str());
+  remove(overlay.c_str());
+}
+
+TEST(SkintoolSheet, ShowsEveryPictureAsStoredOverTheBackground) {
+#ifdef _WIN32
+  std::string input = BesideTestProgram("smileys.dll");
+  if (ReadAll(input).empty()) GTEST_SKIP() << "smileys.dll is not built";
+#else
+  std::vector<ResEntry> entries = EmoticonEntries();
+  if (entries.empty()) GTEST_SKIP() << "smileys/bmp is not there";
+  std::string input = TempPath("emoticons") + ".res";
+  ASSERT_TRUE(WriteAll(input, WriteRes(entries)));
+  RemovedAtExit file{input};
+#endif
+  Library library;
+  std::string error;
+  ASSERT_TRUE(OpenLibraryFile(input, library, error)) << error;
+  std::string out = TempPath("sheet") + ".png";
+  ASSERT_EQ(RunCommand(RunSheet, {input, "-o", out, "--scale", "2"}), 0);
+  Decoded png = ReadPng(out);
+  Sheet one;
+  ASSERT_TRUE(ComposeSheet(library, 1, one, error));
+  ASSERT_EQ(one.ids.size(), 121u);
+  ASSERT_EQ(png.width, one.canvas.width * 2);
+  ASSERT_EQ(png.height, one.canvas.height * 2);
+
+  for (int i = 0; i < 121; ++i) {
+    const uint8_t *data;
+    size_t size;
+    Image picture;
+    ASSERT_TRUE(FindResourceData(library, kTypeBitmap, uint16_t(8001 + i), data, size));
+    ASSERT_TRUE(ImageFromDibResource(data, size, picture, error));
+    int ox, oy;
+    SheetPictureOrigin(i, ox, oy);
+    for (int y = 0; y < 18; ++y)
+      for (int x = 0; x < 18; ++x) {
+        const uint8_t *got = png.At((ox + x) * 2 + 1, (oy + y) * 2 + 1);
+        const uint8_t *want = picture.At(x, y);
+        const uint8_t background[4] = {kSheetBackground.r, kSheetBackground.g, kSheetBackground.b, 255};
+        ASSERT_TRUE(SameColour(got, IsKeyColour(want) ? background : want))
+            << 8001 + i << " at " << x << ", " << y;
+      }
+  }
+  remove(out.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// skintool check: which kind of library, then its contract.
+#include "tools/skintool/check.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "tools/skintool/commands.h"
+
+namespace {
+bool SameIgnoringCase(const std::string &a, const char *b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
+  return i == a.size() && !b[i];
+}
+}  // namespace
+
+void CheckImports(const Library &library, std::vector<std::string> &violations) {
+  static const char *const kAllowed[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll"};
+  for (const std::string &dll : library.pe.importedDlls) {
+    bool allowed = false;
+    for (const char *name : kAllowed) allowed = allowed || SameIgnoringCase(dll, name);
+    if (!allowed) violations.push_back("imports " + dll + ": only KERNEL32, USER32 and GDI32 may be");
+  }
+}
+
+CheckReport CheckLibrary(Library &library) {
+  CheckReport report;
+  LibraryKind kind = DetectKind(library);
+  if (kind == LibraryKind::kUnknown) {
+    report.violations.push_back(
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    return report;
+  }
+  std::string error;
+  bool loaded = LoadLibraryModule(library, error);
+  report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+  if (!loaded) {
+    // The command prefixes every line with the library's name already.
+    if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
+      error.erase(0, library.path.size() + 2);
+    report.violations.insert(report.violations.begin(), error);
+  }
+  return report;
+}
+
+int RunCheck(int argc, char **argv) {
+  if (argc != 1 || argv[0][0] == '-') return PrintUsage("check");
+  Library library;
+  std::string error;
+  if (!OpenLibraryFile(argv[0], library, error)) {
+    fprintf(stderr, "skintool: %s\n", error.c_str());
+    return 1;
+  }
+  CheckReport report = CheckLibrary(library);
+  std::string name = BaseName(library.path);
+  for (const std::string &v : report.violations) printf("%s: %s\n", name.c_str(), v.c_str());
+  for (const std::string &n : report.notes) printf("%s: note: %s\n", name.c_str(), n.c_str());
+  const char *kind = report.kind == LibraryKind::kSkin        ? "skin library"
+                     : report.kind == LibraryKind::kEmoticons ? "emoticon library"
+                                                              : "library";
+  if (!report.violations.empty()) {
+    printf("%s: %zu violation%s (%s)\n", name.c_str(), report.violations.size(),
+           report.violations.size() == 1 ? "" : "s", kind);
+    return 1;
+  }
+  printf("%s: %s, %zu resources, every check passed%s\n", name.c_str(), kind,
+         library.pe.resources.size(), report.notes.empty() ? "" : " (see notes)");
+  return 0;
+}

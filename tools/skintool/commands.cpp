@@ -1,0 +1,27 @@
+// The command table: names, usage lines, entry points. Kept out of main.cpp
+// so that the tests run the very commands the executable runs.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/skintool/commands.h"
+
+namespace {
+const SkintoolCommand kCommands[] = {
+    {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device]", RunDecode},
+    {"info", "LIB.dll", RunInfo},
+    {"check", "LIB.dll", RunCheck},
+    {"preview", "SKIN.dll -o NOTE.png [--scale N] [--overlay]", RunPreview},
+    {"sheet", "EMOTICONS.dll -o SHEET.png [--scale N]", RunSheet},
+};
+}  // namespace
+
+const SkintoolCommand *SkintoolCommands(size_t &count) {
+  count = sizeof kCommands / sizeof kCommands[0];
+  return kCommands;
+}
+
+int PrintUsage(const char *name) {
+  for (const SkintoolCommand &c : kCommands)
+    if (strcmp(c.name, name) == 0) fprintf(stderr, "usage: skintool %s %s\n", c.name, c.usage);
+  return 2;
+}
