@@ -22,13 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SuiteDirectory() {
-#ifdef BREVANE_PNGSUITE_DIR
-  return fs::path(BREVANE_PNGSUITE_DIR);
-#else
-  return fs::path("/work/shared/pngsuite");
-#endif
-}
+fs::path SuiteDirectory() { return fs::path(BREVANE_PNGSUITE_DIR); }
 
 std::vector<std::string> SuiteFiles() {
   std::vector<std::string> names;

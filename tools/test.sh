@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every test: the native build under AddressSanitizer and UBSan, then
-# the Windows build with its tests under Wine.
+# the Windows build with its tests under Wine, a minute of fuzzing the PNG
+# decoder (fuzz/run.sh), and the native tests under valgrind.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/bootstrap.sh
@@ -17,6 +18,15 @@ echo "== windows: build and test under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows || status=1
+
+echo "== fuzz: the PNG decoder for 60 seconds (clang, libFuzzer, ASan, UBSan)"
+./fuzz/run.sh 60 || status=1
+
+echo "== valgrind: the native tests once more, without sanitizers"
+cmake --preset valgrind >/dev/null
+cmake --build --preset valgrind -j "$jobs"
+valgrind --quiet --error-exitcode=1 --leak-check=full build/valgrind/bin/brevane_tests \
+  --gtest_brief=1 || status=1
 
 if [ "$status" -ne 0 ]; then echo "== some tests failed"; else echo "== all tests passed"; fi
 exit "$status"
