@@ -1,5 +1,11 @@
 #include "png/converters.h"
 
+#include <stdint.h>
+
+// Unaligned 32-bit units for the 8-bit colour converters, without a library
+// call. The byte order is the machine's, little-endian on every target.
+typedef uint32_t __attribute__((may_alias, aligned(1))) UnalignedWord32;
+
 const PixelConverter kPixelConverters[kPixelConverterCount] = {
     ConvertCopy,           ConvertSwap16,         ConvertRgb16ToBgr16,
     ConvertRgba16ToBgr16,  ConvertRgba16ToBgra16, ConvertGreyAlpha16ToGrey16,
@@ -166,10 +172,22 @@ DWORD ConvertWiden2To4(const BYTE *source, DWORD length, BYTE *destination) {
 
 DWORD ConvertRgbToBgr(const BYTE *source, DWORD length, BYTE *destination) {
   const DWORD units = length / 3;
-  for (DWORD i = 0; i < units; ++i, source += 3, destination += 3) {
-    destination[0] = source[2];
-    destination[1] = source[1];
-    destination[2] = source[0];
+  const BYTE *in = source;
+  BYTE *out = destination;
+  // Four pixels per step with fixed offsets, so the pointers move once per
+  // step; byte moves beat word shuffles here, which need three masks and
+  // shifts per byte.
+  for (DWORD quads = units >> 2; quads != 0; --quads, in += 12, out += 12) {
+    out[0] = in[2];  out[1] = in[1];   out[2] = in[0];
+    out[3] = in[5];  out[4] = in[4];   out[5] = in[3];
+    out[6] = in[8];  out[7] = in[7];   out[8] = in[6];
+    out[9] = in[11]; out[10] = in[10]; out[11] = in[9];
+  }
+  // The last one to three pixels singly.
+  for (DWORD rest = units & 3; rest != 0; --rest, in += 3, out += 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
   }
   return units * 3;
 }
@@ -186,11 +204,11 @@ DWORD ConvertRgbaToBgr(const BYTE *source, DWORD length, BYTE *destination) {
 
 DWORD ConvertRgbaToBgra(const BYTE *source, DWORD length, BYTE *destination) {
   const DWORD units = length >> 2;
-  for (DWORD i = 0; i < units; ++i, source += 4, destination += 4) {
-    destination[0] = source[2];
-    destination[1] = source[1];
-    destination[2] = source[0];
-    destination[3] = source[3];
+  // One pixel per 32-bit word: R G B A read little-endian, red and blue
+  // exchanged, green and alpha kept in place.
+  for (DWORD i = 0; i < units; ++i) {
+    const uint32_t w = ((const UnalignedWord32 *)source)[i];
+    ((UnalignedWord32 *)destination)[i] = (w & 0xFF00FF00u) | ((w >> 16) & 0xFF) | ((w & 0xFF) << 16);
   }
   return units * 4;
 }

@@ -11,15 +11,19 @@ DWORD PngFilterDistance(DWORD bitsPerPixel) {
 }
 
 // The byte of a, b and c nearest to a + b - c; ties go to a, then b.
+// Written without branches (absolute values by sign mask, choices as
+// selects): the outcome changes from pixel to pixel, so branches would be
+// mispredicted about as often as not.
 static inline DWORD PaethPredictor(DWORD a, DWORD b, DWORD c) {
   int pa = int(b) - int(c);
   int pb = int(a) - int(c);
   int pc = pa + pb;
-  if (pa < 0) pa = -pa;
-  if (pb < 0) pb = -pb;
-  if (pc < 0) pc = -pc;
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  pa = (pa ^ (pa >> 31)) - (pa >> 31);
+  pb = (pb ^ (pb >> 31)) - (pb >> 31);
+  pc = (pc ^ (pc >> 31)) - (pc >> 31);
+  const DWORD bOrC = pb <= pc ? b : c;
+  const int nearest = pb <= pc ? pb : pc;
+  return pa <= nearest ? a : bOrC;
 }
 
 // Per-filter loops with the distance as a constant, so each unrolls and the

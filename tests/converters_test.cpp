@@ -57,7 +57,8 @@ TEST(Converters, UnitsAreRewrittenAsTheirFormatsSay) {
 }
 
 // Converter 0 (16 at a time, then singly), 9 and 11 (pairs after an odd
-// one) over counts that exercise each remainder.
+// one), 12 (four pixels at a time, then singly) and 14 (a word per pixel)
+// over counts that exercise each remainder.
 TEST(Converters, BlockedConvertersHandleEveryCount) {
   for (DWORD length = 0; length <= 40; ++length) {
     ByteList source(length);
@@ -81,6 +82,19 @@ TEST(Converters, BlockedConvertersHandleEveryCount) {
     EXPECT_EQ(Convert(9, source), expected) << pixels << " pixels";
   }
   EXPECT_EQ(Convert(11, ByteList(5, 0)).size(), 10u);
+  for (DWORD pixels = 0; pixels <= 9; ++pixels) {
+    ByteList rgb, bgr, rgba, bgra;
+    for (DWORD p = 0; p < pixels; ++p) {
+      const BYTE r = BYTE(3 * p + 1), g = BYTE(3 * p + 0x42), b = BYTE(3 * p + 0x83),
+                 a = BYTE(0xF0 - p);
+      rgb.insert(rgb.end(), {r, g, b});
+      bgr.insert(bgr.end(), {b, g, r});
+      rgba.insert(rgba.end(), {r, g, b, a});
+      bgra.insert(bgra.end(), {b, g, r, a});
+    }
+    EXPECT_EQ(Convert(12, rgb), bgr) << pixels << " pixels";
+    EXPECT_EQ(Convert(14, rgba), bgra) << pixels << " pixels";
+  }
 }
 
 TEST(Formats, CodeFieldsAndLookup) {

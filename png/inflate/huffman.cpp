@@ -37,3 +37,9 @@ bool HuffmanCountsOverSubscribed(const WORD *counts, DWORD maxLength) {
   }
   return false;
 }
+
+bool HuffmanCountsComplete(const WORD *counts, DWORD maxLength) {
+  int32_t unused = 1;
+  for (DWORD length = 1; length <= maxLength; ++length) unused = unused * 2 - counts[length];
+  return unused == 0;
+}

@@ -60,4 +60,79 @@ inline DWORD HuffmanDecode(const WORD *table, DWORD maxLength, uint64_t bits, DW
   return kHuffmanNoSymbol;
 }
 
+// True when the counts use every code (Kraft sum exactly 1): then every bit
+// sequence matches a code by the longest length in use.
+bool HuffmanCountsComplete(const WORD *counts, DWORD maxLength);
+
+// The first length in use (counts[L] != 0), or 16 when none is: lengths
+// below it have limit 0, so a search may start there.
+inline DWORD HuffmanShortestLength(const WORD *counts, DWORD maxLength) {
+  DWORD length = 1;
+  while (length <= maxLength && counts[length] == 0) ++length;
+  return length <= maxLength ? length : 16;
+}
+
+// The same search as HuffmanDecode, for the inflater's hot loop. `code`
+// holds the next 16 bits of the stream in the order codes are read: the
+// first bit taken in bit 15. The code of length L is then code >> (16 - L),
+// and "below limit(L)" is the same test as code < limit(L) << (16 - L), so
+// the search compares the whole left-aligned word against each length's
+// limit shifted into place, one comparison per length and no per-bit
+// assembly. It starts at `shortest` (HuffmanShortestLength), which skips
+// only lengths whose limit is 0. The lengths are spelt out so each shift is
+// a constant; those above kMaxLength (not in the table) compile away.
+template <DWORD kMaxLength>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *table, DWORD shortest, DWORD code, DWORD *used) {
+  DWORD length;
+  switch (shortest) {
+#define HUFFMAN_TRY_LENGTH(L)                                                   \
+  case L:                                                                       \
+    if ((L) <= kMaxLength && code < (DWORD(table[2 * (L) - 2]) << (16 - (L)))) { \
+      length = L;                                                               \
+      break;                                                                    \
+    }                                                                           \
+    [[fallthrough]];
+    HUFFMAN_TRY_LENGTH(1) HUFFMAN_TRY_LENGTH(2) HUFFMAN_TRY_LENGTH(3) HUFFMAN_TRY_LENGTH(4)
+    HUFFMAN_TRY_LENGTH(5) HUFFMAN_TRY_LENGTH(6) HUFFMAN_TRY_LENGTH(7) HUFFMAN_TRY_LENGTH(8)
+    HUFFMAN_TRY_LENGTH(9) HUFFMAN_TRY_LENGTH(10) HUFFMAN_TRY_LENGTH(11) HUFFMAN_TRY_LENGTH(12)
+    HUFFMAN_TRY_LENGTH(13) HUFFMAN_TRY_LENGTH(14) HUFFMAN_TRY_LENGTH(15)
+#undef HUFFMAN_TRY_LENGTH
+    default:
+      return kHuffmanNoSymbol;  // no code of at most kMaxLength bits matched
+  }
+  *used = length;
+  const WORD *entry = table + 2 * (length - 1);
+  const WORD *group = entry + 1 + entry[1];
+  return group[entry[0] - 1 - (code >> (16 - length))];
+}
+
+// HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
+// the jump to the first length. The search starts at `shortest` by moving
+// the code instead: `code` holds the next 15 + shortest bits of the stream,
+// so at the k-th length tried (length shortest + k) the code is
+// code >> (15 - k) and its test is code < limit << (15 - k), both constant
+// shifts. Only a complete code may use this: it always matches by its
+// longest length, so the search never runs past the table's entries.
+template <DWORD kMaxLength>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
+                                                                  DWORD shortest,
+                                                                  uint64_t mirrored,
+                                                                  DWORD *used) {
+  const WORD *const base = table + 2 * (shortest - 1);  // entry of length `shortest`
+  const DWORD code = DWORD(mirrored >> (49 - shortest));
+  // Each step ends on its own, so its shifts stay constants.
+#define HUFFMAN_TRY_STEP(K)                                                       \
+  if ((K) < kMaxLength && code < (DWORD(base[2 * (K)]) << (15 - (K)))) {         \
+    *used = shortest + (K);                                                       \
+    const WORD *group = base + 2 * (K) + 1 + base[2 * (K) + 1];                   \
+    return group[base[2 * (K)] - 1 - (code >> (15 - (K)))];                       \
+  }
+  HUFFMAN_TRY_STEP(0) HUFFMAN_TRY_STEP(1) HUFFMAN_TRY_STEP(2) HUFFMAN_TRY_STEP(3)
+  HUFFMAN_TRY_STEP(4) HUFFMAN_TRY_STEP(5) HUFFMAN_TRY_STEP(6) HUFFMAN_TRY_STEP(7)
+  HUFFMAN_TRY_STEP(8) HUFFMAN_TRY_STEP(9) HUFFMAN_TRY_STEP(10) HUFFMAN_TRY_STEP(11)
+  HUFFMAN_TRY_STEP(12) HUFFMAN_TRY_STEP(13) HUFFMAN_TRY_STEP(14)
+#undef HUFFMAN_TRY_STEP
+  return kHuffmanNoSymbol;  // not reached for a complete code
+}
+
 #endif  // PNG_INFLATE_HUFFMAN_H

@@ -27,13 +27,35 @@ static const WORD kFixedCounts[kInflateFixedMaxCodeLength + 1] = {0, 0, 0, 0, 0,
 
 // ---------------------------------------------------------------------------
 // Bit reader: bits are used lowest first; the buffer holds `count` valid bits
-// with the next one in bit 0, and only zeros above them.
+// with the next one in bit 0, and only zeros above them. `mirrored` holds
+// the same bits in the opposite order, the next one in bit 63 and zeros
+// below the valid ones: Huffman codes are read most significant bit first,
+// so there the next 16 bits are already in code order.
 
 struct BitReader {
   uint64_t bits;
+  uint64_t mirrored;
   DWORD count;
   IdatByteReader bytes;
 };
+
+// Each byte's bits reversed and the bytes in reverse order: the whole word
+// mirrored.
+static inline uint64_t Mirror64(uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+  return x;
+}
+
+// Appends the low `n` bits of `word` (n a multiple of 8, count + n <= 64).
+static inline void BitsAppend(uint64_t *bits, uint64_t *mirrored, DWORD *count, uint64_t word,
+                              DWORD n) {
+  *bits |= word << *count;
+  *mirrored |= Mirror64(word) >> *count;
+  *count += n;
+}
 
 // Fills the buffer to 57 bits or more, in whole bytes so that count % 8 is
 // always the part of a byte not used yet. Past the end of the data the
@@ -47,17 +69,14 @@ static void BitsRefill(BitReader *in) {
                     ((uint64_t)p[3] << 24) | ((uint64_t)p[4] << 32) | ((uint64_t)p[5] << 40) |
                     ((uint64_t)p[6] << 48) | ((uint64_t)p[7] << 56);
     DWORD take = (63 - in->count) >> 3;  // 1 to 7 bytes; never a shift by 64
-    in->bits |= (word & ((((uint64_t)1) << (8 * take)) - 1)) << in->count;
-    in->count += 8 * take;
+    BitsAppend(&in->bits, &in->mirrored, &in->count, word & ((((uint64_t)1) << (8 * take)) - 1),
+               8 * take);
     reader->position += take;
     reader->left -= take;
     return;
   }
   // Near a chunk boundary: byte by byte through the chunk step.
-  while (in->count <= 56) {
-    in->bits |= (uint64_t)IdatReaderNext(reader) << in->count;
-    in->count += 8;
-  }
+  while (in->count <= 56) BitsAppend(&in->bits, &in->mirrored, &in->count, IdatReaderNext(reader), 8);
 }
 
 // Makes sure at least n bits (n at most 57) are in the buffer.
@@ -67,6 +86,7 @@ static inline void BitsNeed(BitReader *in, DWORD n) {
 
 static inline void BitsDrop(BitReader *in, DWORD n) {
   in->bits >>= n;
+  in->mirrored <<= n;
   in->count -= n;
 }
 
@@ -78,11 +98,12 @@ static inline DWORD BitsTake(BitReader *in, DWORD n) {
   return value;
 }
 
-// A Huffman code through `table`, one bit at a time.
-static inline DWORD BitsDecode(BitReader *in, const WORD *table, DWORD maxLength) {
-  BitsNeed(in, maxLength);
+// A Huffman code through `table`, whose first used length is `shortest`.
+template <DWORD kMaxLength>
+static inline DWORD BitsDecode(BitReader *in, const WORD *table, DWORD shortest) {
+  BitsNeed(in, kMaxLength);
   DWORD used;
-  DWORD symbol = HuffmanDecode(table, maxLength, in->bits, &used);
+  DWORD symbol = HuffmanDecodeAligned<kMaxLength>(table, shortest, DWORD(in->mirrored >> 48), &used);
   if (symbol != kHuffmanNoSymbol) BitsDrop(in, used);
   return symbol;
 }
@@ -100,18 +121,28 @@ struct Inflater {
   WORD literalTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLength, kInflateMaxLiteralCodes)];
   WORD distanceTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLength, kInflateMaxDistanceCodes)];
   WORD codeLengthTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLengthCode, kInflateCodeLengthCodes)];
+  // Shortest length in use in each table, where its searches start.
+  DWORD literalShortest;
+  DWORD distanceShortest;
+  DWORD codeLengthShortest;
+  // Both tables of the block complete, so the symbol loop may use
+  // HuffmanDecodeComplete.
+  bool literalComplete;
+  bool distanceComplete;
 };
 
 // Counts the n lengths and builds their table. False for an over-subscribed
 // set, whose limits would not fit an entry and could lead decoding outside
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
-                       DWORD maxLength) {
+                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
   if (HuffmanCountsOverSubscribed(inf->counts, maxLength)) return false;
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
+  *shortest = HuffmanShortestLength(inf->counts, maxLength);
+  if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
   return true;
 }
 
@@ -157,69 +188,177 @@ static bool InflateStored(Inflater *inf) {
   return true;
 }
 
-// The fixed distance code: 5 bits taken most significant first.
-static inline DWORD FixedDistanceCode(BitReader *in) {
-  DWORD field = BitsTake(in, 5);
-  return ((field & 1) << 4) | ((field & 2) << 2) | (field & 4) | ((field & 8) >> 2) |
-         ((field & 16) >> 4);
+// Copies a match of `length` bytes from `distance` bytes back. `slack` is
+// how many bytes past the match's end may be written as well (still inside
+// raw, and rewritten or cleared later): with 8 to spare the copy goes in
+// whole 8-byte units, else byte by byte.
+static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack) {
+  const BYTE *from = to - distance;
+  if (slack >= 8 && distance >= 8) {
+    // The common case: one unit covers most matches. Each unit's source
+    // lies wholly before its destination.
+    *(UnalignedWord *)to = *(const UnalignedWord *)from;
+    for (DWORD done = 8; done < length; done += 8)
+      *(UnalignedWord *)(to + done) = *(const UnalignedWord *)(from + done);
+    return;
+  }
+  if (slack >= 8) {
+    if (distance == 1) {
+      // A run of one byte: the byte in every lane.
+      const uint64_t run = 0x0101010101010101ull * *from;
+      for (DWORD done = 0; done < length; done += 8) *(UnalignedWord *)(to + done) = run;
+      return;
+    }
+    // A short period: the match repeats the `distance` bytes before it, so
+    // any whole number of periods back holds the same bytes. The first
+    // `period - distance` bytes go singly, so that a span of `period`
+    // (at least 8) bytes of the pattern lies behind; then 8-byte units
+    // from `period` back never read what they write.
+    const DWORD period = distance * ((8 + distance - 1) / distance);
+    DWORD head = period - distance;
+    if (head > length) head = length;
+    for (DWORD i = 0; i < head; ++i) to[i] = from[i];
+    for (DWORD done = head; done < length; done += 8)
+      *(UnalignedWord *)(to + done) = *(const UnalignedWord *)(to + done - period);
+    return;
+  }
+  // Near the end of raw: exactly `length` bytes, one at a time (a distance
+  // shorter than the length repeats bytes just written).
+  for (DWORD i = 0; i < length; ++i) to[i] = from[i];
 }
 
-// Literals and matches up to the end of the block. A null distance table
-// means the fixed distance code.
-static bool InflateSymbols(Inflater *inf, DWORD literalMaxLength, const WORD *distanceTable) {
-  BitReader *in = &inf->in;
-  BYTE *out = inf->out;
-  DWORD written = inf->written;
-  const DWORD size = inf->size;
+// Literals and matches up to the end of the block. kFixedDistance: the
+// distance codes are the fixed 5-bit ones, read straight from the mirrored
+// bits; else they go through the distance table.
+//
+// The bit reader lives in locals here: the output is written through a byte
+// pointer, which may alias anything, so fields behind a pointer would be
+// reloaded after every byte. The buffer is topped up only when it runs
+// low, to 56 bits or more, so one refill serves several symbols.
+//
+// kComplete: both codes are complete (the fixed ones are), and decoding
+// takes HuffmanDecodeComplete; incomplete codes, which a stream may hold
+// (one distance code of length 1 is common), take HuffmanDecodeAligned.
+// A complete dynamic block is only sent here when its tables hold no
+// symbol without a base (literal/length 286 and 287, distance 30 and 31),
+// so every decoded symbol is valid and needs no test.
+template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete>
+static bool InflateSymbols(Inflater *inf) {
+  const bool kSymbolsValid = kComplete && !kFixedDistance;
+  const WORD *const literalTable = inf->literalTable;
+  const WORD *const distanceTable = inf->distanceTable;
+  const DWORD literalShortest = inf->literalShortest;
+  const DWORD distanceShortest = inf->distanceShortest;
+  // The output as pointers, which keeps fewer values live in the loop.
+  BYTE *const out = inf->out;
+  BYTE *const outEnd = out + inf->size;
+  BYTE *to = out + inf->written;
+
+  uint64_t bits = inf->in.bits;
+  uint64_t mirrored = inf->in.mirrored;
+  DWORD count = inf->in.count;
+  const BYTE *position = inf->in.bytes.position;
+  DWORD left = inf->in.bytes.left;
+
+  // Tops the buffer up to 56 bits or more: from the current chunk in one
+  // 8-byte read when it has that many bytes left, else through the shared
+  // slow path (chunk boundaries, the end of the data).
+#define REFILL()                                                                            \
+  do {                                                                                      \
+    if (left >= 8) {                                                                        \
+      const BYTE *p = position;                                                             \
+      const uint64_t word = (uint64_t)p[0] | ((uint64_t)p[1] << 8) | ((uint64_t)p[2] << 16) | \
+                            ((uint64_t)p[3] << 24) | ((uint64_t)p[4] << 32) |               \
+                            ((uint64_t)p[5] << 40) | ((uint64_t)p[6] << 48) |               \
+                            ((uint64_t)p[7] << 56);                                         \
+      const DWORD take = (63 - count) >> 3;                                                 \
+      BitsAppend(&bits, &mirrored, &count, word & ((((uint64_t)1) << (8 * take)) - 1),      \
+                 8 * take);                                                                 \
+      position += take;                                                                     \
+      left -= take;                                                                         \
+    } else {                                                                                \
+      inf->in.bits = bits;                                                                  \
+      inf->in.mirrored = mirrored;                                                          \
+      inf->in.count = count;                                                                \
+      inf->in.bytes.position = position;                                                    \
+      inf->in.bytes.left = left;                                                            \
+      BitsRefill(&inf->in);                                                                 \
+      bits = inf->in.bits;                                                                  \
+      mirrored = inf->in.mirrored;                                                          \
+      count = inf->in.count;                                                                \
+      position = inf->in.bytes.position;                                                    \
+      left = inf->in.bytes.left;                                                            \
+    }                                                                                       \
+  } while (0)
+
+  bool ok = true;
   for (;;) {
-    DWORD symbol = BitsDecode(in, inf->literalTable, literalMaxLength);
+    // Enough for the longest literal/length code.
+    if (count < 15) REFILL();
+#define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
+    DWORD used = 0;
+    const DWORD symbol =
+        kComplete
+            ? HuffmanDecodeComplete<kLiteralMax>(literalTable, literalShortest, mirrored, &used)
+            : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
+                                                DWORD(mirrored >> 48), &used);
     if (symbol < 256) {
+      DROP(used);
       // The output must not pass rawSize.
-      if (written == size) return false;
-      out[written++] = (BYTE)symbol;
+      if (to == outEnd) { ok = false; break; }
+      *to++ = (BYTE)symbol;
       continue;
     }
-    if (symbol == 256) break;
+    if (symbol == 256) {
+      DROP(used);
+      break;
+    }
     // No code matched (kHuffmanNoSymbol), or 286 and 287, which have no
     // base length.
-    if (symbol > 285) return false;
-    DWORD index = symbol - 257;
-    DWORD lengthExtra = (index < 8 || index == 28) ? 0 : ((index - 8) >> 2) + 1;
-    DWORD length = kLengthBase[index] + BitsTake(in, lengthExtra);
+    if (!kSymbolsValid && symbol > 285) { ok = false; break; }
+    DROP(used);
+    // Enough for the length's extra bits, the longest distance code and its
+    // extra bits: 5 + 15 + 13.
+    if (count < 33) REFILL();
+    const DWORD index = symbol - 257;
+    const DWORD lengthExtra = (index < 8 || index == 28) ? 0 : ((index - 8) >> 2) + 1;
+    const DWORD length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
+    DROP(lengthExtra);
 
-    DWORD code = distanceTable ? BitsDecode(in, distanceTable, kInflateMaxCodeLength)
-                               : FixedDistanceCode(in);
-    // No code matched, or 30 and 31, which have no base distance.
-    if (code >= 30) return false;
-    DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
-    DWORD distance = kDistanceBase[code] + BitsTake(in, distanceExtra);
+    DWORD code;
+    if (kFixedDistance) {
+      code = DWORD(mirrored >> 59);  // the 5-bit code, first bit highest
+      DROP(5);
+    } else {
+      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength>(
+                             distanceTable, distanceShortest, mirrored, &used)
+                       : HuffmanDecodeAligned<kInflateMaxCodeLength>(
+                             distanceTable, distanceShortest, DWORD(mirrored >> 48), &used);
+      if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
+      DROP(used);
+    }
+    // 30 and 31 have no base distance.
+    if (!kSymbolsValid && code >= 30) { ok = false; break; }
+    const DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
+    const DWORD distance = kDistanceBase[code] + ((DWORD)bits & ((1u << distanceExtra) - 1));
+    DROP(distanceExtra);
+#undef DROP
+#undef REFILL
 
     // Only bytes written in this call can be copied, and the copy must not
     // pass rawSize.
-    if (distance > written) return false;
-    if (length > size - written) return false;
-    BYTE *to = out + written;
-    const BYTE *from = to - distance;
-    written += length;
-    if (distance >= 8) {
-      // Eight bytes at a time: each unit's source lies wholly before its
-      // destination, and no unit passes the end of the match.
-      while (length >= 8) {
-        *(UnalignedWord *)to = *(const UnalignedWord *)from;
-        to += 8;
-        from += 8;
-        length -= 8;
-      }
-    }
-    // Byte by byte: a distance shorter than the length repeats bytes just
-    // written.
-    while (length != 0) {
-      *to++ = *from++;
-      --length;
-    }
+    const DWORD room = DWORD(outEnd - to);
+    if (distance > DWORD(to - out) || length > room) { ok = false; break; }
+    CopyMatch(to, distance, length, room - length);
+    to += length;
   }
-  inf->written = written;
-  return true;
+  inf->in.bits = bits;
+  inf->in.mirrored = mirrored;
+  inf->in.count = count;
+  inf->in.bytes.position = position;
+  inf->in.bytes.left = left;
+  inf->written = DWORD(to - out);
+  return ok;
 }
 
 // A fixed-code block: the literal/length table from the fixed lengths.
@@ -231,7 +370,8 @@ static bool InflateFixed(Inflater *inf) {
   for (; symbol < 280; ++symbol) lengths[symbol] = 7;
   for (; symbol < 288; ++symbol) lengths[symbol] = 8;
   HuffmanTableBuild(inf->literalTable, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
-  return InflateSymbols(inf, kInflateFixedMaxCodeLength, 0);
+  inf->literalShortest = HuffmanShortestLength(kFixedCounts, kInflateFixedMaxCodeLength);
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -246,14 +386,15 @@ static bool InflateDynamic(Inflater *inf) {
   for (DWORD i = 0; i < codeLengthCount; ++i)
     codeLengthLengths[kCodeLengthOrder[i]] = (BYTE)BitsTake(in, 3);
   if (!BuildTable(inf, inf->codeLengthTable, codeLengthLengths, kInflateCodeLengthCodes,
-                  kInflateMaxCodeLengthCode))
+                  kInflateMaxCodeLengthCode, &inf->codeLengthShortest))
     return false;
 
   BYTE *lengths = inf->lengths;
   DWORD total = literalCount + distanceCount;
   DWORD at = 0;
   while (at < total) {
-    DWORD symbol = BitsDecode(in, inf->codeLengthTable, kInflateMaxCodeLengthCode);
+    DWORD symbol = BitsDecode<kInflateMaxCodeLengthCode>(in, inf->codeLengthTable,
+                                                         inf->codeLengthShortest);
     if (symbol == kHuffmanNoSymbol) return false;  // no code matched
     if (symbol < 16) {
       lengths[at++] = (BYTE)symbol;
@@ -275,12 +416,15 @@ static bool InflateDynamic(Inflater *inf) {
     while (repeat-- != 0) lengths[at++] = value;
   }
 
-  if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength))
+  if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
+                  &inf->literalShortest, &inf->literalComplete))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
-                  kInflateMaxCodeLength))
+                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete))
     return false;
-  return InflateSymbols(inf, kInflateMaxCodeLength, inf->distanceTable);
+  if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30)
+    return InflateSymbols<kInflateMaxCodeLength, false, true>(inf);
+  return InflateSymbols<kInflateMaxCodeLength, false, false>(inf);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,6 +433,7 @@ DWORD PngInflate(PngDecoder *decoder) {
   decoder->error = PNG_ERR_BADFILE;  // every failure below leaves this
   Inflater inf;
   inf.in.bits = 0;
+  inf.in.mirrored = 0;
   inf.in.count = 0;
   IdatReaderStart(&inf.in.bytes, decoder);
   inf.out = decoder->raw;
