@@ -301,6 +301,29 @@ const StreamCase kStreams[] = {
        w.Literal(255).Match(3, 1).End();
      },
      4, true, Repeat(255, 4)},
+    // Incomplete codes that decode successfully, through the general search
+    // rather than the one for complete codes.
+    {"SingleDistanceCodeOfLengthOne",
+     [](DeflateWriter &w) {
+       // As zlib writes a block using one distance: distance code 1 alone,
+       // 1 bit long; the literal/length code is complete.
+       w.Header().Dynamic(true, SmallLiterals(), {0, 1}).Literals(Text("ab")).Match(3, 2);
+       w.Literal('b').Match(3, 2).End().Adler();
+     },
+     10, true, Text("ababababa")},
+    {"IncompleteLiteralAndDistanceCodes",
+     [](DeflateWriter &w) {
+       // Literal/length lengths 2, 3 and 4 using 3/4 of the code space;
+       // distance code 4 alone (distances 5 and 6, one extra bit).
+       std::vector<int> lit(261, 0), dist(5, 0);
+       lit['a'] = 2;
+       lit['b'] = lit[256] = lit[257] = 3;
+       lit[258] = lit[260] = 4;
+       dist[4] = 1;
+       w.Header().Dynamic(true, lit, dist).Literals(Text("abbaba")).Match(3, 6).Match(6, 5);
+       w.Literal('b').Match(4, 5).End().Adler();
+     },
+     20, true, Text("abbabaabbbaabbbbabbb")},
     {"IncompleteLiteralCodeUnmatchedSequence",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);

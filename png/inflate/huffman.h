@@ -106,23 +106,45 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
   return group[entry[0] - 1 - (code >> (16 - length))];
 }
 
+// Working storage beside a table for HuffmanDecodeComplete: the limit of
+// each length from `shortest` on, already shifted into place for the
+// left-aligned comparison (element k: limit(shortest + k) << (15 - k)), so
+// that each length tried costs one comparison with a value in memory and
+// no shift. It is derived from the table's entries, one value per code
+// length, and selects nothing by bit pattern: the search still goes one
+// length at a time and the symbol still comes from the table's groups.
+const DWORD kHuffmanShiftedLimits = 15;
+
+// Fills `shifted` (kHuffmanShiftedLimits elements) from the entries of a
+// table with longest code `maxLength` whose first used length is `shortest`.
+inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
+                               DWORD *shifted) {
+  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k)
+    shifted[k] = shortest + k <= maxLength ? DWORD(table[2 * (shortest + k - 1)]) << (15 - k) : 0;
+}
+
 // HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
 // the jump to the first length. The search starts at `shortest` by moving
 // the code instead: `code` holds the next 15 + shortest bits of the stream,
 // so at the k-th length tried (length shortest + k) the code is
-// code >> (15 - k) and its test is code < limit << (15 - k), both constant
-// shifts. Only a complete code may use this: it always matches by its
-// longest length, so the search never runs past the table's entries.
-template <DWORD kMaxLength>
+// code >> (15 - k) and its test is code < limit << (15 - k), the limit
+// taken pre-shifted from `shifted` (HuffmanShiftLimits). Only a complete
+// code may use this: it always matches by its longest length, so the search
+// never runs past the table's entries.
+//
+// `mirrored` is the bit buffer in code order, the next bit in its top bit,
+// of any unsigned width from 32 bits up.
+template <DWORD kMaxLength, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
+                                                                  const DWORD *shifted,
                                                                   DWORD shortest,
-                                                                  uint64_t mirrored,
+                                                                  Word mirrored,
                                                                   DWORD *used) {
   const WORD *const base = table + 2 * (shortest - 1);  // entry of length `shortest`
-  const DWORD code = DWORD(mirrored >> (49 - shortest));
+  const DWORD code = DWORD(mirrored >> (8 * sizeof(Word) - 15 - shortest));
   // Each step ends on its own, so its shifts stay constants.
 #define HUFFMAN_TRY_STEP(K)                                                       \
-  if ((K) < kMaxLength && code < (DWORD(base[2 * (K)]) << (15 - (K)))) {         \
+  if ((K) < kMaxLength && code < shifted[K]) {                                    \
     *used = shortest + (K);                                                       \
     const WORD *group = base + 2 * (K) + 1 + base[2 * (K) + 1];                   \
     return group[base[2 * (K)] - 1 - (code >> (15 - (K)))];                       \

@@ -27,59 +27,101 @@ static const WORD kFixedCounts[kInflateFixedMaxCodeLength + 1] = {0, 0, 0, 0, 0,
 
 // ---------------------------------------------------------------------------
 // Bit reader: bits are used lowest first; the buffer holds `count` valid bits
-// with the next one in bit 0, and only zeros above them. `mirrored` holds
-// the same bits in the opposite order, the next one in bit 63 and zeros
-// below the valid ones: Huffman codes are read most significant bit first,
-// so there the next 16 bits are already in code order.
+// with the next one in bit 0. Above them lie zeros or the stream's next
+// bits, already read from the current chunk (see BitsAppendWord). `mirrored`
+// holds the same bits in the opposite order, the next one in the top bit:
+// Huffman codes are read most significant bit first, so there the next 16
+// bits are already in code order.
+//
+// The buffer is a machine word: 64 bits on 64-bit hosts, 32 on i686, where
+// every shift of a 64-bit value takes several instructions. A refill leaves
+// kBitsAfterRefill bits or more, in whole bytes.
+
+typedef uintptr_t BitWord;
+const DWORD kBitWordBits = 8 * sizeof(BitWord);
+const DWORD kBitsAfterRefill = kBitWordBits - 8;  // 24 on i686, 56 on 64-bit hosts
 
 struct BitReader {
-  uint64_t bits;
-  uint64_t mirrored;
+  BitWord bits;
+  BitWord mirrored;
   DWORD count;
   IdatByteReader bytes;
 };
 
 // Each byte's bits reversed and the bytes in reverse order: the whole word
 // mirrored.
-static inline uint64_t Mirror64(uint64_t x) {
-  x = __builtin_bswap64(x);
-  x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
-  x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
-  x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
-  return x;
+static inline BitWord MirrorWord(BitWord x) {
+  if (sizeof(BitWord) == 8) {
+    uint64_t y = __builtin_bswap64(x);
+    y = ((y >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((y & 0x0F0F0F0F0F0F0F0Full) << 4);
+    y = ((y >> 2) & 0x3333333333333333ull) | ((y & 0x3333333333333333ull) << 2);
+    y = ((y >> 1) & 0x5555555555555555ull) | ((y & 0x5555555555555555ull) << 1);
+    return (BitWord)y;
+  }
+  uint32_t y = __builtin_bswap32((uint32_t)x);
+  y = ((y >> 4) & 0x0F0F0F0Fu) | ((y & 0x0F0F0F0Fu) << 4);
+  y = ((y >> 2) & 0x33333333u) | ((y & 0x33333333u) << 2);
+  y = ((y >> 1) & 0x55555555u) | ((y & 0x55555555u) << 1);
+  return (BitWord)y;
 }
 
-// Appends the low `n` bits of `word` (n a multiple of 8, count + n <= 64).
-static inline void BitsAppend(uint64_t *bits, uint64_t *mirrored, DWORD *count, uint64_t word,
+// The next sizeof(BitWord) bytes at p, first byte lowest. On a
+// little-endian machine that is one plain (unaligned) load; GCC does not
+// merge the byte-by-byte form into one for a 32-bit word.
+typedef BitWord __attribute__((may_alias, aligned(1))) UnalignedBitWord;
+static inline BitWord LoadWord(const BYTE *p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return *(const UnalignedBitWord *)p;
+#else
+  BitWord word = 0;
+  for (DWORD i = 0; i < sizeof(BitWord); ++i) word |= (BitWord)p[i] << (8 * i);
+  return word;
+#endif
+}
+
+// Appends the low `n` bits of `word` (n a multiple of 8, count + n at most
+// the word's bits).
+static inline void BitsAppend(BitWord *bits, BitWord *mirrored, DWORD *count, BitWord word,
                               DWORD n) {
   *bits |= word << *count;
-  *mirrored |= Mirror64(word) >> *count;
+  *mirrored |= MirrorWord(word) >> *count;
   *count += n;
 }
 
-// Fills the buffer to 57 bits or more, in whole bytes so that count % 8 is
-// always the part of a byte not used yet. Past the end of the data the
-// reader gives zero bytes, which is what the stream is then read as.
+// Appends as many whole bytes of the current chunk as fit, from one word
+// read: the caller has made sure sizeof(BitWord) bytes are left in it.
+// The whole word goes in unmasked: its bytes past the ones taken land above
+// the valid bits, where the next refill puts the very same bytes again, so
+// OR-ing them in twice changes nothing. Nothing reads bits above `count`
+// for their value (fields are masked, a code's length is decided by its own
+// bits alone). Taking 3 - count / 8 bytes (7 - count / 8 on 64-bit hosts)
+// makes the new count simply count | kBitsAfterRefill.
+static inline void BitsAppendWord(BitWord *bits, BitWord *mirrored, DWORD *count,
+                                  const BYTE **position, DWORD *left) {
+  const BitWord word = LoadWord(*position);
+  *bits |= word << *count;
+  *mirrored |= MirrorWord(word) >> *count;
+  const DWORD take = (kBitWordBits - 1 - *count) >> 3;
+  *position += take;
+  *left -= take;
+  *count |= kBitsAfterRefill;
+}
+
+// Fills the buffer to kBitsAfterRefill bits or more, in whole bytes so that
+// count % 8 is always the part of a byte not used yet. Past the end of the
+// data the reader gives zero bytes, which is what the stream is then read as.
 static void BitsRefill(BitReader *in) {
   IdatByteReader *reader = &in->bytes;
-  if (reader->left >= 8) {
-    // Several bytes at once from the current chunk, as many as fit.
-    const BYTE *p = reader->position;
-    uint64_t word = (uint64_t)p[0] | ((uint64_t)p[1] << 8) | ((uint64_t)p[2] << 16) |
-                    ((uint64_t)p[3] << 24) | ((uint64_t)p[4] << 32) | ((uint64_t)p[5] << 40) |
-                    ((uint64_t)p[6] << 48) | ((uint64_t)p[7] << 56);
-    DWORD take = (63 - in->count) >> 3;  // 1 to 7 bytes; never a shift by 64
-    BitsAppend(&in->bits, &in->mirrored, &in->count, word & ((((uint64_t)1) << (8 * take)) - 1),
-               8 * take);
-    reader->position += take;
-    reader->left -= take;
+  if (reader->left >= sizeof(BitWord)) {
+    BitsAppendWord(&in->bits, &in->mirrored, &in->count, &reader->position, &reader->left);
     return;
   }
   // Near a chunk boundary: byte by byte through the chunk step.
-  while (in->count <= 56) BitsAppend(&in->bits, &in->mirrored, &in->count, IdatReaderNext(reader), 8);
+  while (in->count <= kBitWordBits - 8)
+    BitsAppend(&in->bits, &in->mirrored, &in->count, IdatReaderNext(reader), 8);
 }
 
-// Makes sure at least n bits (n at most 57) are in the buffer.
+// Makes sure at least n bits (n at most kBitsAfterRefill) are in the buffer.
 static inline void BitsNeed(BitReader *in, DWORD n) {
   if (in->count < n) BitsRefill(in);
 }
@@ -98,12 +140,15 @@ static inline DWORD BitsTake(BitReader *in, DWORD n) {
   return value;
 }
 
+// The next 16 bits in code order, first bit taken in bit 15.
+static inline DWORD BitsPeek16(BitWord mirrored) { return DWORD(mirrored >> (kBitWordBits - 16)); }
+
 // A Huffman code through `table`, whose first used length is `shortest`.
 template <DWORD kMaxLength>
 static inline DWORD BitsDecode(BitReader *in, const WORD *table, DWORD shortest) {
   BitsNeed(in, kMaxLength);
   DWORD used;
-  DWORD symbol = HuffmanDecodeAligned<kMaxLength>(table, shortest, DWORD(in->mirrored >> 48), &used);
+  DWORD symbol = HuffmanDecodeAligned<kMaxLength>(table, shortest, BitsPeek16(in->mirrored), &used);
   if (symbol != kHuffmanNoSymbol) BitsDrop(in, used);
   return symbol;
 }
@@ -125,6 +170,10 @@ struct Inflater {
   DWORD literalShortest;
   DWORD distanceShortest;
   DWORD codeLengthShortest;
+  // Pre-shifted limits of the literal/length and distance tables, for
+  // HuffmanDecodeComplete (see HuffmanShiftLimits).
+  DWORD literalShifted[kHuffmanShiftedLimits];
+  DWORD distanceShifted[kHuffmanShiftedLimits];
   // Both tables of the block complete, so the symbol loop may use
   // HuffmanDecodeComplete.
   bool literalComplete;
@@ -171,6 +220,12 @@ static bool InflateStored(Inflater *inf) {
     --length;
   }
   IdatByteReader *reader = &in->bytes;
+  // The rest comes straight from the chunks, so the bytes read ahead above
+  // the (now empty) buffer are not the stream's next ones any more.
+  if (length != 0) {
+    in->bits = 0;
+    in->mirrored = 0;
+  }
   while (length != 0) {
     if (reader->left == 0 && !IdatReaderStep(reader)) {
       // The data has ended: the rest reads as zero bytes.
@@ -195,10 +250,15 @@ static bool InflateStored(Inflater *inf) {
 static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack) {
   const BYTE *from = to - distance;
   if (slack >= 8 && distance >= 8) {
-    // The common case: one unit covers most matches. Each unit's source
-    // lies wholly before its destination.
+    // The common case: one or two units cover most matches. Each unit's
+    // source lies wholly before its destination.
     *(UnalignedWord *)to = *(const UnalignedWord *)from;
-    for (DWORD done = 8; done < length; done += 8)
+    DWORD done = 8;
+    if (slack >= 16) {
+      *(UnalignedWord *)(to + 8) = *(const UnalignedWord *)(from + 8);
+      done = 16;
+    }
+    for (; done < length; done += 8)
       *(UnalignedWord *)(to + done) = *(const UnalignedWord *)(from + done);
     return;
   }
@@ -234,7 +294,8 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // The bit reader lives in locals here: the output is written through a byte
 // pointer, which may alias anything, so fields behind a pointer would be
 // reloaded after every byte. The buffer is topped up only when it runs
-// low, to 56 bits or more, so one refill serves several symbols.
+// low, so one refill serves several symbols on 64-bit hosts (56 bits or
+// more) and one to three on i686 (24 or more).
 //
 // kComplete: both codes are complete (the fixed ones are), and decoding
 // takes HuffmanDecodeComplete; incomplete codes, which a stream may hold
@@ -249,46 +310,42 @@ static bool InflateSymbols(Inflater *inf) {
   const WORD *const distanceTable = inf->distanceTable;
   const DWORD literalShortest = inf->literalShortest;
   const DWORD distanceShortest = inf->distanceShortest;
+  const DWORD *const literalShifted = inf->literalShifted;
+  const DWORD *const distanceShifted = inf->distanceShifted;
   // The output as pointers, which keeps fewer values live in the loop.
   BYTE *const out = inf->out;
   BYTE *const outEnd = out + inf->size;
   BYTE *to = out + inf->written;
+  // Below farEnd a match of any length leaves kFarSlack bytes of raw behind it.
+  const DWORD kFarSlack = 16;
+  BYTE *const farEnd = inf->size >= 258 + kFarSlack ? outEnd - (258 + kFarSlack) : out;
 
-  uint64_t bits = inf->in.bits;
-  uint64_t mirrored = inf->in.mirrored;
+  BitWord bits = inf->in.bits;
+  BitWord mirrored = inf->in.mirrored;
   DWORD count = inf->in.count;
   const BYTE *position = inf->in.bytes.position;
   DWORD left = inf->in.bytes.left;
 
-  // Tops the buffer up to 56 bits or more: from the current chunk in one
-  // 8-byte read when it has that many bytes left, else through the shared
-  // slow path (chunk boundaries, the end of the data).
-#define REFILL()                                                                            \
-  do {                                                                                      \
-    if (left >= 8) {                                                                        \
-      const BYTE *p = position;                                                             \
-      const uint64_t word = (uint64_t)p[0] | ((uint64_t)p[1] << 8) | ((uint64_t)p[2] << 16) | \
-                            ((uint64_t)p[3] << 24) | ((uint64_t)p[4] << 32) |               \
-                            ((uint64_t)p[5] << 40) | ((uint64_t)p[6] << 48) |               \
-                            ((uint64_t)p[7] << 56);                                         \
-      const DWORD take = (63 - count) >> 3;                                                 \
-      BitsAppend(&bits, &mirrored, &count, word & ((((uint64_t)1) << (8 * take)) - 1),      \
-                 8 * take);                                                                 \
-      position += take;                                                                     \
-      left -= take;                                                                         \
-    } else {                                                                                \
-      inf->in.bits = bits;                                                                  \
-      inf->in.mirrored = mirrored;                                                          \
-      inf->in.count = count;                                                                \
-      inf->in.bytes.position = position;                                                    \
-      inf->in.bytes.left = left;                                                            \
-      BitsRefill(&inf->in);                                                                 \
-      bits = inf->in.bits;                                                                  \
-      mirrored = inf->in.mirrored;                                                          \
-      count = inf->in.count;                                                                \
-      position = inf->in.bytes.position;                                                    \
-      left = inf->in.bytes.left;                                                            \
-    }                                                                                       \
+  // Tops the buffer up to kBitsAfterRefill bits or more: from the current
+  // chunk in one word read when it has that many bytes left, else through
+  // the shared slow path (chunk boundaries, the end of the data).
+#define REFILL()                                                  \
+  do {                                                            \
+    if (left >= sizeof(BitWord)) {                                \
+      BitsAppendWord(&bits, &mirrored, &count, &position, &left); \
+    } else {                                                      \
+      inf->in.bits = bits;                                        \
+      inf->in.mirrored = mirrored;                                \
+      inf->in.count = count;                                      \
+      inf->in.bytes.position = position;                          \
+      inf->in.bytes.left = left;                                  \
+      BitsRefill(&inf->in);                                       \
+      bits = inf->in.bits;                                        \
+      mirrored = inf->in.mirrored;                                \
+      count = inf->in.count;                                      \
+      position = inf->in.bytes.position;                          \
+      left = inf->in.bytes.left;                                  \
+    }                                                             \
   } while (0)
 
   bool ok = true;
@@ -299,27 +356,24 @@ static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     const DWORD symbol =
         kComplete
-            ? HuffmanDecodeComplete<kLiteralMax>(literalTable, literalShortest, mirrored, &used)
+            ? HuffmanDecodeComplete<kLiteralMax>(literalTable, literalShifted, literalShortest,
+                                                 mirrored, &used)
             : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
-                                                DWORD(mirrored >> 48), &used);
+                                                BitsPeek16(mirrored), &used);
+    DROP(used);  // 0 when no code matched, which fails below anyway
     if (symbol < 256) {
-      DROP(used);
       // The output must not pass rawSize.
       if (to == outEnd) { ok = false; break; }
       *to++ = (BYTE)symbol;
       continue;
     }
-    if (symbol == 256) {
-      DROP(used);
-      break;
-    }
+    if (symbol == 256) break;
     // No code matched (kHuffmanNoSymbol), or 286 and 287, which have no
     // base length.
     if (!kSymbolsValid && symbol > 285) { ok = false; break; }
-    DROP(used);
-    // Enough for the length's extra bits, the longest distance code and its
-    // extra bits: 5 + 15 + 13.
-    if (count < 33) REFILL();
+    // Enough for the length's extra bits and the longest distance code,
+    // 5 + 15, and on 64-bit hosts for the distance's extra bits too.
+    if (count < (kBitsAfterRefill >= 33 ? 33 : 20)) REFILL();
     const DWORD index = symbol - 257;
     const DWORD lengthExtra = (index < 8 || index == 28) ? 0 : ((index - 8) >> 2) + 1;
     const DWORD length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
@@ -327,29 +381,38 @@ static bool InflateSymbols(Inflater *inf) {
 
     DWORD code;
     if (kFixedDistance) {
-      code = DWORD(mirrored >> 59);  // the 5-bit code, first bit highest
+      code = DWORD(mirrored >> (kBitWordBits - 5));  // the 5-bit code, first bit highest
       DROP(5);
     } else {
       code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength>(
-                             distanceTable, distanceShortest, mirrored, &used)
+                             distanceTable, distanceShifted, distanceShortest, mirrored, &used)
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
-                             distanceTable, distanceShortest, DWORD(mirrored >> 48), &used);
+                             distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
       DROP(used);
     }
     // 30 and 31 have no base distance.
     if (!kSymbolsValid && code >= 30) { ok = false; break; }
     const DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
+    // A 32-bit buffer has room for at most 13 extra bits more.
+    if (kBitsAfterRefill < 33 && count < 13) REFILL();
     const DWORD distance = kDistanceBase[code] + ((DWORD)bits & ((1u << distanceExtra) - 1));
     DROP(distanceExtra);
 #undef DROP
 #undef REFILL
 
-    // Only bytes written in this call can be copied, and the copy must not
-    // pass rawSize.
-    const DWORD room = DWORD(outEnd - to);
-    if (distance > DWORD(to - out) || length > room) { ok = false; break; }
-    CopyMatch(to, distance, length, room - length);
+    // Only bytes written in this call can be copied.
+    if (distance > DWORD(to - out)) { ok = false; break; }
+    if (to < farEnd) {
+      // Far from the end of raw, the usual case: the longest match and the
+      // 16 bytes a unit copy may write past it fit, so nothing is tested.
+      CopyMatch(to, distance, length, kFarSlack);
+    } else {
+      // Near the end: the copy must not pass rawSize.
+      const DWORD room = DWORD(outEnd - to);
+      if (length > room) { ok = false; break; }
+      CopyMatch(to, distance, length, room - length);
+    }
     to += length;
   }
   inf->in.bits = bits;
@@ -371,6 +434,8 @@ static bool InflateFixed(Inflater *inf) {
   for (; symbol < 288; ++symbol) lengths[symbol] = 8;
   HuffmanTableBuild(inf->literalTable, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
   inf->literalShortest = HuffmanShortestLength(kFixedCounts, kInflateFixedMaxCodeLength);
+  HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
+                     inf->literalShifted);
   return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
 }
 
@@ -422,8 +487,13 @@ static bool InflateDynamic(Inflater *inf) {
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete))
     return false;
-  if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30)
+  if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
+    HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
+                       inf->literalShifted);
+    HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
+                       inf->distanceShifted);
     return InflateSymbols<kInflateMaxCodeLength, false, true>(inf);
+  }
   return InflateSymbols<kInflateMaxCodeLength, false, false>(inf);
 }
 
