@@ -290,9 +290,9 @@ Colour pinTopColour(double u, double v) {
         double diffuse = 0.5 + 0.5 * ((u / 0.42) * lx + (v / 0.42) * ly) * 0.9 + 0.3 * nz;
         c = scale(kPinBase, 0.55 + 0.6 * diffuse);
     }
-    double spec = std::exp(-((u + 0.16) * (u + 0.16) + (v + 0.2) * (v + 0.2)) / 0.008);
+    double specular = std::exp(-((u + 0.16) * (u + 0.16) + (v + 0.2) * (v + 0.2)) / 0.008);
     double glint = 0.8 * std::exp(-((u + 0.58) * (u + 0.58) + (v + 0.62) * (v + 0.62)) / 0.012);
-    return mix(c, kPinLight, clamp01(spec + glint));
+    return mix(c, kPinLight, clamp01(specular + glint));
 }
 
 }  // namespace
