@@ -708,19 +708,31 @@ void p8072(Canvas& c) {
 }
 
 void p8073(Canvas& c) {
-  // Wrapped head: strips slant across with a seam between them; one eye
-  // looks out of a gap.
+  // Wrapped head: rolled strips run across with a slight slant, each lit
+  // along its upper edge and shaded along its lower one, darker toward the
+  // lower right like the face itself; one eye looks out of a gap that shows
+  // the yellow face beneath.
   drawFace(c, kYellow);
-  const Rgb seam{140, 140, 154}, lit{250, 250, 252}, shaded{208, 212, 222};
+  const Rgb seam{112, 112, 128}, lit{250, 250, 252}, mid{226, 230, 240},
+      shaded{192, 196, 210}, dim{166, 170, 186};
   for (int y = 1; y < kSize - 1; ++y)
     for (int x = 1; x < kSize - 1; ++x) {
       if (c.isKey(x, y) || c.get(x, y) == kYellow.outline) continue;
-      const int band = (y * 3 + x) % 12;
-      c.set(x, y, band < 2 ? seam : (x + y > 19 ? shaded : lit));
+      const int t = (y * 6 + x) % 24;  // across one strip, 4 rows wide
+      const bool far = x + y > 20;
+      Rgb p = t < 6 ? seam : t < 15 ? (far ? mid : lit) : (far ? dim : shaded);
+      c.set(x, y, p);
     }
-  c.replace(kYellow.outline, Rgb{66, 66, 78});
-  c.stamp(9, 5, {".3333.", "33KK34", "33KK34", ".3344."});
-  c.stamp(6, 12, {"LLLL"});
+  c.replace(kYellow.outline, Rgb{58, 58, 72});
+  // The gap: yellow face round the right eye, edged by the strips' shadow.
+  c.stamp(8, 4, {
+      "..kkkk..",
+      ".k2333k.",
+      "k23KK34k",
+      "k33KK44k",
+      ".k3KK4k.",
+      "..kkkk..",
+  });
 }
 
 void p8074(Canvas& c) {
@@ -908,22 +920,22 @@ void p8090(Canvas& c) {
   // Long hair falls past the shoulders into both lower corners.
   c.paint({
       "......mmmmmm......",
-      "....mmyYYYYYmm....",
-      "...myYYYYYYYYYm...",
-      "..myYYYYYYYYYYYm..",
-      ".myYuuuuuuuuuuYYm.",
-      "myYusssssssssSuYYm",
-      "myYuKKKKssKKKKuYum",
-      "myYuKVvKKKKVvKuYum",
-      "myYuKVVKssKVVKuYum",
-      "myYusKKssssKKSuYum",
-      "myYusssssssssSuYum",
-      "myYusssRRRRssSuYum",
-      "myYuSssERRRsSSuYum",
-      "myYYuSSSSSSSSuYYum",
-      "myYYYuuSSSSuuYYYum",
-      "myYYYYYuuuuYYYYuum",
-      "myYYYYYYYYYYYYYuum",
+      "....mmyyYYYYmm....",
+      "...myyYYYYYYYYm...",
+      "..myYYYYYYYYYYum..",
+      ".myYYYYYYYYYYYYum.",
+      ".myYYYYYYYuusYYum.",
+      "myYYuusssssssuYYum",
+      "myYuKKKKsKKKKsuYum",
+      "myYuKVvKKKVvKSuYum",
+      "myYuKVVKsKVVKSuYum",
+      "myYusKKssSKKSSuYum",
+      "myYYussRERRsSSuYum",
+      "myYYYussRRSSuYYYum",
+      "myYYYYuSSSSSuYYYum",
+      "myYYYYumsSSmuYYuum",
+      "myYYYumBBbBBBmuYum",
+      "myYYumBBBbBBBBmuum",
       "mmmmmmmmmmmmmmmmmm",
   });
 }
@@ -957,77 +969,109 @@ void p8093(Canvas& c) {
 }
 
 void p8094(Canvas& c) {
-  // Side view, bent double: bare bottom up at the left, shirt across the
-  // back, head hanging at the right, trousers round the ankles.
-  c.setRamp(kYellow);
+  // Bent double, seen from behind and to the side: the bare bottom, two
+  // cheeks and the cleft, is the highest point at the left; the shirted back
+  // runs level from it to the shoulders, the head hangs below them looking
+  // out, and the trousers lie bunched round the ankles above the shoes.
+  c.setRamp(kPink);
   c.paint({
       "..................",
-      "..KKKKK...........",
-      ".KPPPPPK..........",
-      "KPPWPPPPKKKKKKKK..",
-      "KPPPPPPPKRERRRRRK.",
-      "KPPPPPPpKRRRRRRRRK",
-      "KPPPPPPpKRRRRRRrKK",
-      ".KPPPPpKKKKK0000..",
-      "..KPPpK....022330.",
-      "..KPPPK....023340.",
-      "..KPPPK....0K3K40.",
-      "..KPPpK....034440.",
-      "..KPPpK.....0000..",
-      ".KBBBBBK..........",
-      ".KbBBBdK..........",
-      ".KdBBddK..........",
-      "KKKKKKKKK.........",
+      "..00000000........",
+      ".021120223KKKK....",
+      "0211123033KEEEK...",
+      "0211233034KERRRK..",
+      "0222334044KRRRRRK.",
+      "0233344044KrRRRRRK",
+      "0333445045KrRRRRRK",
+      ".0344505550KrRRRRK",
+      "..00000000..KrrrK.",
+      "..0340040.........",
+      "..0340040.........",
+      ".KBBBBBBBK........",
+      "KbBdBBdBBK........",
+      "KbBBdBBdBK........",
+      "KdBdddBddK........",
+      "KKKKKKKKKKK.......",
       "..................",
+  });
+  c.setRamp(kYellow);
+  c.stamp(10, 9, {
+      "..0000..",
+      ".022330.",
+      "02233330",
+      "0K3K3340",
+      "02333340",
+      "03K3K340",
+      ".03KK440",
+      "..0000..",
   });
 }
 
 void p8095(Canvas& c) {
-  drawFace(c, kBlue);
-  eyePair(c, {"WK", "KK"}, 5, 9);
-  c.stamp(5, 13, mouthSmile);
-  // Pointed cap; its brim sits across the forehead.
-  c.stamp(1, 0, {
-      ".......KK.......",
-      "......KWwK......",
-      "......KWwK......",
-      ".....KWWwwK.....",
-      ".....KWWwwK.....",
-      "....KWWWWwwK....",
-      "...KWWWWWWwwK...",
-      "KKKKKKKKKKKKKKKK",
-      "KlWWWWWWWWWWwwlK",
-      "KKKKKKKKKKKKKKKK",
+  // A tall white cone, lit from the left, sits on a head lowered to make
+  // room for it; its rim curves round the crown.
+  c.setRamp(kBlue);
+  c.paint({
+      "........KK........",
+      ".......KWwK.......",
+      ".......KWwK.......",
+      "......KWWwlK......",
+      "......KWWwlK......",
+      ".....KWWWwwlK.....",
+      "....KWWWWWwwlK....",
+      "..0KWWWWWWwwwlK0..",
+      ".02KlWWWWWwwllK30.",
+      ".02KKllllllllKK40.",
+      "02211KKKKKKKK33440",
+      "022223333333334440",
+      "023333333333344440",
+      "033333333333344450",
+      ".0333333333334450.",
+      ".0333333333444550.",
+      "..04333344445550..",
+      "....0000000000....",
   });
+  eyePair(c, {"WK", "KK"}, 5, 11);
+  c.stamp(6, 14, {"K....K", ".KKKK."});
 }
 
 void p8096(Canvas& c) {
-  // Two small figures, heads together, each with an arm round the other.
-  const Grid head = {
-      "..KKKK..",
-      ".K2333K.",
-      "K223333K",
-      "K23K3K4K",
-      "K233334K",
-      "K3K33K4K",
-      ".K3KK4K.",
-      "..KKKK..",
-  };
+  // Two figures side by side, heads together: the green one's arm runs
+  // across the blue one's back to a hand at the far side, the blue one's
+  // arm round the green one's waist to a hand at the near side.
   c.setRamp(kYellow);
+  c.paint({
+      "..................",
+      "..................",
+      "..................",
+      "..................",
+      "..................",
+      "..................",
+      "..................",
+      "..................",
+      "..KKKKKK..KKKKKK..",
+      ".KgGGGGGKKbBBBBBK.",
+      ".KgGGGGGGGGGGGGYYK",
+      ".KgGGGGGhhhhhhhuuK",
+      ".KgGGGGGKKbBBBBBK.",
+      "KYYbbbbbbbBBBBBBK.",
+      "KuuddddddKbBBBBBK.",
+      ".KhhhhhhKKddddddK.",
+      "..KKKKKK..KKKKKK..",
+      "..................",
+  });
+  const Grid head = {
+      "..0000..",
+      ".022330.",
+      "02233330",
+      "023K3K40",
+      "02333340",
+      "03K33K40",
+      ".03KK440",
+      "..0000..",
+  };
   c.stamp(1, 0, head);
   c.stamp(9, 0, head);
-  c.stamp(0, 8, {
-      ".KKKKKKKKKKKKKKKK.",
-      "KgGGGGGGKbBBBBBBdK",
-      "KgGGGKKKKKKKKKKBdK",
-      "KgGGKgGGGGGGGGKBdK",
-      "KgGGGKKKKKKKKKKBdK",
-      "KgGKKKKKKKKBBBBBdK",
-      "KgGKbBBBBBBKBBBBdK",
-      "KgGKKKKKKKKBBBBBdK",
-      "KhhhhhhhKddddddddK",
-      ".KKKKKKKKKKKKKKKK.",
-  });
 }
 
 }  // namespace

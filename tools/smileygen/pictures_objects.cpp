@@ -312,25 +312,34 @@ void p8110(Canvas& c) {
 }
 
 void p8111(Canvas& c) {
+  // A white swoosh dips across the disc and rises behind a brown glass
+  // bottle: crown cap, neck, shoulders, a white label, light down its left.
   disc(c, kRed);
-  c.stamp(1, 1, {
-      "................",
-      "................",
-      "........WWWW....",
-      "......WWW.......",
-      ".WW..WW.........",
-      "..WWWW..........",
+  c.stamp(1, 4, {
+      "...............",
+      "...............",
+      "............WW.",
+      "WW.......WWWWw.",
+      ".WWW...WWWWww..",
+      "..wWWWWWWww....",
+      "....wwwww......",
   });
-  c.stamp(8, 5, {
-      ".KK.",
-      ".KK.",
-      "KnnK",
-      "KNnK",
-      "KnNK",
-      "KWWK",
-      "KNnK",
-      "KnNK",
-      ".KK.",
+  c.stamp(10, 1, {
+      "..KK..",
+      ".KlLK.",
+      ".KKKK.",
+      "..KnK.",
+      "..KnK.",
+      ".KnNNK",
+      "KnNNNK",
+      "KnNNmK",
+      "KWWWlK",
+      "KWRRlK",
+      "KWWWlK",
+      "KnNNmK",
+      "KnNmmK",
+      "KnNmmK",
+      ".KKKK.",
   });
 }
 
