@@ -10,6 +10,7 @@
 #include "png/png_decoder.h"
 #include "png/raw_layout.h"
 #include "tests/support/deflate_writer.h"
+#include "tests/support/header_record.h"
 #include "tests/support/png_builder.h"
 
 namespace {
@@ -29,12 +30,7 @@ uint8_t NextByte() {
 // Raw image data for the header: rows of filter types 0 to 4 in turn and
 // pseudo-random samples.
 Bytes RawFor(uint32_t width, uint32_t height, Pair p, uint8_t interlace) {
-  PngDecoder header{};
-  header.width = width;
-  header.height = height;
-  header.colorType = p.colorType;
-  header.bitDepth = p.bitDepth;
-  header.interlace = interlace;
+  PngDecoder header = HeaderRecord(width, height, p.colorType, p.bitDepth, interlace);
   const DWORD bpp = PngBitsPerPixel(p.colorType, p.bitDepth);
   Bytes raw;
   unsigned filter = 0;

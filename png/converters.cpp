@@ -31,18 +31,25 @@ DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination) {
   return length;
 }
 
-DWORD ConvertSwap16(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 1;
-  for (DWORD i = 0; i < units; ++i, source += 2, destination += 2) {
+// The 16-bit sample at the start of every `step`-byte unit, low byte first.
+static inline DWORD Swap16OfEach(const BYTE *source, DWORD units, DWORD step,
+                                 BYTE *destination) {
+  for (DWORD i = 0; i < units; ++i, source += step, destination += 2) {
     destination[0] = source[1];
     destination[1] = source[0];
   }
   return units * 2;
 }
 
-DWORD ConvertRgb16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length / 6;
-  for (DWORD i = 0; i < units; ++i, source += 6, destination += 6) {
+DWORD ConvertSwap16(const BYTE *source, DWORD length, BYTE *destination) {
+  return Swap16OfEach(source, length >> 1, 2, destination);
+}
+
+// 16-bit red, green, blue at the start of every `step`-byte unit become
+// blue, green, red, each low byte first; the unit's alpha, if any, is left.
+static inline DWORD Bgr16FromRgb16(const BYTE *source, DWORD units, DWORD step,
+                                   BYTE *destination) {
+  for (DWORD i = 0; i < units; ++i, source += step, destination += 6) {
     destination[0] = source[5];
     destination[1] = source[4];
     destination[2] = source[3];
@@ -53,17 +60,12 @@ DWORD ConvertRgb16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
   return units * 6;
 }
 
+DWORD ConvertRgb16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
+  return Bgr16FromRgb16(source, length / 6, 6, destination);
+}
+
 DWORD ConvertRgba16ToBgr16(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 3;
-  for (DWORD i = 0; i < units; ++i, source += 8, destination += 6) {
-    destination[0] = source[5];
-    destination[1] = source[4];
-    destination[2] = source[3];
-    destination[3] = source[2];
-    destination[4] = source[1];
-    destination[5] = source[0];
-  }
-  return units * 6;
+  return Bgr16FromRgb16(source, length >> 3, 8, destination);
 }
 
 DWORD ConvertRgba16ToBgra16(const BYTE *source, DWORD length, BYTE *destination) {
@@ -82,23 +84,26 @@ DWORD ConvertRgba16ToBgra16(const BYTE *source, DWORD length, BYTE *destination)
 }
 
 DWORD ConvertGreyAlpha16ToGrey16(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 2;
-  for (DWORD i = 0; i < units; ++i, source += 4, destination += 2) {
-    destination[0] = source[1];
-    destination[1] = source[0];
-  }
-  return units * 2;
+  return Swap16OfEach(source, length >> 2, 4, destination);
 }
 
-DWORD ConvertFirstOfTwo(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 1;
-  for (DWORD i = 0; i < units; ++i, source += 2) destination[i] = source[0];
+// The first byte of every `step`-byte unit: a 16-bit sample's high byte,
+// or the grey of a grey-and-alpha pixel.
+static inline DWORD FirstByteOfEach(const BYTE *source, DWORD units, DWORD step,
+                                    BYTE *destination) {
+  for (DWORD i = 0; i < units; ++i, source += step) destination[i] = source[0];
   return units;
 }
 
-DWORD ConvertRgb16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length / 6;
-  for (DWORD i = 0; i < units; ++i, source += 6, destination += 3) {
+DWORD ConvertFirstOfTwo(const BYTE *source, DWORD length, BYTE *destination) {
+  return FirstByteOfEach(source, length >> 1, 2, destination);
+}
+
+// The high bytes of 16-bit red, green, blue at the start of every
+// `step`-byte unit, as blue, green, red.
+static inline DWORD Bgr8FromRgb16(const BYTE *source, DWORD units, DWORD step,
+                                  BYTE *destination) {
+  for (DWORD i = 0; i < units; ++i, source += step, destination += 3) {
     destination[0] = source[4];
     destination[1] = source[2];
     destination[2] = source[0];
@@ -106,14 +111,12 @@ DWORD ConvertRgb16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
   return units * 3;
 }
 
+DWORD ConvertRgb16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
+  return Bgr8FromRgb16(source, length / 6, 6, destination);
+}
+
 DWORD ConvertRgba16ToBgr8(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 3;
-  for (DWORD i = 0; i < units; ++i, source += 8, destination += 3) {
-    destination[0] = source[4];
-    destination[1] = source[2];
-    destination[2] = source[0];
-  }
-  return units * 3;
+  return Bgr8FromRgb16(source, length >> 3, 8, destination);
 }
 
 DWORD ConvertRgba16ToBgra8(const BYTE *source, DWORD length, BYTE *destination) {
@@ -143,9 +146,7 @@ DWORD ConvertRgba16ToBgra8(const BYTE *source, DWORD length, BYTE *destination) 
 }
 
 DWORD ConvertGreyAlpha16ToGrey8(const BYTE *source, DWORD length, BYTE *destination) {
-  const DWORD units = length >> 2;
-  for (DWORD i = 0; i < units; ++i, source += 4) destination[i] = source[0];
-  return units;
+  return FirstByteOfEach(source, length >> 2, 4, destination);
 }
 
 DWORD ConvertWiden2To4(const BYTE *source, DWORD length, BYTE *destination) {

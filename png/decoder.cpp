@@ -22,13 +22,16 @@ DWORD PngAttachResource(PngDecoder *decoder, HMODULE module, LPCSTR name) {
   }
   HGLOBAL loaded = LoadResource(module, resource);
   const BYTE *data = loaded ? static_cast<const BYTE *>(LockResource(loaded)) : 0;
+  return PngAttachData(decoder, data, data ? SizeofResource(module, resource) : 0);
+}
+
+DWORD PngAttachData(PngDecoder *decoder, const BYTE *data, DWORD size) {
   if (!data) {
     decoder->error = PNG_ERR_LOADRESOURCE;
     return 0;
   }
   decoder->source = data;
   decoder->cursor = data;
-  DWORD size = SizeofResource(module, resource);
   if (size == 0) {
     decoder->error = PNG_ERR_LOADRESOURCE;
     return 0;

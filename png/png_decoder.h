@@ -70,6 +70,11 @@ void MemZero(void *start, DWORD size);
 // Lifecycle.
 DWORD PngInit(PngDecoder *decoder);
 DWORD PngAttachResource(PngDecoder *decoder, HMODULE module, LPCSTR name);
+// The rest of an attach once the PNG bytes are in hand (null: nothing was
+// loaded): source, size, parse, state. PngAttachResource ends with it, and
+// tools attach file contents through it; the caller has made the state test
+// and set PNG_OK.
+DWORD PngAttachData(PngDecoder *decoder, const BYTE *data, DWORD size);
 DWORD PngRelease(PngDecoder *decoder);
 
 // Container parsing: runs inside PngAttachResource with source and

@@ -2,6 +2,7 @@
 #include "png/png_decoder.h"
 #include "png/raw_layout.h"
 #include "tests/support/attach.h"
+#include "tests/support/header_record.h"
 #include "tests/support/png_builder.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ namespace {
 // Raw data of filter-0 rows for a header, each row's bytes from `fill`.
 Bytes PlainRaw(DWORD width, DWORD height, BYTE colorType, BYTE bitDepth, BYTE interlace,
                BYTE fill = 0) {
-  PngDecoder header{};
-  header.width = width;
-  header.height = height;
-  header.colorType = colorType;
-  header.bitDepth = bitDepth;
-  header.interlace = interlace;
+  PngDecoder header = HeaderRecord(width, height, colorType, bitDepth, interlace);
   Bytes raw(PngRawSize(&header), fill);
   if (interlace == 0) {
     DWORD length;

@@ -15,6 +15,7 @@
 #include "png/formats.h"
 #include "png/png_decoder.h"
 #include "png/raw_layout.h"
+#include "tests/support/header_record.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
 
@@ -52,12 +53,7 @@ const ImageCase kImages[] = {
 
 // Filtered raw data with rows of all five filter types.
 Bytes RawFor(const ImageCase &c) {
-  PngDecoder h{};
-  h.width = c.width;
-  h.height = c.height;
-  h.colorType = c.colorType;
-  h.bitDepth = c.bitDepth;
-  h.interlace = c.interlace;
+  PngDecoder h = HeaderRecord(c.width, c.height, c.colorType, c.bitDepth, c.interlace);
   const DWORD bpp = PngBitsPerPixel(c.colorType, c.bitDepth);
   Bytes raw;
   unsigned row = 0;

@@ -9,24 +9,13 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz/decode_sequence.h"
+#include "tools/skintool/file_io.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFile(const std::string &path) {
-  std::vector<uint8_t> bytes;
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  fclose(file);
-  return bytes;
-}
 
 std::vector<std::string> FilesIn(const std::string &dir) {
   std::vector<std::string> names;
@@ -42,7 +31,8 @@ std::vector<std::string> FilesIn(const std::string &dir) {
 TEST(FuzzRegressions, EveryCommittedInputRunsCleanly) {
   const std::string dir = FUZZ_REGRESSIONS_DIR;
   for (const std::string &name : FilesIn(dir)) {
-    std::vector<uint8_t> input = ReadFile(dir + "/" + name);
+    std::vector<uint8_t> input;
+    EXPECT_TRUE(ReadWholeFile(dir + "/" + name, input)) << name;
     DecodeSequenceResult r = RunDecodeSequence(input.data(), input.size());
     EXPECT_EQ(r.problem, "") << name;
   }
@@ -51,7 +41,8 @@ TEST(FuzzRegressions, EveryCommittedInputRunsCleanly) {
 // The sequence itself must reach the bitmaps: a skin image makes all five,
 // and the same bytes cut short make none, with nothing left behind either way.
 TEST(FuzzRegressions, SequenceDecodesASkinImageAndRefusesItsTruncation) {
-  std::vector<uint8_t> icons = ReadFile(std::string(BREVANE_SOURCE_DIR) + "/skin/icons.png");
+  std::vector<uint8_t> icons;
+  ReadWholeFile(std::string(BREVANE_SOURCE_DIR) + "/skin/icons.png", icons);
   ASSERT_GT(icons.size(), 100u);
   // One trailing byte is ignored by the parser and picks the second table
   // row of 8-bit RGB and alpha: 0x15 >> 6 is 0, 0x15 modulo 2 is 1.

@@ -12,6 +12,7 @@
 #include "tests/support/attach.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/png_builder.h"
+#include "tools/skintool/file_io.h"
 
 #ifndef _WIN32
 #include "platform/platform_testing.h"
@@ -573,11 +574,8 @@ TEST(Inflate, SkinArtworkMatchesZlib) {
   for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png"}) {
     SCOPED_TRACE(name);
     std::string path = std::string(BREVANE_SOURCE_DIR) + "/skin/" + name;
-    FILE *file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
     Bytes png;
-    for (int c; (c = std::fgetc(file)) != EOF;) png.push_back(uint8_t(c));
-    std::fclose(file);
+    ASSERT_TRUE(ReadWholeFile(path, png));
     Bytes zlib;  // the IDAT data joined
     for (size_t at = 8; at + 12 <= png.size();) {
       size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |

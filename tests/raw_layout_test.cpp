@@ -1,18 +1,9 @@
 #include "png/raw_layout.h"
+#include "tests/support/header_record.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-PngDecoder Header(DWORD width, DWORD height, BYTE colorType, BYTE bitDepth, BYTE interlace) {
-  PngDecoder decoder{};
-  decoder.width = width;
-  decoder.height = height;
-  decoder.colorType = colorType;
-  decoder.bitDepth = bitDepth;
-  decoder.interlace = interlace;
-  return decoder;
-}
 
 struct RawSizeCase {
   DWORD width, height;
@@ -33,7 +24,7 @@ TEST(RawLayout, RawSizeOfKnownHeaders) {
       {1, 1, 6, 16, 0, 9},
   };
   for (const RawSizeCase &c : cases) {
-    PngDecoder decoder = Header(c.width, c.height, c.colorType, c.bitDepth, c.interlace);
+    PngDecoder decoder = HeaderRecord(c.width, c.height, c.colorType, c.bitDepth, c.interlace);
     EXPECT_EQ(PngRawSize(&decoder), c.expected)
         << c.width << "x" << c.height << " type " << int(c.colorType) << " depth "
         << int(c.bitDepth) << " interlace " << int(c.interlace);
@@ -83,17 +74,17 @@ TEST(RawLayout, TablesAndRowLength) {
 // Sizes beyond 32 bits give 0 instead of a wrapped, too small buffer size.
 TEST(RawLayout, RawSizeRefusesWhatDoesNotFit) {
   const PngDecoder cases[] = {
-      Header(0x7FFFFFFF, 1, 6, 16, 0),   // row length alone
-      Header(0xFFFFFFFF, 1, 0, 8, 0),    // row length plus the filter byte
-      Header(65536, 65536, 0, 8, 0),     // rows × height
-      Header(65536, 65536, 0, 8, 1),     // pass rows × pass height
-      Header(30000, 30000, 6, 16, 1),    // each pass fits, their sum does not
+      HeaderRecord(0x7FFFFFFF, 1, 6, 16, 0),   // row length alone
+      HeaderRecord(0xFFFFFFFF, 1, 0, 8, 0),    // row length plus the filter byte
+      HeaderRecord(65536, 65536, 0, 8, 0),     // rows × height
+      HeaderRecord(65536, 65536, 0, 8, 1),     // pass rows × pass height
+      HeaderRecord(30000, 30000, 6, 16, 1),    // each pass fits, their sum does not
   };
   for (const PngDecoder &decoder : cases) {
     EXPECT_EQ(PngRawSize(&decoder), 0u) << decoder.width << "x" << decoder.height;
   }
   // Just below the limit still counts exactly.
-  PngDecoder largest = Header(0xFFFFFFFE, 1, 0, 8, 0);
+  PngDecoder largest = HeaderRecord(0xFFFFFFFE, 1, 0, 8, 0);
   EXPECT_EQ(PngRawSize(&largest), 0xFFFFFFFFu);
 }
 

@@ -3,6 +3,7 @@
 #include "png/formats.h"
 #include "png/pass_scatter.h"
 #include "png/raw_layout.h"
+#include "tests/support/header_record.h"
 
 #include <gtest/gtest.h>
 
@@ -233,11 +234,7 @@ TEST(Reconstruct, BadFilterTypeStopsAtItsRow) {
     for (BYTE interlace : {BYTE(0), BYTE(1)}) {
       // 8x4 8-bit grey; the second raw row carries the bad type.
       const DWORD width = 8, height = 4;
-      PngDecoder header{};
-      header.width = width;
-      header.height = height;
-      header.bitDepth = 8;
-      header.interlace = interlace;
+      PngDecoder header = HeaderRecord(width, height, 0, 8, interlace);
       ByteList raw(PngRawSize(&header), 0x11);
       raw[0] = 0;
       const DWORD firstRowLength = interlace ? 1 : width;
@@ -263,11 +260,7 @@ TEST(Reconstruct, FormatsThatNameNoConverterOrRowFail) {
   EXPECT_EQ(PngReconstruct(&flat.decoder, destination.Row(0), 0x0008010F), 0u);
   EXPECT_EQ(PngReconstruct(&flat.decoder, destination.Row(0), 0x000801FF), 0u);
 
-  PngDecoder header{};
-  header.width = 8;
-  header.height = 3;
-  header.bitDepth = 8;
-  header.interlace = 1;
+  PngDecoder header = HeaderRecord(8, 3, 0, 8, 1);
   HandDecoder interlaced(8, 3, 0, 8, 1, ByteList(PngRawSize(&header), 0));
   // Not a row of the table, or a row of another pair: destination untouched.
   for (DWORD format : {0x00080000u, 0x0208010Cu}) {

@@ -10,9 +10,8 @@
 #include "tests/support/skin_library.h"
 
 #ifdef _WIN32
-#include <cstdio>
-
 #include "platform/pe_image.h"
+#include "tools/skintool/file_io.h"
 #endif
 
 namespace {
@@ -134,11 +133,7 @@ TEST_F(SkinResources, CreditIsZeroTerminatedAndNamesTheYear) {
 class SkinDllImage : public ::testing::Test {
  protected:
   void SetUp() override {
-    FILE *file = fopen(BesideTestProgram("brevane.dll").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    int c;
-    while ((c = fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
-    fclose(file);
+    ASSERT_TRUE(ReadWholeFile(BesideTestProgram("brevane.dll"), bytes));
     image = ParsePeImage(bytes.data(), bytes.size());
     ASSERT_TRUE(image.valid) << image.error;
   }

@@ -22,27 +22,17 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/library.h"
 #include "tools/skintool/pixels.h"
+#include "tools/skintool/file_io.h"
 #include "tools/skintool/preview.h"
 #include "tools/skintool/sheet.h"
 
 namespace {
 
+// The file's bytes; none when it cannot be read.
 Bytes ReadAll(const std::string &path) {
   Bytes bytes;
-  FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  uint8_t buffer[65536];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  fclose(file);
+  if (!ReadWholeFile(path, bytes)) bytes.clear();
   return bytes;
-}
-
-bool WriteAll(const std::string &path, const Bytes &bytes) {
-  FILE *file = fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && ok;
 }
 
 // Unique across the test processes that run at once: named by the test.
@@ -146,7 +136,7 @@ Bytes WriteRes(const std::vector<ResEntry> &entries) {
 // loads them as it would any library.
 CheckReport CheckBytes(const Bytes &bytes, bool isPe) {
   std::string path = TempPath("check") + (isPe ? ".dll" : ".res");
-  EXPECT_TRUE(WriteAll(path, bytes));
+  EXPECT_TRUE(WriteWholeFile(path, bytes));
   CheckReport report;
   {
     Library library;
@@ -503,20 +493,20 @@ int RunCommand(int (*command)(int, char **), std::vector<std::string> args) {
 
 TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
   std::string skin = TempPath("skin") + (SkinInputs()[0].isPe ? ".dll" : ".res");
-  ASSERT_TRUE(WriteAll(skin, SkinInputs()[0].bytes));
+  ASSERT_TRUE(WriteWholeFile(skin, SkinInputs()[0].bytes));
   std::string text = TempPath("text") + ".dll";
-  ASSERT_TRUE(WriteAll(text, Bytes{'h', 'e', 'l', 'l', 'o'}));
+  ASSERT_TRUE(WriteWholeFile(text, Bytes{'h', 'e', 'l', 'l', 'o'}));
   Bytes broken = SkinInputs()[0].bytes;
   broken[Find(ResourcesOf(broken), kTypeMask, 25016)->dataOffset] = 0xFE;
   std::string brokenSkin = TempPath("broken") + (SkinInputs()[0].isPe ? ".dll" : ".res");
-  ASSERT_TRUE(WriteAll(brokenSkin, broken));
+  ASSERT_TRUE(WriteWholeFile(brokenSkin, broken));
   // A rectangle that would make a canvas of gigabytes.
   Bytes distant = SkinInputs()[0].bytes;
   Set32(distant, Find(ResourcesOf(distant), kTypeDim, 25019)->dataOffset + 8, uint32_t(INT32_MAX));
   std::string farSkin = TempPath("far") + (SkinInputs()[0].isPe ? ".dll" : ".res");
-  ASSERT_TRUE(WriteAll(farSkin, distant));
+  ASSERT_TRUE(WriteWholeFile(farSkin, distant));
   std::string emoticons = TempPath("emoticons") + ".res";
-  ASSERT_TRUE(WriteAll(emoticons, WriteRes({{kTypeBitmap, IdKey(8001), 1033, Bytes(1048, 0)}})));
+  ASSERT_TRUE(WriteWholeFile(emoticons, WriteRes({{kTypeBitmap, IdKey(8001), 1033, Bytes(1048, 0)}})));
   std::string out = TempPath("out") + ".png";
   std::string missing = TempPath("missing") + ".dll";
 
@@ -594,7 +584,7 @@ std::string SkinForPreview(Library &library) {
   Input input = SkinInputs()[0];
   std::string path = TempPath("preview_input") + (input.isPe ? ".dll" : ".res");
   std::string error;
-  EXPECT_TRUE(WriteAll(path, input.bytes));
+  EXPECT_TRUE(WriteWholeFile(path, input.bytes));
   EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
   return path;
 }
@@ -692,7 +682,7 @@ TEST(SkintoolSheet, ShowsEveryPictureAsStoredOverTheBackground) {
   std::vector<ResEntry> entries = EmoticonEntries();
   if (entries.empty()) GTEST_SKIP() << "smileys/bmp is not there";
   std::string input = TempPath("emoticons") + ".res";
-  ASSERT_TRUE(WriteAll(input, WriteRes(entries)));
+  ASSERT_TRUE(WriteWholeFile(input, WriteRes(entries)));
   RemovedAtExit file{input};
 #endif
   Library library;

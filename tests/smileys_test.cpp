@@ -2,18 +2,17 @@
 // 8121, each a 1,048-byte 18 x 18 24-bit picture on the key colour.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/skin_bitmap.h"
 
 #ifdef _WIN32
-#include <cstdio>
-
 #include "platform/pe_image.h"
+#include "tools/skintool/file_io.h"
 #include "tests/support/skin_library.h"
 #else
 #include "platform/platform_testing.h"
@@ -45,18 +44,10 @@ std::vector<BYTE> Picture(DWORD id) {
   return std::vector<BYTE>(data, data + SizeofResource(module, r));
 }
 
-struct Rgb {
-  BYTE red, green, blue;
-  bool IsKey() const { return red == 255 && green == 0 && blue == 255; }
-  bool NearKey() const {
-    return !IsKey() && abs(red - 255) < 64 && green < 64 && abs(blue - 255) < 64;
-  }
-};
-
 // Pixel (x, y), y from the top, of a stored picture (rows bottom-up).
-Rgb PixelOf(const std::vector<BYTE> &picture, int x, int y) {
+Pixel PixelOf(const std::vector<BYTE> &picture, int x, int y) {
   const BYTE *p = &picture[kHeaderSize + (kSide - 1 - y) * kRowBytes + 3 * x];
-  return {p[2], p[1], p[0]};
+  return {p[2], p[1], p[0], 255};
 }
 
 class Smileys : public ::testing::Test {
@@ -134,7 +125,7 @@ TEST_F(Smileys, PicturesAreDistinctOnTheKeyColourWithNothingNearIt) {
     int keys = 0;
     for (int y = 0; y < int(kSide); ++y)
       for (int x = 0; x < int(kSide); ++x) {
-        Rgb c = PixelOf(p, x, y);
+        Pixel c = PixelOf(p, x, y);
         keys += c.IsKey();
         EXPECT_FALSE(c.NearKey()) << x << "," << y;
       }
@@ -198,10 +189,7 @@ TEST(SmileysLibrary, LoadsAndUnloadsAndExportsNothing) {
     EXPECT_TRUE(FreeLibrary(module));
   }
   std::vector<uint8_t> bytes;
-  FILE *file = fopen(BesideTestProgram("smileys.dll").c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(uint8_t(c));
-  fclose(file);
+  ASSERT_TRUE(ReadWholeFile(BesideTestProgram("smileys.dll"), bytes));
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
   ASSERT_TRUE(image.valid);
   EXPECT_TRUE(image.isDll);

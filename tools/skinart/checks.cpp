@@ -77,14 +77,6 @@ bool inflateByBlocks(const uint8_t* stream, size_t size, std::vector<uint8_t>& o
     return true;
 }
 
-uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return uint8_t(a);
-    if (pb <= pc) return uint8_t(b);
-    return uint8_t(c);
-}
-
 std::string fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string fmt(const char* f, ...) {
     char buf[512];
@@ -204,22 +196,15 @@ DecodedPng decodePng(const std::vector<uint8_t>& file) {
         const uint8_t* src = &raw[y * (rowBytes + 1)];
         uint8_t filter = src[0];
         d.rowFilters.push_back(filter);
+        if (filter > 4) {
+            d.problem = "bad filter type";
+            return d;
+        }
         for (size_t i = 0; i < rowBytes; ++i) {
             int a = i >= size_t(channels) ? row[i - channels] : 0;
             int b = prev[i];
             int c = i >= size_t(channels) ? prev[i - channels] : 0;
-            int predictor = 0;
-            switch (filter) {
-                case 0: break;
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: predictor = paeth(a, b, c); break;
-                default:
-                    d.problem = "bad filter type";
-                    return d;
-            }
-            row[i] = uint8_t(src[1 + i] + predictor);
+            row[i] = uint8_t(src[1 + i] + filterPredictor(filter, a, b, c));
         }
         for (int x = 0; x < d.width; ++x) {
             const uint8_t* p = &row[size_t(x) * channels];

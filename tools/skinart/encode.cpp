@@ -34,14 +34,6 @@ void appendChunk(std::vector<uint8_t>& file, const char* type, const std::vector
     put32(file, crc);
 }
 
-uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return uint8_t(a);
-    if (pb <= pc) return uint8_t(b);
-    return uint8_t(c);
-}
-
 // zlib's FLEVEL convention: 0 fastest ... 3 maximum compression.
 int compressionLevelFlag(int level) {
     if (level < 2) return 0;
@@ -205,22 +197,29 @@ void apply(const Matrix3 m, const double v[3], double out[3]) {
 
 }  // namespace
 
+int filterPredictor(uint8_t type, int a, int b, int c) {
+    switch (type) {
+        case 1: return a;
+        case 2: return b;
+        case 3: return (a + b) / 2;
+        case 4: {
+            int p = a + b - c;
+            int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            if (pa <= pb && pa <= pc) return a;
+            return pb <= pc ? b : c;
+        }
+        default: return 0;
+    }
+}
+
 void filterRow(uint8_t type, const uint8_t* row, const uint8_t* prev, size_t length, int bpp,
                uint8_t* out) {
+    if (type > 4) throw std::runtime_error("bad filter type");
     for (size_t i = 0; i < length; ++i) {
         int a = i >= size_t(bpp) ? row[i - bpp] : 0;
         int b = prev ? prev[i] : 0;
         int c = (prev && i >= size_t(bpp)) ? prev[i - bpp] : 0;
-        int predictor = 0;
-        switch (type) {
-            case 0: predictor = 0; break;
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
-            case 4: predictor = paeth(a, b, c); break;
-            default: throw std::runtime_error("bad filter type");
-        }
-        out[i] = uint8_t(row[i] - predictor);
+        out[i] = uint8_t(row[i] - filterPredictor(type, a, b, c));
     }
 }
 

@@ -62,6 +62,10 @@ std::vector<uint8_t> encodePng(const Image& img, const PngPlan& plan);
 std::vector<uint8_t> encodeSimplePng(const Image& img);  // for the review sheet
 std::vector<uint8_t> buildSrgbIccProfile();
 
+// What filter type 0 to 4 predicts from the bytes left (a), above (b) and
+// above-left (c).
+int filterPredictor(uint8_t type, int a, int b, int c);
+
 // Filters one scanline; prev is null for the top row.
 void filterRow(uint8_t type, const uint8_t* row, const uint8_t* prev, size_t length, int bpp,
                uint8_t* out);

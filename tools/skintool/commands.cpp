@@ -1,6 +1,7 @@
 // The command table: names, usage lines, entry points. Kept out of main.cpp
 // so that the tests run the very commands the executable runs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tools/skintool/commands.h"
@@ -24,4 +25,25 @@ int PrintUsage(const char *name) {
   for (const SkintoolCommand &c : kCommands)
     if (strcmp(c.name, name) == 0) fprintf(stderr, "usage: skintool %s %s\n", c.name, c.usage);
   return 2;
+}
+
+bool ParseRenderArguments(int argc, char **argv, bool acceptOverlay, RenderArguments &arguments) {
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) {
+      arguments.output = argv[++i];
+    } else if (arg == "--scale" && i + 1 < argc) {
+      char *end = nullptr;
+      long scale = strtol(argv[++i], &end, 10);
+      if (!*argv[i] || *end || scale < 1 || scale > 16) return false;
+      arguments.scale = int(scale);
+    } else if (arg == "--overlay" && acceptOverlay) {
+      arguments.overlay = true;
+    } else if (arg.empty() || arg[0] == '-' || !arguments.input.empty()) {
+      return false;
+    } else {
+      arguments.input = arg;
+    }
+  }
+  return !arguments.input.empty() && !arguments.output.empty();
 }

@@ -4,6 +4,7 @@
 #define TOOLS_SKINTOOL_COMMANDS_H
 
 #include <cstddef>
+#include <string>
 
 struct SkintoolCommand {
   const char *name;
@@ -19,6 +20,16 @@ int RunSheet(int argc, char **argv);
 
 // The table of all commands, in the order the usage lists them.
 const SkintoolCommand *SkintoolCommands(size_t &count);
+
+// LIB -o OUT.png [--scale N] [--overlay]: the arguments of the commands
+// that render a library into a PNG file. False on anything else, --overlay
+// included where the command has none.
+struct RenderArguments {
+  std::string input, output;
+  int scale = 1;  // 1 to 16
+  bool overlay = false;
+};
+bool ParseRenderArguments(int argc, char **argv, bool acceptOverlay, RenderArguments &arguments);
 
 // Prints "usage: skintool NAME USAGE" for one command to standard error and
 // returns 2, the status of bad arguments.

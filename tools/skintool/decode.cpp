@@ -67,6 +67,7 @@ bool ReadBitmap(HBITMAP bitmap, const PngBitmapInfo &built, BITMAPINFOHEADER &he
   header = built.bmiHeader;
   DIBSECTION ds;
   if (GetObject(bitmap, sizeof ds, &ds) == int(sizeof ds) && ds.dsBm.bmBits) {
+    header.biBitCount = ds.dsBm.bmBitsPixel;
     size_t size = size_t(ds.dsBm.bmWidthBytes) * size_t(ds.dsBm.bmHeight);
     const BYTE *bits = static_cast<const BYTE *>(ds.dsBm.bmBits);
     rows.assign(bits, bits + size);
@@ -143,13 +144,11 @@ int RunDecode(int argc, char **argv) {
     return status;
   }
 
-  // The header and colour table the decoder built for the bitmap, with its
-  // rule for the two 24-bit formats of images with alpha.
+  // The header and colour table the decoder built for the bitmap; its bit
+  // count is read from the bitmap itself.
   PngBitmapInfo built;
   DWORD defaultFormat = 0;
   PngFillBitmapInfo(&d, reinterpret_cast<BITMAPINFO *>(&built), &defaultFormat);
-  DWORD format = o.format == kDefaultFormat ? defaultFormat : o.format;
-  if (format == 0x0608010D || format == 0x06100108) built.bmiHeader.biBitCount = 24;
   PngRelease(&d);
 
   BITMAPINFOHEADER header;

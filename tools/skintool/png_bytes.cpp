@@ -6,19 +6,10 @@ DWORD PngAttachBytes(PngDecoder *decoder, const BYTE *bytes, size_t size) {
     return 0;
   }
   decoder->error = PNG_OK;
-  // An empty or oversized file is what an unloadable resource is.
-  if (!bytes || size == 0 || size > 0xFFFFFFFFu) {
+  // A file too large for a resource is as unloadable as an empty one.
+  if (size > 0xFFFFFFFFu) {
     decoder->error = PNG_ERR_LOADRESOURCE;
     return 0;
   }
-  decoder->source = bytes;
-  decoder->cursor = bytes;
-  decoder->sourceSize = DWORD(size);
-  decoder->sourceKind = PNG_SRC_RESOURCE;
-  if (!PngParseHeader(decoder)) {
-    decoder->sourceKind = PNG_SRC_NONE;
-    return 0;
-  }
-  decoder->state = PNG_STATE_PARSED;
-  return 1;
+  return PngAttachData(decoder, bytes, DWORD(size));
 }

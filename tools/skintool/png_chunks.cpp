@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "png/parse.h"
+
 namespace {
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-uint32_t Big32(const uint8_t *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 }  // namespace
 
@@ -29,7 +27,7 @@ PngFileInfo ReadPngInfo(const uint8_t *bytes, size_t size) {
       info.error = "chunk cut off at byte " + std::to_string(at);
       return info;
     }
-    uint32_t length = Big32(bytes + at);
+    uint32_t length = PngReadBig32(bytes + at);
     PngChunkEntry chunk;
     chunk.type.assign(reinterpret_cast<const char *>(bytes + at + 4), 4);
     chunk.length = length;
@@ -40,8 +38,8 @@ PngFileInfo ReadPngInfo(const uint8_t *bytes, size_t size) {
     const uint8_t *data = bytes + at + 8;
     if (chunk.type == "IHDR" && length == 13 && !info.hasHeader) {
       info.hasHeader = true;
-      info.width = Big32(data);
-      info.height = Big32(data + 4);
+      info.width = PngReadBig32(data);
+      info.height = PngReadBig32(data + 4);
       info.bitDepth = data[8];
       info.colorType = data[9];
       info.compression = data[10];

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "tools/skintool/commands.h"
@@ -130,26 +129,12 @@ bool ComposePreview(const Library &library, const PreviewOptions &options, Previ
 }
 
 int RunPreview(int argc, char **argv) {
-  std::string input, output;
+  RenderArguments arguments;
+  if (!ParseRenderArguments(argc, argv, true, arguments)) return PrintUsage("preview");
+  const std::string &input = arguments.input, &output = arguments.output;
   PreviewOptions options;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (arg == "--scale" && i + 1 < argc) {
-      char *end = nullptr;
-      long scale = strtol(argv[++i], &end, 10);
-      if (!*argv[i] || *end || scale < 1 || scale > 16) return PrintUsage("preview");
-      options.scale = int(scale);
-    } else if (arg == "--overlay") {
-      options.overlay = true;
-    } else if (arg.empty() || arg[0] == '-' || !input.empty()) {
-      return PrintUsage("preview");
-    } else {
-      input = arg;
-    }
-  }
-  if (input.empty() || output.empty()) return PrintUsage("preview");
+  options.scale = arguments.scale;
+  options.overlay = arguments.overlay;
 
   Library library;
   std::string error;

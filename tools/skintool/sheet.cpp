@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "tools/skintool/commands.h"
 #include "tools/skintool/png_out.h"
@@ -61,24 +60,10 @@ bool ComposeSheet(const Library &library, int scale, Sheet &sheet, std::string &
 }
 
 int RunSheet(int argc, char **argv) {
-  std::string input, output;
-  int scale = 1;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-o" && i + 1 < argc) {
-      output = argv[++i];
-    } else if (arg == "--scale" && i + 1 < argc) {
-      char *end = nullptr;
-      long value = strtol(argv[++i], &end, 10);
-      if (!*argv[i] || *end || value < 1 || value > 16) return PrintUsage("sheet");
-      scale = int(value);
-    } else if (arg.empty() || arg[0] == '-' || !input.empty()) {
-      return PrintUsage("sheet");
-    } else {
-      input = arg;
-    }
-  }
-  if (input.empty() || output.empty()) return PrintUsage("sheet");
+  RenderArguments arguments;
+  if (!ParseRenderArguments(argc, argv, false, arguments)) return PrintUsage("sheet");
+  const std::string &input = arguments.input, &output = arguments.output;
+  const int scale = arguments.scale;
 
   Library library;
   std::string error;
