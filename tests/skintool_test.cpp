@@ -523,6 +523,10 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
       {RunPreview, {skin, "-o", out, "--scale", "0"}, 2},
       {RunPreview, {skin, "-o", out, "--scale", "x"}, 2},
       {RunSheet, {emoticons, "-o"}, 2},
+      {RunDecode, {skin}, 2},                                // no output file
+      {RunDecode, {skin, out, "--mode", "sideways"}, 2},
+      {RunDecode, {skin, out, "--format", "0xZZ"}, 2},
+      {RunDecode, {skin, out, "--scale", "2"}, 2},
       {RunInfo, {missing}, 1},
       {RunCheck, {missing}, 1},
       {RunInfo, {text}, 1},                                  // not PE, not .res
@@ -704,7 +708,7 @@ TEST(SkintoolDecode, NamesTheStepThatFailedAndItsCode) {
   }
 }
 
-TEST(SkintoolDecode, SaysWhyAFileCannotBeRead) {
+TEST(SkintoolDecode, SaysWhyAFileCannotBeReadOrWritten) {
   std::string missing = TempPath("missing") + ".png", out = TempPath("out") + ".bmp";
   RemovedAtExit outFile{out};
   // A directory opens natively and fails to read; Windows refuses to open it.
@@ -725,6 +729,13 @@ TEST(SkintoolDecode, SaysWhyAFileCannotBeRead) {
     EXPECT_EQ(message, "skintool: cannot read " + c.path + ": " + strerror(c.error) + "\n");
   }
   EXPECT_TRUE(ReadAll(out).empty());
+
+  std::string in = TempPath("in") + ".png", nowhere = TempPath("no-such-folder") + "/out.bmp";
+  RemovedAtExit inFile{in};
+  ASSERT_TRUE(WriteWholeFile(in, RgbImage().png));
+  std::string message;
+  EXPECT_EQ(RunDecodeCapturing({in, nowhere}, message), 1);
+  EXPECT_EQ(message, "skintool: cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
 }
 
 // --- preview and sheet ------------------------------------------------------
