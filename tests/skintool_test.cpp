@@ -729,6 +729,11 @@ TEST(SkintoolDecode, SaysWhyAFileCannotBeReadOrWritten) {
     EXPECT_EQ(message, "skintool: cannot read " + c.path + ": " + strerror(c.error) + "\n");
   }
   EXPECT_TRUE(ReadAll(out).empty());
+  // The commands that read a library say why the same way.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCommand(RunInfo, {missing}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "skintool: " + missing + ": cannot read the file: " + strerror(ENOENT) + "\n");
 
   std::string in = TempPath("in") + ".png", nowhere = TempPath("no-such-folder") + "/out.bmp";
   RemovedAtExit inFile{in};
