@@ -441,7 +441,7 @@ TEST(IdatReader, OnlyExactIdatContinuesTheData) {
     // What the first part alone gives (here and there: success with fewer
     // bytes or failure).
     Outcome alone = Inflate(head, size);
-    for (const char *type : {"iDAT", "IDAt", "IEND", "IDAU"}) {
+    for (const char *type : {"iDAT", "IDAt", "IDBT", "IEND", "IDAU"}) {
       SCOPED_TRACE(type);
       PngBuilder png;
       png.Raw(PngStart()).Chunk("IDAT", head).Chunk(type, tail).Chunk("IDAT", tail).Iend();

@@ -173,7 +173,8 @@ TEST(ChunkClasses, ClassifyByNameAndCaseBit) {
     DWORD chunkClass;
   } cases[] = {{"IHDR", CHUNK_IHDR}, {"iHDR", CHUNK_IHDR}, {"PLTE", CHUNK_PLTE},
                {"IDAT", CHUNK_IDAT}, {"iDAT", CHUNK_IDAT}, {"IEND", CHUNK_IEND},
-               {"IDAt", CHUNK_UNKNOWN_CRITICAL}, {"gAMA", CHUNK_OTHER},
+               {"IDAt", CHUNK_UNKNOWN_CRITICAL}, {"IDBT", CHUNK_UNKNOWN_CRITICAL},
+               {"IEAT", CHUNK_UNKNOWN_CRITICAL}, {"gAMA", CHUNK_OTHER},
                {"tRNS", CHUNK_OTHER}, {"ABCD", CHUNK_UNKNOWN_CRITICAL}};
   for (auto &c : cases)
     EXPECT_EQ(PngClassifyChunk(reinterpret_cast<const BYTE *>(c.type)), c.chunkClass) << c.type;

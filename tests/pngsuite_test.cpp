@@ -2,12 +2,14 @@
 // there: every valid file must give the bitmaps that libpng's samples make
 // (ancillary chunks such as tRNS, gAMA or sBIT are skipped by the decoder,
 // so only the raw samples count), and every damaged file (x*.png) the
-// outcome that its damage calls for.
+// outcome that its damage calls for. Under CI (CI=true) a missing suite
+// fails the run instead of skipping it.
 #if BREVANE_HAVE_LIBPNG
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +34,13 @@ std::vector<std::string> SuiteFiles() {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+bool MissingSuiteFails() {
+  const char *ci = std::getenv("CI");
+  return ci && std::string(ci) == "true";
+}
+
+std::string MissingSuiteMessage() { return "no PngSuite files in " + SuiteDirectory().string(); }
 
 Bytes ReadSuiteFile(const std::string &name) {
   std::ifstream in(SuiteDirectory() / name, std::ios::binary);
@@ -58,7 +67,10 @@ void ExpectMatchesLibpng(const Bytes &png) {
 
 TEST(PngSuite, EveryValidFileMatchesLibpng) {
   const std::vector<std::string> files = SuiteFiles();
-  if (files.empty()) GTEST_SKIP() << "no PngSuite files in " << SuiteDirectory();
+  if (files.empty()) {
+    if (MissingSuiteFails()) FAIL() << MissingSuiteMessage();
+    GTEST_SKIP() << MissingSuiteMessage();
+  }
   bool any = false;
   for (const std::string &name : files) {
     if (name[0] == 'x') continue;
@@ -109,7 +121,10 @@ const DamagedFile kDamaged[] = {
 
 TEST(PngSuite, DamagedFilesGiveTheOutcomeOfTheirDamage) {
   const std::vector<std::string> files = SuiteFiles();
-  if (files.empty()) GTEST_SKIP() << "no PngSuite files in " << SuiteDirectory();
+  if (files.empty()) {
+    if (MissingSuiteFails()) FAIL() << MissingSuiteMessage();
+    GTEST_SKIP() << MissingSuiteMessage();
+  }
   for (const std::string &name : files) {
     if (name[0] != 'x') continue;
     SCOPED_TRACE(name);

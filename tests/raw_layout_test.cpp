@@ -77,8 +77,9 @@ TEST(RawLayout, RawSizeRefusesWhatDoesNotFit) {
       HeaderRecord(0x7FFFFFFF, 1, 6, 16, 0),   // row length alone
       HeaderRecord(0xFFFFFFFF, 1, 0, 8, 0),    // row length plus the filter byte
       HeaderRecord(65536, 65536, 0, 8, 0),     // rows × height
-      HeaderRecord(65536, 65536, 0, 8, 1),     // pass rows × pass height
-      HeaderRecord(30000, 30000, 6, 16, 1),    // each pass fits, their sum does not
+      HeaderRecord(524288, 524288, 0, 8, 1),   // pass rows × pass height: pass 1 alone
+      HeaderRecord(65536, 65536, 0, 8, 1),     // each pass fits, their sum does not
+      HeaderRecord(30000, 30000, 6, 16, 1),    // the same at 64 bits per pixel
   };
   for (const PngDecoder &decoder : cases) {
     EXPECT_EQ(PngRawSize(&decoder), 0u) << decoder.width << "x" << decoder.height;

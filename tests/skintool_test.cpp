@@ -3,6 +3,7 @@
 // write PNGs whose pixels are those of the bitmaps they came from.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -522,6 +523,10 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
       {RunPreview, {skin, "-o", out, "--scale", "0"}, 2},
       {RunPreview, {skin, "-o", out, "--scale", "x"}, 2},
       {RunSheet, {emoticons, "-o"}, 2},
+      {RunDecode, {skin}, 2},                                // no output file
+      {RunDecode, {skin, out, "--mode", "sideways"}, 2},
+      {RunDecode, {skin, out, "--format", "0xZZ"}, 2},
+      {RunDecode, {skin, out, "--scale", "2"}, 2},
       {RunInfo, {missing}, 1},
       {RunCheck, {missing}, 1},
       {RunInfo, {text}, 1},                                  // not PE, not .res
@@ -540,6 +545,202 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
   }
   EXPECT_EQ(ReadAll(out).size(), 0u) << "no output from a refused command";
   for (const std::string &path : {skin, brokenSkin, farSkin, text, emoticons}) remove(path.c_str());
+}
+
+// --- decode -----------------------------------------------------------------
+
+// Runs decode with standard error captured; returns the status.
+int RunDecodeCapturing(const std::vector<std::string> &args, std::string &message) {
+  testing::internal::CaptureStderr();
+  int status = RunCommand(RunDecode, args);
+  message = testing::internal::GetCapturedStderr();
+  return status;
+}
+
+// Small images with known pixels, given as RGB triples in row order.
+struct KnownImage {
+  Bytes png;
+  int width, height;
+  Bytes rgb;
+};
+
+// 3 x 2 RGB, so each 9-byte row of the 24-bit DIB is padded to 12.
+KnownImage RgbImage() {
+  KnownImage image{{}, 3, 2, {10, 20, 30, 40, 50, 60, 70, 80, 90, 200, 0, 1, 2, 250, 3, 4, 5, 255}};
+  Bytes raw;
+  for (int y = 0; y < 2; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), image.rgb.begin() + y * 9, image.rgb.begin() + (y + 1) * 9);
+  }
+  image.png = MakePng(3, 2, 8, 2, 0, raw);
+  return image;
+}
+
+// 5 x 3 at 2 bits per index, which becomes an indexed DIB with a table.
+KnownImage PaletteImage() {
+  const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 99, 199};
+  const uint8_t index[3][5] = {{0, 1, 2, 3, 0}, {3, 3, 1, 1, 2}, {2, 0, 3, 1, 0}};
+  KnownImage image{{}, 5, 3, {}};
+  Bytes raw;
+  for (auto &row : index) {
+    raw.push_back(0);
+    raw.push_back(uint8_t(row[0] << 6 | row[1] << 4 | row[2] << 2 | row[3]));
+    raw.push_back(uint8_t(row[4] << 6));
+    for (uint8_t i : row) image.rgb.insert(image.rgb.end(), palette.begin() + i * 3, palette.begin() + i * 3 + 3);
+  }
+  image.png = MakePng(5, 3, 2, 3, 0, raw, palette);
+  return image;
+}
+
+uint32_t Le32At(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+uint16_t Le16At(const Bytes &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+
+// The RGB triples of a top-down .bmp file of 1 to 8 bits per index, 24 or
+// 32 bits per pixel, read by the file's own headers; a failure says why.
+testing::AssertionResult BmpPixels(const Bytes &bmp, int width, int height, Bytes &rgb) {
+  if (bmp.size() < 54 || Le16At(bmp, 0) != 0x4D42) return testing::AssertionFailure() << "no BMP header";
+  if (Le32At(bmp, 2) != bmp.size()) return testing::AssertionFailure() << "bfSize " << Le32At(bmp, 2);
+  const uint32_t offBits = Le32At(bmp, 10), headerSize = Le32At(bmp, 14);
+  const int32_t w = int32_t(Le32At(bmp, 18)), h = int32_t(Le32At(bmp, 22));
+  const int bits = Le16At(bmp, 28);
+  if (headerSize != 40 || w != width || h != -height || Le32At(bmp, 30) != 0)
+    return testing::AssertionFailure() << "header " << headerSize << ", " << w << " x " << h;
+  const uint32_t tableEntries = bits <= 8 ? (Le32At(bmp, 46) ? Le32At(bmp, 46) : 1u << bits) : 0;
+  const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+  if (offBits != 54 + tableEntries * 4 || offBits + stride * size_t(height) != bmp.size())
+    return testing::AssertionFailure() << "offBits " << offBits << " for " << bits << " bits";
+  rgb.clear();
+  for (int y = 0; y < height; ++y) {
+    const uint8_t *row = &bmp[offBits + stride * size_t(y)];
+    for (int x = 0; x < width; ++x) {
+      const uint8_t *bgr;
+      if (bits <= 8) {
+        const int shift = 8 - bits - (x * bits) % 8;
+        const uint32_t i = (row[x * bits / 8] >> shift) & ((1u << bits) - 1);
+        if (i >= tableEntries) return testing::AssertionFailure() << "index " << i;
+        bgr = &bmp[54 + i * 4];
+      } else {
+        bgr = row + size_t(x) * size_t(bits / 8);
+      }
+      rgb.insert(rgb.end(), {bgr[2], bgr[1], bgr[0]});
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(SkintoolDecode, WritesTheDecodedPixelsAsABmpFile) {
+  struct Case {
+    const char *what;
+    KnownImage image;
+    std::vector<std::string> options;
+    int bits;
+  } cases[] = {
+      {"RGB as a DIB section", RgbImage(), {}, 24},
+      {"RGB as a device bitmap", RgbImage(), {"--mode", "device"}, 32},
+      {"palette with its colour table", PaletteImage(), {}, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = TempPath("in") + ".png", out = TempPath("out") + ".bmp";
+    RemovedAtExit inFile{in}, outFile{out};
+    ASSERT_TRUE(WriteWholeFile(in, c.image.png));
+    std::vector<std::string> args = {in, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string message;
+    ASSERT_EQ(RunDecodeCapturing(args, message), 0) << message;
+    EXPECT_EQ(message, "");
+    Bytes bmp = ReadAll(out), rgb;
+    ASSERT_TRUE(BmpPixels(bmp, c.image.width, c.image.height, rgb));
+    EXPECT_EQ(Le16At(bmp, 28), c.bits);
+    EXPECT_EQ(rgb, c.image.rgb);
+  }
+}
+
+TEST(SkintoolDecode, NamesTheStepThatFailedAndItsCode) {
+  const Bytes good = RgbImage().png;
+  Bytes badSignature = good;
+  badSignature[2] = 'M';
+  // The same image with one more, unknown critical chunk.
+  Bytes unknownChunk(good.begin(), good.begin() + 33);
+  Bytes rest(good.begin() + 33, good.end());
+  unknownChunk = PngBuilder().Raw(unknownChunk).Chunk("BLOB", {1, 2}).Raw(rest).bytes;
+  Bytes raw(14, 7);
+  raw[0] = raw[7] = 0;
+  Bytes zlib = ZlibStored(raw, 4);
+  Bytes badZlib = zlib;
+  badZlib[0] = 0x77;  // CM 7: not DEFLATE
+  // The first of four stored blocks only: the zero bits after it read as
+  // a stored block that fails its length check.
+  Bytes truncated(zlib.begin(), zlib.begin() + 2 + 5 + 4);
+  auto withIdat = [](const Bytes &z) { return PngBuilder().Signature().Ihdr(3, 2, 8, 2).Idat(z).Iend().bytes; };
+  const std::string text = "This is text, not a picture.\n";
+
+  struct Case {
+    const char *what;
+    Bytes file;
+    std::vector<std::string> options;
+    std::string failure;  // what follows "skintool: IN: "
+  } cases[] = {
+      {"a text file", Bytes(text.begin(), text.end()), {}, "attach failed with PNG_ERR_BADFILE (0x2000)"},
+      {"a bad signature", badSignature, {}, "attach failed with PNG_ERR_BADFILE (0x2000)"},
+      {"an unknown critical chunk", unknownChunk, {}, "attach failed with PNG_ERR_UNSUPPORTED (0x2001)"},
+      {"no image data", PngBuilder().Signature().Ihdr(3, 2, 8, 2).Iend().bytes, {},
+       "decode failed with PNG_ERR_BADFILE (0x2000)"},
+      {"a bad zlib header", withIdat(badZlib), {}, "decode failed with PNG_ERR_BADFILE (0x2000)"},
+      {"a truncated stream", withIdat(truncated), {}, "decode failed with PNG_ERR_BADFILE (0x2000)"},
+      {"a format that does not fit", good, {"--format", "0x03080100"},
+       "bitmap creation failed with PNG_ERR_BADFORMAT (0x2002)"},
+  };
+  EXPECT_EQ(RunCommand(RunDecode, {}), 2);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = TempPath("in") + ".png", out = TempPath("out") + ".bmp";
+    RemovedAtExit inFile{in}, outFile{out};
+    ASSERT_TRUE(WriteWholeFile(in, c.file));
+    std::vector<std::string> args = {in, out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string message;
+    EXPECT_EQ(RunDecodeCapturing(args, message), 1);
+    EXPECT_EQ(message, "skintool: " + in + ": " + c.failure + "\n");
+    EXPECT_TRUE(ReadAll(out).empty()) << "no output from a refused file";
+  }
+}
+
+TEST(SkintoolDecode, SaysWhyAFileCannotBeReadOrWritten) {
+  std::string missing = TempPath("missing") + ".png", out = TempPath("out") + ".bmp";
+  RemovedAtExit outFile{out};
+  // A directory opens natively and fails to read; Windows refuses to open it.
+  std::string directory = testing::TempDir();
+  while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\')) directory.pop_back();
+#ifdef _WIN32
+  const int directoryErrno = EACCES;
+#else
+  const int directoryErrno = EISDIR;
+#endif
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{missing, ENOENT}, {directory, directoryErrno}};
+  for (const Case &c : cases) {
+    std::string message;
+    EXPECT_EQ(RunDecodeCapturing({c.path, out}, message), 1) << c.path;
+    EXPECT_EQ(message, "skintool: cannot read " + c.path + ": " + strerror(c.error) + "\n");
+  }
+  EXPECT_TRUE(ReadAll(out).empty());
+  // The commands that read a library say why the same way.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCommand(RunInfo, {missing}), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "skintool: " + missing + ": cannot read the file: " + strerror(ENOENT) + "\n");
+
+  std::string in = TempPath("in") + ".png", nowhere = TempPath("no-such-folder") + "/out.bmp";
+  RemovedAtExit inFile{in};
+  ASSERT_TRUE(WriteWholeFile(in, RgbImage().png));
+  std::string message;
+  EXPECT_EQ(RunDecodeCapturing({in, nowhere}, message), 1);
+  EXPECT_EQ(message, "skintool: cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
 }
 
 // --- preview and sheet ------------------------------------------------------

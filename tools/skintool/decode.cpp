@@ -117,8 +117,12 @@ std::vector<BYTE> BmpFile(const BITMAPINFOHEADER &h, const std::vector<RGBQUAD> 
   return out;
 }
 
-int Fail(const PngDecoder &d) {
-  fprintf(stderr, "%s (0x%04X)\n", PngErrorName(d.error), unsigned(d.error));
+// The first step that failed, with the code it left: every later step
+// would only be refused for its state, so the record is read right away.
+int Fail(const std::string &input, const char *step, PngDecoder &d) {
+  fprintf(stderr, "skintool: %s: %s failed with %s (0x%04X)\n", input.c_str(), step, PngErrorName(d.error),
+          unsigned(d.error));
+  PngRelease(&d);
   return 1;
 }
 
@@ -128,21 +132,18 @@ int RunDecode(int argc, char **argv) {
   DecodeOptions o;
   if (!ParseOptions(argc, argv, o)) return PrintUsage("decode");
   std::vector<BYTE> png;
-  if (!ReadWholeFile(o.input, png)) {
-    fprintf(stderr, "skintool: cannot read %s\n", o.input.c_str());
+  std::string reason;
+  if (!ReadWholeFile(o.input, png, &reason)) {
+    fprintf(stderr, "skintool: cannot read %s: %s\n", o.input.c_str(), reason.c_str());
     return 1;
   }
 
   PngDecoder d;
   PngInit(&d);
-  PngAttachBytes(&d, png.data(), png.size());
-  PngDecode(&d);
+  if (!PngAttachBytes(&d, png.data(), png.size())) return Fail(o.input, "attach", d);
+  if (!PngDecode(&d)) return Fail(o.input, "decode", d);
   HBITMAP bitmap = PngCreateBitmap(&d, nullptr, o.format, o.mode);
-  if (!bitmap) {
-    int status = Fail(d);
-    PngRelease(&d);
-    return status;
-  }
+  if (!bitmap) return Fail(o.input, "bitmap creation", d);
 
   // The header and colour table the decoder built for the bitmap; its bit
   // count is read from the bitmap itself.
@@ -160,8 +161,8 @@ int RunDecode(int argc, char **argv) {
     fprintf(stderr, "skintool: cannot read the bitmap back\n");
     return 1;
   }
-  if (!WriteWholeFile(o.output, BmpFile(header, colors, rows))) {
-    fprintf(stderr, "skintool: cannot write %s\n", o.output.c_str());
+  if (!WriteWholeFile(o.output, BmpFile(header, colors, rows), &reason)) {
+    fprintf(stderr, "skintool: cannot write %s: %s\n", o.output.c_str(), reason.c_str());
     return 1;
   }
   return 0;

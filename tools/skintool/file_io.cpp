@@ -1,24 +1,42 @@
 #include "tools/skintool/file_io.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes) {
+namespace {
+// The C library's text for errno, which both targets set on a failed
+// fopen, fread or fwrite. Called right after the failing call.
+bool FailWithReason(std::string *reason) {
+  if (reason) *reason = errno ? strerror(errno) : "unknown error";
+  return false;
+}
+}  // namespace
+
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason) {
+  errno = 0;
   FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return FailWithReason(reason);
   bytes.clear();
   unsigned char buffer[65536];
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  bool ok = !ferror(file);
+  if (ferror(file)) {
+    FailWithReason(reason);
+    fclose(file);
+    return false;
+  }
   fclose(file);
-  return ok;
+  return true;
 }
 
-bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes) {
+bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes, std::string *reason) {
+  errno = 0;
   FILE *file = fopen(path.c_str(), "wb");
-  if (!file) return false;
+  if (!file) return FailWithReason(reason);
   bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = fclose(file) == 0 && ok;
+  if (!ok) FailWithReason(reason);
+  if (fclose(file) != 0 && ok) ok = FailWithReason(reason);
   if (!ok) remove(path.c_str());
   return ok;
 }

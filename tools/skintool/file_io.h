@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes);
-// Writes a whole file; false when it cannot be created or written.
-bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes);
+// Reads a whole file; false when it cannot be opened or read, with the
+// system's reason in `reason` when one is asked for.
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason = nullptr);
+// Writes a whole file; false when it cannot be created or written, with the
+// system's reason in `reason` when one is asked for.
+bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes,
+                    std::string *reason = nullptr);
 
 #endif  // TOOLS_SKINTOOL_FILE_IO_H

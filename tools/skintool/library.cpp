@@ -97,8 +97,9 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
 
 bool OpenLibraryFile(const std::string &path, Library &library, std::string &error) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    error = path + ": cannot read the file";
+  std::string reason;
+  if (!ReadWholeFile(path, bytes, &reason)) {
+    error = path + ": cannot read the file: " + reason;
     return false;
   }
   return OpenLibraryBytes(path, std::move(bytes), library, error);
