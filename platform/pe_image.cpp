@@ -169,9 +169,22 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
     image.error = "section table outside the file";
     return image;
   }
+  image.coffHeaderOffset = coff;
+  image.optionalHeaderOffset = optional;
+  image.sectionTableOffset = sectionTable;
+  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
+  image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
   for (uint16_t i = 0; i < sectionCount; ++i) {
     size_t s = sectionTable + 40 * size_t(i);
     r.sections.push_back({r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
+    PeSection section;
+    for (size_t k = 0; k < 8 && bytes[s + k]; ++k) section.name.push_back(char(bytes[s + k]));
+    section.virtualAddress = r.U32(s + 12);
+    section.virtualSize = r.U32(s + 8);
+    section.rawOffset = r.U32(s + 20);
+    section.rawSize = r.U32(s + 16);
+    section.characteristics = r.U32(s + 36);
+    image.sections.push_back(section);
   }
   auto directory = [&](uint32_t index) -> uint32_t {
     if (index >= directoryCount || optional + directoriesAt + 8 * index + 8 > sectionTable) return 0;

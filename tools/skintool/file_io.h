@@ -9,4 +9,9 @@ bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes);
 // Writes a whole file; false when it cannot be created or written.
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes);
 
+// Creates a directory; true also when it is there already.
+bool MakeDirectory(const std::string &path);
+// Moves `from` over `to`, replacing what was there in one step.
+bool MoveFileOver(const std::string &from, const std::string &to);
+
 #endif  // TOOLS_SKINTOOL_FILE_IO_H

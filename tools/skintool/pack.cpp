@@ -1,0 +1,177 @@
+// skintool pack: a skin folder made into a skin library. The template's
+// code stays as it is; its resource section is written anew from the
+// folder, and the result passes every check of skintool check before it
+// takes the output's name.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pe_write.h"
+#include "tools/skintool/check.h"
+#include "tools/skintool/commands.h"
+#include "tools/skintool/file_io.h"
+#include "tools/skintool/host_png.h"
+#include "tools/skintool/library.h"
+#include "tools/skintool/skin_folder.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+const uint32_t kCodePage = 1252;
+
+struct PackArguments {
+  std::string folder, output, templatePath;
+};
+
+bool ParsePackArguments(int argc, char **argv, PackArguments &a) {
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-o" && i + 1 < argc) a.output = argv[++i];
+    else if (arg == "--template" && i + 1 < argc) a.templatePath = argv[++i];
+    else if (arg.empty() || arg[0] == '-' || !a.folder.empty()) return false;
+    else a.folder = arg;
+  }
+  return !a.folder.empty() && !a.output.empty();
+}
+
+// The brevane.dll built with this skintool: beside skintool.exe on
+// Windows; natively the Windows build's, whose path the build gives.
+std::string DefaultTemplate() {
+#ifdef _WIN32
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string self = length > 0 && length < MAX_PATH ? std::string(path, length) : "";
+  size_t slash = self.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "brevane.dll";
+#else
+  return SKINTOOL_DEFAULT_TEMPLATE;
+#endif
+}
+
+// Where each resource came from, so that a finding about it names the file
+// or the line of skin.ini to mend.
+struct Origins {
+  std::vector<std::pair<std::string, std::string>> bySubject;  // "DORV_DIM 25011" -> "skin.ini:4"
+  std::set<std::string> alreadyReported;                       // subjects with a problem of their own
+  std::string fallback;                                        // the template's name
+
+  std::string Place(const std::string &line) const {
+    size_t best = std::string::npos;
+    std::string place = fallback;
+    for (const auto &o : bySubject) {
+      size_t at = line.find(o.first);
+      if (at < best) best = at, place = o.second;
+    }
+    return place;
+  }
+  // "missing X" for a resource that pack left out because of a problem it
+  // has named already.
+  bool Repeats(const std::string &line) const {
+    for (const std::string &subject : alreadyReported)
+      if (line == "missing " + subject) return true;
+    return false;
+  }
+};
+
+std::string JoinPath(const std::string &folder, const char *file) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + file;
+  return folder + "/" + file;
+}
+
+}  // namespace
+
+int RunPack(int argc, char **argv) {
+  PackArguments a;
+  if (!ParsePackArguments(argc, argv, a)) return PrintUsage("pack");
+  if (a.templatePath.empty()) a.templatePath = DefaultTemplate();
+
+  std::vector<std::string> problems, conversions;
+  std::vector<PeResourceData> resources;
+  Origins origins;
+  origins.fallback = BaseName(a.templatePath);
+
+  for (const SkinFolderImage &image : kSkinFolderImages) {
+    std::string subject = "RCDATA " + std::to_string(image.id);
+    origins.bySubject.push_back({subject, image.file});
+    std::vector<uint8_t> file;
+    HostPng png;
+    std::string problem;
+    if (!ReadWholeFile(JoinPath(a.folder, image.file), file)) problem = "cannot read the file";
+    else if (!MakeHostPng(file, image.channels, png, problem)) problem = subject + ": " + problem;
+    if (!problem.empty()) {
+      problems.push_back(std::string(image.file) + ": " + problem);
+      origins.alreadyReported.insert(subject);
+      continue;
+    }
+    if (png.converted)
+      conversions.push_back(std::string(image.file) + ": converted from " + png.from + " to 8-bit " +
+                            (image.channels == 3 ? "RGB" : "RGB+alpha"));
+    resources.push_back({kTypeRcdata, IdKey(image.id), 0, kCodePage, std::move(png.bytes)});
+  }
+
+  std::string iniText;
+  std::vector<uint8_t> iniBytes;
+  SkinIni ini;
+  bool haveIni = ReadWholeFile(JoinPath(a.folder, "skin.ini"), iniBytes);
+  if (haveIni) ParseSkinIni(std::string(iniBytes.begin(), iniBytes.end()), ini, problems);
+  else problems.push_back("skin.ini: cannot read the file");
+  for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
+    const SkinFolderValue &value = kSkinFolderValues[i];
+    const SkinIni::Entry &entry = ini.entries[i];
+    std::string subject = value.type->ToString() + " " + std::to_string(value.id);
+    int line = entry.line < 0 ? -entry.line : entry.line;
+    origins.bySubject.push_back({subject, line ? "skin.ini:" + std::to_string(line) : "skin.ini"});
+    if (entry.line <= 0) {
+      origins.alreadyReported.insert(subject);
+      continue;
+    }
+    resources.push_back({*value.type, IdKey(value.id), 0, kCodePage, SkinValueRecord(value, entry)});
+  }
+
+  std::vector<uint8_t> templateBytes, packed;
+  std::string error;
+  if (!ReadWholeFile(a.templatePath, templateBytes)) error = "cannot read the template";
+  else if (!PeReplaceResources(templateBytes, resources, packed, error)) error = "not a skin template: " + error;
+  for (const std::string &c : conversions) printf("%s\n", c.c_str());
+  if (!error.empty()) {
+    for (const std::string &p : problems) printf("%s\n", p.c_str());
+    fprintf(stderr, "skintool: %s: %s; %s not written\n", a.templatePath.c_str(), error.c_str(), a.output.c_str());
+    return 1;
+  }
+
+  // Beside the output, so that the rename stays on one file system.
+  std::string temporary = a.output + ".partial";
+  if (!WriteWholeFile(temporary, packed)) {
+    fprintf(stderr, "skintool: cannot write %s\n", temporary.c_str());
+    return 1;
+  }
+  {
+    Library library;
+    if (OpenLibraryFile(temporary, library, error)) {
+      CheckReport report = CheckLibrary(library);
+      for (const std::string &v : report.violations)
+        if (!origins.Repeats(v)) problems.push_back(origins.Place(v) + ": " + v);
+    } else {
+      problems.push_back(origins.fallback + ": " + error);
+    }
+  }  // the module is let go of here, before the file is moved or removed
+  if (!problems.empty()) {
+    remove(temporary.c_str());
+    for (const std::string &p : problems) printf("%s\n", p.c_str());
+    fprintf(stderr, "skintool: %zu problem%s; %s not written\n", problems.size(), problems.size() == 1 ? "" : "s",
+            a.output.c_str());
+    return 1;
+  }
+  if (!MoveFileOver(temporary, a.output)) {
+    remove(temporary.c_str());
+    fprintf(stderr, "skintool: cannot write %s\n", a.output.c_str());
+    return 1;
+  }
+  printf("%s: %zu resources, every check passed\n", a.output.c_str(), resources.size());
+  return 0;
+}
