@@ -14,6 +14,7 @@
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/host_png.h"
 #include "tools/skintool/library.h"
+#include "tools/skintool/pack.h"
 #include "tools/skintool/skin_folder.h"
 
 #ifdef _WIN32
@@ -24,11 +25,7 @@ namespace {
 
 const uint32_t kCodePage = 1252;
 
-struct PackArguments {
-  std::string folder, output, templatePath;
-};
-
-bool ParsePackArguments(int argc, char **argv, PackArguments &a) {
+bool ParsePackArguments(int argc, char **argv, PackRequest &a) {
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-o" && i + 1 < argc) a.output = argv[++i];
@@ -85,15 +82,12 @@ std::string JoinPath(const std::string &folder, const char *file) {
 
 }  // namespace
 
-int RunPack(int argc, char **argv) {
-  PackArguments a;
-  if (!ParsePackArguments(argc, argv, a)) return PrintUsage("pack");
-  if (a.templatePath.empty()) a.templatePath = DefaultTemplate();
-
-  std::vector<std::string> problems, conversions;
+bool PackSkin(const PackRequest &request, PackOutcome &outcome) {
+  std::string templatePath = request.templatePath.empty() ? DefaultTemplate() : request.templatePath;
+  std::vector<std::string> &problems = outcome.problems;
   std::vector<PeResourceData> resources;
   Origins origins;
-  origins.fallback = BaseName(a.templatePath);
+  origins.fallback = BaseName(templatePath);
 
   for (const SkinFolderImage &image : kSkinFolderImages) {
     std::string subject = "RCDATA " + std::to_string(image.id);
@@ -101,7 +95,7 @@ int RunPack(int argc, char **argv) {
     std::vector<uint8_t> file;
     HostPng png;
     std::string problem;
-    if (!ReadWholeFile(JoinPath(a.folder, image.file), file)) problem = "cannot read the file";
+    if (!ReadWholeFile(JoinPath(request.folder, image.file), file)) problem = "cannot read the file";
     else if (!MakeHostPng(file, image.channels, png, problem)) problem = subject + ": " + problem;
     if (!problem.empty()) {
       problems.push_back(std::string(image.file) + ": " + problem);
@@ -109,17 +103,17 @@ int RunPack(int argc, char **argv) {
       continue;
     }
     if (png.converted)
-      conversions.push_back(std::string(image.file) + ": converted from " + png.from + " to 8-bit " +
-                            (image.channels == 3 ? "RGB" : "RGB+alpha"));
+      outcome.conversions.push_back(std::string(image.file) + ": converted from " + png.from + " to 8-bit " +
+                                    (image.channels == 3 ? "RGB" : "RGB+alpha"));
     resources.push_back({kTypeRcdata, IdKey(image.id), 0, kCodePage, std::move(png.bytes)});
   }
 
-  std::string iniText;
   std::vector<uint8_t> iniBytes;
   SkinIni ini;
-  bool haveIni = ReadWholeFile(JoinPath(a.folder, "skin.ini"), iniBytes);
-  if (haveIni) ParseSkinIni(std::string(iniBytes.begin(), iniBytes.end()), ini, problems);
-  else problems.push_back("skin.ini: cannot read the file");
+  if (ReadWholeFile(JoinPath(request.folder, "skin.ini"), iniBytes))
+    ParseSkinIni(std::string(iniBytes.begin(), iniBytes.end()), ini, problems);
+  else
+    problems.push_back("skin.ini: cannot read the file");
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     const SkinIni::Entry &entry = ini.entries[i];
@@ -132,23 +126,24 @@ int RunPack(int argc, char **argv) {
     }
     resources.push_back({*value.type, IdKey(value.id), 0, kCodePage, SkinValueRecord(value, entry)});
   }
+  outcome.resourceCount = resources.size();
 
   std::vector<uint8_t> templateBytes, packed;
   std::string error;
-  if (!ReadWholeFile(a.templatePath, templateBytes)) error = "cannot read the template";
-  else if (!PeReplaceResources(templateBytes, resources, packed, error)) error = "not a skin template: " + error;
-  for (const std::string &c : conversions) printf("%s\n", c.c_str());
-  if (!error.empty()) {
-    for (const std::string &p : problems) printf("%s\n", p.c_str());
-    fprintf(stderr, "skintool: %s: %s; %s not written\n", a.templatePath.c_str(), error.c_str(), a.output.c_str());
-    return 1;
+  if (!ReadWholeFile(templatePath, templateBytes)) {
+    outcome.error = templatePath + ": cannot read the template";
+    return false;
+  }
+  if (!PeReplaceResources(templateBytes, resources, packed, error)) {
+    outcome.error = templatePath + ": not a skin template: " + error;
+    return false;
   }
 
   // Beside the output, so that the rename stays on one file system.
-  std::string temporary = a.output + ".partial";
+  std::string temporary = request.output + ".partial";
   if (!WriteWholeFile(temporary, packed)) {
-    fprintf(stderr, "skintool: cannot write %s\n", temporary.c_str());
-    return 1;
+    outcome.error = "cannot write " + temporary;
+    return false;
   }
   {
     Library library;
@@ -162,16 +157,28 @@ int RunPack(int argc, char **argv) {
   }  // the module is let go of here, before the file is moved or removed
   if (!problems.empty()) {
     remove(temporary.c_str());
-    for (const std::string &p : problems) printf("%s\n", p.c_str());
-    fprintf(stderr, "skintool: %zu problem%s; %s not written\n", problems.size(), problems.size() == 1 ? "" : "s",
-            a.output.c_str());
-    return 1;
+    return false;
   }
-  if (!MoveFileOver(temporary, a.output)) {
+  if (!MoveFileOver(temporary, request.output)) {
     remove(temporary.c_str());
-    fprintf(stderr, "skintool: cannot write %s\n", a.output.c_str());
+    outcome.error = "cannot write " + request.output;
+    return false;
+  }
+  return true;
+}
+
+int RunPack(int argc, char **argv) {
+  PackRequest request;
+  if (!ParsePackArguments(argc, argv, request)) return PrintUsage("pack");
+  PackOutcome outcome;
+  bool written = PackSkin(request, outcome);
+  for (const std::string &c : outcome.conversions) printf("%s\n", c.c_str());
+  for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
+  if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
+  if (!written) {
+    fprintf(stderr, "skintool: %s not written\n", request.output.c_str());
     return 1;
   }
-  printf("%s: %zu resources, every check passed\n", a.output.c_str(), resources.size());
+  printf("%s: %zu resources, every check passed\n", request.output.c_str(), outcome.resourceCount);
   return 0;
 }
