@@ -415,4 +415,22 @@ TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
   RemoveFolder(dir);
 }
 
+// Ours and pefile's (tests/pe_headers.py) sums must agree with the header.
+TEST(PeChecksum, OfEachBuiltLibraryAndOfTheCodePageStepIsTrue) {
+  for (const char *name : {"brevane.dll", "smileys.dll"}) {
+    SCOPED_TRACE(name);
+    Bytes dll = ReadAll(BuiltLibrary(name));
+    if (dll.empty()) GTEST_SKIP() << "no Windows build";
+    PeImage image = ParsePeImage(dll.data(), dll.size());
+    EXPECT_EQ(image.checksum, PeExpectedChecksum(dll));
+    EXPECT_NE(image.checksum, 0u);
+    // The post-link step on a library whose resources have code page 0.
+    std::string error;
+    ASSERT_TRUE(PeSetResourceCodePage(dll, 437, error)) << error;
+    image = ParsePeImage(dll.data(), dll.size());
+    for (const PeResource &r : image.resources) EXPECT_EQ(r.codePage, 437u);
+    EXPECT_EQ(image.checksum, PeExpectedChecksum(dll));
+  }
+}
+
 }  // namespace
