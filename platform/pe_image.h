@@ -67,6 +67,11 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size);
 
 // Offset of the code page field inside a resource data entry.
 constexpr size_t kPeDataEntryCodePageOffset = 8;
+// Index of the resource table among the optional header's data directories.
+constexpr uint32_t kPeDirectoryResource = 2;
+// Set in a resource directory entry: the name is a string, or the target a
+// directory rather than a data entry.
+constexpr uint32_t kPeResourceHighBit = 0x80000000u;
 // Offset of CheckSum inside the optional header (PE32 and PE32+ alike).
 constexpr size_t kPeOptionalChecksumOffset = 64;
 

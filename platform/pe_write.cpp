@@ -5,9 +5,7 @@
 namespace {
 
 constexpr uint32_t kDirectorySecurity = 4;
-constexpr uint32_t kDirectoryResource = 2;
 constexpr uint32_t kScnInitializedData = 0x00000040;
-constexpr uint32_t kResourceHighBit = 0x80000000u;
 constexpr size_t kResourceDataAlignment = 8;
 constexpr size_t kResourceTableAlignment = 4;
 
@@ -103,7 +101,7 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
     Put16(out, uint16_t(ids));
   };
   auto nameField = [](const ResourceKey &key, size_t stringOffset) {
-    return key.isId ? uint32_t(key.id) : kResourceHighBit | uint32_t(stringOffset);
+    return key.isId ? uint32_t(key.id) : kPeResourceHighBit | uint32_t(stringOffset);
   };
   auto counts = [](auto keyOf, size_t first, size_t count, size_t &named, size_t &ids) {
     named = ids = 0;
@@ -115,7 +113,7 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
   table(named, ids);
   for (size_t t = 0; t < types.size(); ++t) {
     Put32(out, nameField(sorted[names[types[t].first].first]->type, typeString[t]));
-    Put32(out, kResourceHighBit | uint32_t(typeTable[t]));
+    Put32(out, kPeResourceHighBit | uint32_t(typeTable[t]));
   }
   for (size_t t = 0; t < types.size(); ++t) {
     counts([&](size_t n) -> const ResourceKey & { return sorted[names[n].first]->name; }, types[t].first,
@@ -123,7 +121,7 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
     table(named, ids);
     for (size_t n = types[t].first; n < types[t].first + types[t].count; ++n) {
       Put32(out, nameField(sorted[names[n].first]->name, nameString[n]));
-      Put32(out, kResourceHighBit | uint32_t(nameTable[n]));
+      Put32(out, kPeResourceHighBit | uint32_t(nameTable[n]));
     }
   }
   for (size_t n = 0; n < names.size(); ++n) {
@@ -207,7 +205,7 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
   const std::vector<uint8_t> &in = templateBytes;
   size_t directories = DirectoriesOffset(image);
   uint32_t directoryCount = DirectoryCount(in, image);
-  if (directoryCount <= kDirectoryResource) {
+  if (directoryCount <= kPeDirectoryResource) {
     error = "no resource directory";
     return false;
   }
@@ -215,7 +213,7 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     error = "signed; a new resource section would break the signature";
     return false;
   }
-  uint32_t resourceRva = Get32(in, directories + 8 * kDirectoryResource);
+  uint32_t resourceRva = Get32(in, directories + 8 * kPeDirectoryResource);
   size_t k = 0;
   while (k < image.sections.size() && image.sections[k].virtualAddress != resourceRva) ++k;
   if (resourceRva == 0 || k == image.sections.size()) {
@@ -314,7 +312,7 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
       }
     }
   }
-  Set32(out, directories + 8 * kDirectoryResource + 4, uint32_t(section.size()));
+  Set32(out, directories + 8 * kPeDirectoryResource + 4, uint32_t(section.size()));
   uint64_t initializedData = 0;
   for (const PeSection &s : sections)
     if (s.characteristics & kScnInitializedData) initializedData += s.rawSize;
