@@ -12,7 +12,7 @@ function(brevane_freestanding_dll target)
   target_link_options(${target} PRIVATE
     $<$<CXX_COMPILER_ID:GNU>:-nostdlib -Wl,-e,_DllMain@12 -Wl,--enable-stdcall-fixup
       -Wl,--no-insert-timestamp -Wl,--no-seh $<$<NOT:$<CONFIG:Debug>>:-s>>
-    $<$<CXX_COMPILER_ID:MSVC>:/NODEFAULTLIB /ENTRY:DllMain /Brepro /SAFESEH:NO>)
+    $<$<CXX_COMPILER_ID:MSVC>:/NODEFAULTLIB /ENTRY:DllMain>)
   # The .def names the exports undecorated, as MSVC takes them; GNU ld then
   # resolves each to its stdcall symbol itself (stdcall fixup).
   # Only what the library references is imported; nothing else is linked.

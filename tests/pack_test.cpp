@@ -17,6 +17,7 @@
 #include "tests/support/png_builder.h"
 #include "tests/support/png_filters.h"
 #include "tests/support/skin_library.h"
+#include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library.h"
 #include "tools/skintool/pack.h"
@@ -412,6 +413,37 @@ TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
   EXPECT_NE(outcome.error.find("not a skin template: not a PE image"), std::string::npos) << outcome.error;
   EXPECT_FALSE(Exists(output));
   remove(notPe.c_str());
+  RemoveFolder(dir);
+}
+
+int RunCommand(int (*command)(int, char **), std::vector<std::string> args) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  return command(int(argv.size()), argv.data());
+}
+
+TEST_F(PackTest, TheCommandsAnswerWithTheirExitStatus) {
+  std::string dir = WriteFolder(artwork), output = TempPath("out") + ".dll";
+  std::string missing = TempPath("missing") + ".dll";
+  const struct {
+    int (*command)(int, char **);
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {RunPack, {dir}, 2},                                   // no -o
+      {RunPack, {dir, "-o", output, "--level", "9"}, 2},
+      {RunUnpack, {templatePath}, 2},
+      {RunUnpack, {missing, dir + "_out"}, 1},
+      {RunPack, {dir, "-o", output, "--template", missing}, 1},
+      {RunPack, {dir, "-o", output, "--template", templatePath}, 0},
+  };
+  for (const auto &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args) line += " " + a;
+    EXPECT_EQ(RunCommand(c.command, c.args), c.status) << line;
+  }
+  EXPECT_TRUE(Exists(output));
+  remove(output.c_str());
   RemoveFolder(dir);
 }
 

@@ -131,7 +131,8 @@ bool PackSkin(const PackRequest &request, PackOutcome &outcome) {
   std::vector<uint8_t> templateBytes, packed;
   std::string error;
   if (!ReadWholeFile(templatePath, templateBytes)) {
-    outcome.error = templatePath + ": cannot read the template";
+    outcome.error = templatePath + ": cannot read the template" +
+                    (request.templatePath.empty() ? " (build brevane.dll first, or name one with --template)" : "");
     return false;
   }
   if (!PeReplaceResources(templateBytes, resources, packed, error)) {
