@@ -175,6 +175,10 @@ class PackTest : public testing::Test {
 };
 
 TEST_F(PackTest, TheArtworkAndItsValuesGiveTheBuiltLibrarysResources) {
+  // As a Windows editor saves it: a byte order mark and CR LF line ends.
+  std::string ini = "\xEF\xBB\xBF";
+  for (char c : std::string(kArtworkIni)) ini += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  artwork.files["skin.ini"] = Text(ini);
   std::string dir = WriteFolder(artwork);
   std::string output = TempPath("skin") + ".dll";
   PackOutcome outcome;

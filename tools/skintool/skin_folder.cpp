@@ -153,7 +153,8 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
 
 void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string> &problems) {
   int lineNumber = 0;
-  size_t start = 0;
+  // Editors on Windows may begin a UTF-8 file with a byte order mark.
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
