@@ -359,11 +359,15 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
        [](const std::string &) { return "skin.ini:17: 'pin' given again (first on line 3)"; }, nullptr},
       {"a rectangle of three numbers",
        [](Folder &, std::string &ini) { ini.replace(ini.find("12, 49, 190, 170"), 16, "12, 49, 190"); },
-       [](const std::string &) { return "skin.ini:2: 'text area': four whole numbers (left, top, right, bottom) expected"; },
+       [](const std::string &) {
+         return "skin.ini:2: 'text area': four whole numbers (left, top, right, bottom) expected";
+       },
        nullptr},
       {"a number beyond 32 bits",
        [](Folder &, std::string &ini) { ini.replace(ini.find("12, 49, 190, 170"), 16, "12, 49, 4294967296, 170"); },
-       [](const std::string &) { return "skin.ini:2: 'text area': 4294967296 is out of range (-2147483648 to 2147483647)"; },
+       [](const std::string &) {
+         return "skin.ini:2: 'text area': 4294967296 is out of range (-2147483648 to 2147483647)";
+       },
        nullptr},
       {"a colour channel beyond 255",
        [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "256, 0, 255"); },

@@ -49,3 +49,8 @@ bool MoveFileOver(const std::string &from, const std::string &to) {
   return rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
+
+std::string JoinPath(const std::string &folder, const std::string &file) {
+  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + file;
+  return folder + "/" + file;
+}

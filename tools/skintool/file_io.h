@@ -9,6 +9,8 @@ bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes);
 // Writes a whole file; false when it cannot be created or written.
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes);
 
+// "folder/file", with no second separator when the folder ends in one.
+std::string JoinPath(const std::string &folder, const std::string &file);
 // Creates a directory; true also when it is there already.
 bool MakeDirectory(const std::string &path);
 // Moves `from` over `to`, replacing what was there in one step.

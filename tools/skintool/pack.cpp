@@ -75,11 +75,6 @@ struct Origins {
   }
 };
 
-std::string JoinPath(const std::string &folder, const char *file) {
-  if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + file;
-  return folder + "/" + file;
-}
-
 }  // namespace
 
 bool PackSkin(const PackRequest &request, PackOutcome &outcome) {

@@ -227,7 +227,9 @@ std::vector<uint8_t> SkinValueRecord(const SkinFolderValue &value, const SkinIni
     case SkinValueKind::kCount:
       for (int32_t v : {n[0], 0, 0, 0}) Put32(record, v);
       break;
-    case SkinValueKind::kColour: Put32(record, int32_t(uint32_t(n[0]) | uint32_t(n[1]) << 8 | uint32_t(n[2]) << 16)); break;
+    case SkinValueKind::kColour:  // a COLORREF, 0x00BBGGRR
+      Put32(record, int32_t(uint32_t(n[0]) | uint32_t(n[1]) << 8 | uint32_t(n[2]) << 16));
+      break;
     case SkinValueKind::kInteger: Put32(record, n[0]); break;
     case SkinValueKind::kText: {
       std::vector<uint16_t> units;

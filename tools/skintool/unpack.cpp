@@ -39,17 +39,18 @@ bool UnpackSkin(const std::string &path, const std::string &folder, std::vector<
     size_t size;
     std::string problem;
     if (!FindResourceData(library, *value.type, value.id, data, size))
-      problems.push_back(name + ": no " + value.type->ToString() + " " + std::to_string(value.id) + " for '" + value.name + "'");
+      problems.push_back(name + ": no " + value.type->ToString() + " " + std::to_string(value.id) + " for '" +
+                         value.name + "'");
     else if (!SkinValueFromRecord(value, data, size, ini.entries[i], problem))
       problems.push_back(name + ": " + problem);
   }
   if (!problems.empty()) return false;
-  std::string prefix = folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
   std::string iniText = FormatSkinIni(ini);
   bool written = MakeDirectory(folder);
   for (size_t i = 0; written && i < images.size(); ++i)
-    written = WriteWholeFile(prefix + kSkinFolderImages[i].file, images[i]);
-  written = written && WriteWholeFile(prefix + "skin.ini", std::vector<unsigned char>(iniText.begin(), iniText.end()));
+    written = WriteWholeFile(JoinPath(folder, kSkinFolderImages[i].file), images[i]);
+  written = written &&
+            WriteWholeFile(JoinPath(folder, "skin.ini"), std::vector<unsigned char>(iniText.begin(), iniText.end()));
   if (!written) problems.push_back("cannot write into " + folder);
   return written;
 }
