@@ -25,9 +25,11 @@ function(brevane_set_resource_codepage target codepage)
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
         COMMAND ${BREVANE_HOST_CXX} -std=c++17 -O1 -I${CMAKE_SOURCE_DIR}
                 ${CMAKE_SOURCE_DIR}/tools/set_resource_codepage/main.cpp
-                ${CMAKE_SOURCE_DIR}/platform/pe_image.cpp -o ${tool}
+                ${CMAKE_SOURCE_DIR}/platform/pe_image.cpp ${CMAKE_SOURCE_DIR}/platform/pe_write.cpp
+                -o ${tool}
         DEPENDS ${CMAKE_SOURCE_DIR}/tools/set_resource_codepage/main.cpp
                 ${CMAKE_SOURCE_DIR}/platform/pe_image.cpp ${CMAKE_SOURCE_DIR}/platform/pe_image.h
+                ${CMAKE_SOURCE_DIR}/platform/pe_write.cpp ${CMAKE_SOURCE_DIR}/platform/pe_write.h
         COMMENT "Building the host tool set_resource_codepage")
       add_custom_target(host_set_resource_codepage DEPENDS ${tool})
     endif()

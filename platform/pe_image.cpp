@@ -4,11 +4,9 @@ namespace {
 
 constexpr uint32_t kDirectoryExport = 0;
 constexpr uint32_t kDirectoryImport = 1;
-constexpr uint32_t kDirectoryResource = 2;
 constexpr uint16_t kOptionalMagicPe32 = 0x10B;
 constexpr uint16_t kOptionalMagicPe32Plus = 0x20B;
 constexpr uint16_t kCharacteristicDll = 0x2000;
-constexpr uint32_t kResourceHighBit = 0x80000000u;
 constexpr size_t kMaxImports = 4096;
 constexpr size_t kMaxExports = 65536;
 
@@ -87,12 +85,12 @@ void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
 // An entry's name: an id, or a counted UTF-16 string inside the section.
 ResourceKey EntryKey(const Reader &r, size_t sectionStart, uint32_t nameField) {
   ResourceKey key;
-  if (!(nameField & kResourceHighBit)) {
+  if (!(nameField & kPeResourceHighBit)) {
     key.id = uint16_t(nameField);
     return key;
   }
   key.isId = false;
-  size_t at = sectionStart + (nameField & ~kResourceHighBit);
+  size_t at = sectionStart + (nameField & ~kPeResourceHighBit);
   uint16_t length = r.U16(at);
   for (uint16_t i = 0; i < length && r.Has(at + 2 + 2 * size_t(i), 2); ++i) {
     uint16_t unit = r.U16(at + 2 + 2 * size_t(i));
@@ -113,8 +111,8 @@ void ReadResourceLevel(const Reader &r, size_t sectionStart, size_t dir, int lev
     if (level == 0) path.type = EntryKey(r, sectionStart, nameField);
     if (level == 1) path.name = EntryKey(r, sectionStart, nameField);
     if (level == 2) path.language = uint16_t(nameField);
-    bool isDirectory = (target & kResourceHighBit) != 0;
-    size_t next = sectionStart + (target & ~kResourceHighBit);
+    bool isDirectory = (target & kPeResourceHighBit) != 0;
+    size_t next = sectionStart + (target & ~kPeResourceHighBit);
     // Types, names and languages are three levels; anything else is damage,
     // and refusing it also stops a directory that points back at itself.
     if (level < 2 && isDirectory) {
@@ -169,9 +167,22 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
     image.error = "section table outside the file";
     return image;
   }
+  image.coffHeaderOffset = coff;
+  image.optionalHeaderOffset = optional;
+  image.sectionTableOffset = sectionTable;
+  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
+  image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
   for (uint16_t i = 0; i < sectionCount; ++i) {
     size_t s = sectionTable + 40 * size_t(i);
     r.sections.push_back({r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
+    PeSection section;
+    for (size_t k = 0; k < 8 && bytes[s + k]; ++k) section.name.push_back(char(bytes[s + k]));
+    section.virtualAddress = r.U32(s + 12);
+    section.virtualSize = r.U32(s + 8);
+    section.rawOffset = r.U32(s + 20);
+    section.rawSize = r.U32(s + 16);
+    section.characteristics = r.U32(s + 36);
+    image.sections.push_back(section);
   }
   auto directory = [&](uint32_t index) -> uint32_t {
     if (index >= directoryCount || optional + directoriesAt + 8 * index + 8 > sectionTable) return 0;
@@ -180,7 +191,7 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
   image.valid = true;
   if (uint32_t rva = directory(kDirectoryExport)) ReadExports(r, rva, image);
   if (uint32_t rva = directory(kDirectoryImport)) ReadImports(r, rva, image);
-  if (uint32_t rva = directory(kDirectoryResource)) {
+  if (uint32_t rva = directory(kPeDirectoryResource)) {
     size_t start = r.Offset(rva);
     PeResource path;
     if (start != SIZE_MAX) ReadResourceLevel(r, start, start, 0, path, image);

@@ -38,11 +38,24 @@ struct PeExport {
   std::string name;  // empty for an export by ordinal alone
 };
 
+struct PeSection {
+  std::string name;
+  uint32_t virtualAddress = 0, virtualSize = 0, rawOffset = 0, rawSize = 0;
+  uint32_t characteristics = 0;
+};
+
 struct PeImage {
   bool valid = false;
   std::string error;  // why the bytes are no PE image we can read
   uint16_t machine = 0;
   bool isDll = false;
+  // Where the headers lie, for code that rewrites them.
+  size_t coffHeaderOffset = 0;
+  size_t optionalHeaderOffset = 0;
+  size_t sectionTableOffset = 0;
+  bool isPe32Plus = false;
+  uint32_t checksum = 0;
+  std::vector<PeSection> sections;
   std::string exportDllName;
   std::vector<PeExport> exports;
   std::vector<std::string> importedDlls;
@@ -54,5 +67,12 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size);
 
 // Offset of the code page field inside a resource data entry.
 constexpr size_t kPeDataEntryCodePageOffset = 8;
+// Index of the resource table among the optional header's data directories.
+constexpr uint32_t kPeDirectoryResource = 2;
+// Set in a resource directory entry: the name is a string, or the target a
+// directory rather than a data entry.
+constexpr uint32_t kPeResourceHighBit = 0x80000000u;
+// Offset of CheckSum inside the optional header (PE32 and PE32+ alike).
+constexpr size_t kPeOptionalChecksumOffset = 64;
 
 #endif  // PLATFORM_PE_IMAGE_H

@@ -252,6 +252,11 @@ const SkinFault kSkinFaults[] = {
     {"size field cut short", true,
      [](Bytes &b, const std::vector<PeResource> &rs) { Set32(b, Find(rs, kTypeDim, 25012)->entryOffset + 4, 12); },
      {"DORV_DIM 25012: 12 bytes, 16 expected"}},
+    {"stale checksum", true,
+     [](Bytes &b, const std::vector<PeResource> &) {
+       b[ParsePeImage(b.data(), b.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
+     },
+     {"PE checksum 0x", ", the image sums to 0x"}},
     {"export name", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        const char name[] = "GetRectangle";

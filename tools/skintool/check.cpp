@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/pe_write.h"
 #include "tools/skintool/commands.h"
 
 namespace {
@@ -35,6 +36,15 @@ CheckReport CheckLibrary(Library &library) {
   std::string error;
   bool loaded = LoadLibraryModule(library, error);
   report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+  if (library.isPe) {
+    uint32_t expected = PeExpectedChecksum(library.bytes);
+    if (library.pe.checksum != expected) {
+      char text[96];
+      snprintf(text, sizeof text, "PE checksum 0x%08X, the image sums to 0x%08X", unsigned(library.pe.checksum),
+               unsigned(expected));
+      report.violations.push_back(text);
+    }
+  }
   if (!loaded) {
     // The command prefixes every line with the library's name already.
     if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)

@@ -13,6 +13,8 @@ const SkintoolCommand kCommands[] = {
     {"check", "LIB.dll", RunCheck},
     {"preview", "SKIN.dll -o NOTE.png [--scale N] [--overlay]", RunPreview},
     {"sheet", "EMOTICONS.dll -o SHEET.png [--scale N]", RunSheet},
+    {"unpack", "SKIN.dll DIR", RunUnpack},
+    {"pack", "DIR -o SKIN.dll [--template LIB.dll]", RunPack},
 };
 }  // namespace
 

@@ -17,6 +17,8 @@ int RunInfo(int argc, char **argv);
 int RunCheck(int argc, char **argv);
 int RunPreview(int argc, char **argv);
 int RunSheet(int argc, char **argv);
+int RunPack(int argc, char **argv);
+int RunUnpack(int argc, char **argv);
 
 // The table of all commands, in the order the usage lists them.
 const SkintoolCommand *SkintoolCommands(size_t &count);

@@ -12,4 +12,11 @@ bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, s
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes,
                     std::string *reason = nullptr);
 
+// "folder/file", with no second separator when the folder ends in one.
+std::string JoinPath(const std::string &folder, const std::string &file);
+// Creates a directory; true also when it is there already.
+bool MakeDirectory(const std::string &path);
+// Moves `from` over `to`, replacing what was there in one step.
+bool MoveFileOver(const std::string &from, const std::string &to);
+
 #endif  // TOOLS_SKINTOOL_FILE_IO_H

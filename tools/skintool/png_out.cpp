@@ -15,13 +15,16 @@ void Append(void *context, void *data, int size) {
 }
 }  // namespace
 
+bool EncodePng(int width, int height, int channels, const uint8_t *pixels, std::vector<uint8_t> &out) {
+  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return false;
+  out.clear();
+  return stbi_write_png_to_func(Append, &out, width, height, channels, pixels, width * channels) != 0;
+}
+
 bool WritePng(const std::string &path, const Canvas &canvas) {
-  if (canvas.width <= 0 || canvas.height <= 0) return false;
   // Through memory and our own file writer, so a failed write leaves no
   // half-written file behind.
   std::vector<unsigned char> bytes;
-  if (!stbi_write_png_to_func(Append, &bytes, canvas.width, canvas.height, 4, canvas.rgba.data(),
-                              canvas.width * 4))
-    return false;
+  if (!EncodePng(canvas.width, canvas.height, 4, canvas.rgba.data(), bytes)) return false;
   return WriteWholeFile(path, bytes);
 }

@@ -1,0 +1,325 @@
+#include "platform/pe_write.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kDirectorySecurity = 4;
+constexpr uint32_t kScnInitializedData = 0x00000040;
+constexpr size_t kResourceDataAlignment = 8;
+constexpr size_t kResourceTableAlignment = 4;
+
+// Header fields, as offsets into the optional header (PE32 and PE32+).
+constexpr size_t kOptSizeOfInitializedData = 8;
+constexpr size_t kOptSectionAlignment = 32;
+constexpr size_t kOptFileAlignment = 36;
+constexpr size_t kOptSizeOfImage = 56;
+// Into the COFF header.
+constexpr size_t kCoffPointerToSymbolTable = 8;
+constexpr size_t kCoffNumberOfSymbols = 12;
+
+uint32_t Get32(const std::vector<uint8_t> &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void Set32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void Put16(std::vector<uint8_t> &b, uint16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t> &b, uint32_t v) {
+  Put16(b, uint16_t(v));
+  Put16(b, uint16_t(v >> 16));
+}
+void PadTo(std::vector<uint8_t> &b, size_t alignment) {
+  while (b.size() % alignment) b.push_back(0);
+}
+uint64_t AlignUp(uint64_t value, uint32_t alignment) {
+  return alignment ? (value + alignment - 1) / alignment * alignment : value;
+}
+
+size_t DirectoriesOffset(const PeImage &image) {
+  return image.optionalHeaderOffset + (image.isPe32Plus ? 112 : 96);
+}
+uint32_t DirectoryCount(const std::vector<uint8_t> &b, const PeImage &image) {
+  uint32_t count = Get32(b, DirectoriesOffset(image) - 4);
+  size_t room = (image.sectionTableOffset - DirectoriesOffset(image)) / 8;
+  return count < room ? count : uint32_t(room);
+}
+
+// Named entries first, in ascending order of their names, then ids in
+// ascending order: the order the loader's lookup relies on.
+bool KeyBefore(const ResourceKey &a, const ResourceKey &b) {
+  if (a.isId != b.isId) return !a.isId;
+  return a.isId ? a.id < b.id : a.name < b.name;
+}
+
+// The resource section's bytes for a section at `sectionRva`: the three
+// directory levels, the type and name strings, the data entries, the data.
+std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> sorted, uint32_t sectionRva) {
+  struct Group {
+    size_t first, count;
+  };
+  // Resources are sorted by type, name, language; group them per level.
+  std::vector<Group> types, names;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    bool newType = i == 0 || !(sorted[i]->type == sorted[i - 1]->type);
+    bool newName = newType || !(sorted[i]->name == sorted[i - 1]->name);
+    if (newType) types.push_back({names.size(), 0});
+    if (newName) {
+      names.push_back({i, 0});
+      ++types.back().count;
+    }
+    ++names.back().count;
+  }
+  auto tableSize = [](size_t entries) { return 16 + 8 * entries; };
+  // Offsets of each part, in the order they are laid out.
+  size_t at = tableSize(types.size());
+  std::vector<size_t> typeTable(types.size()), nameTable(names.size());
+  for (size_t t = 0; t < types.size(); ++t) typeTable[t] = at, at += tableSize(types[t].count);
+  for (size_t n = 0; n < names.size(); ++n) nameTable[n] = at, at += tableSize(names[n].count);
+  std::vector<size_t> typeString(types.size(), 0), nameString(names.size(), 0);
+  for (size_t t = 0; t < types.size(); ++t) {
+    const ResourceKey &key = sorted[names[types[t].first].first]->type;
+    if (!key.isId) typeString[t] = at, at += 2 + 2 * key.name.size();
+  }
+  for (size_t n = 0; n < names.size(); ++n) {
+    const ResourceKey &key = sorted[names[n].first]->name;
+    if (!key.isId) nameString[n] = at, at += 2 + 2 * key.name.size();
+  }
+  at = size_t(AlignUp(at, kResourceTableAlignment));
+  size_t dataEntries = at;
+  at += 16 * sorted.size();
+
+  std::vector<uint8_t> out;
+  auto table = [&](size_t named, size_t ids) {
+    Put32(out, 0);  // Characteristics
+    Put32(out, 0);  // TimeDateStamp: none, so that builds are reproducible
+    Put32(out, 0);  // MajorVersion, MinorVersion
+    Put16(out, uint16_t(named));
+    Put16(out, uint16_t(ids));
+  };
+  auto nameField = [](const ResourceKey &key, size_t stringOffset) {
+    return key.isId ? uint32_t(key.id) : kPeResourceHighBit | uint32_t(stringOffset);
+  };
+  auto counts = [](auto keyOf, size_t first, size_t count, size_t &named, size_t &ids) {
+    named = ids = 0;
+    for (size_t i = 0; i < count; ++i) (keyOf(first + i).isId ? ids : named)++;
+  };
+  size_t named, ids;
+  counts([&](size_t t) -> const ResourceKey & { return sorted[names[types[t].first].first]->type; }, 0,
+         types.size(), named, ids);
+  table(named, ids);
+  for (size_t t = 0; t < types.size(); ++t) {
+    Put32(out, nameField(sorted[names[types[t].first].first]->type, typeString[t]));
+    Put32(out, kPeResourceHighBit | uint32_t(typeTable[t]));
+  }
+  for (size_t t = 0; t < types.size(); ++t) {
+    counts([&](size_t n) -> const ResourceKey & { return sorted[names[n].first]->name; }, types[t].first,
+           types[t].count, named, ids);
+    table(named, ids);
+    for (size_t n = types[t].first; n < types[t].first + types[t].count; ++n) {
+      Put32(out, nameField(sorted[names[n].first]->name, nameString[n]));
+      Put32(out, kPeResourceHighBit | uint32_t(nameTable[n]));
+    }
+  }
+  for (size_t n = 0; n < names.size(); ++n) {
+    table(0, names[n].count);
+    for (size_t i = names[n].first; i < names[n].first + names[n].count; ++i) {
+      Put32(out, sorted[i]->language);
+      Put32(out, uint32_t(dataEntries + 16 * i));
+    }
+  }
+  auto putString = [&](const ResourceKey &key) {
+    Put16(out, uint16_t(key.name.size()));
+    for (char c : key.name) Put16(out, uint8_t(c));
+  };
+  for (size_t t = 0; t < types.size(); ++t)
+    if (typeString[t]) putString(sorted[names[types[t].first].first]->type);
+  for (size_t n = 0; n < names.size(); ++n)
+    if (nameString[n]) putString(sorted[names[n].first]->name);
+  PadTo(out, kResourceTableAlignment);
+  // Data entries, then the data each points at.
+  size_t dataAt = size_t(AlignUp(dataEntries + 16 * sorted.size(), kResourceDataAlignment));
+  for (const PeResourceData *r : sorted) {
+    Put32(out, sectionRva + uint32_t(dataAt));
+    Put32(out, uint32_t(r->data.size()));
+    Put32(out, r->codePage);
+    Put32(out, 0);
+    dataAt = size_t(AlignUp(dataAt + r->data.size(), kResourceDataAlignment));
+  }
+  for (const PeResourceData *r : sorted) {
+    PadTo(out, kResourceDataAlignment);
+    out.insert(out.end(), r->data.begin(), r->data.end());
+  }
+  return out;
+}
+
+}  // namespace
+
+uint32_t PeComputeChecksum(const uint8_t *bytes, size_t size, size_t checksumOffset) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < size; i += 2) {
+    if (i >= checksumOffset && i < checksumOffset + 4) continue;
+    uint32_t word = bytes[i] | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0);
+    sum += word;
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  sum = (sum & 0xFFFF) + (sum >> 16);
+  return uint32_t(sum + size);
+}
+
+uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes) {
+  PeImage image = ParsePeImage(bytes.data(), bytes.size());
+  if (!image.valid) return 0;
+  return PeComputeChecksum(bytes.data(), bytes.size(), image.optionalHeaderOffset + kPeOptionalChecksumOffset);
+}
+
+bool PeStoreChecksum(std::vector<uint8_t> &bytes) {
+  PeImage image = ParsePeImage(bytes.data(), bytes.size());
+  size_t field = image.optionalHeaderOffset + kPeOptionalChecksumOffset;
+  if (!image.valid || field + 4 > bytes.size()) return false;
+  Set32(bytes, field, PeComputeChecksum(bytes.data(), bytes.size(), field));
+  return true;
+}
+
+bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error) {
+  PeImage image = ParsePeImage(bytes.data(), bytes.size());
+  if (!image.valid) {
+    error = image.error;
+    return false;
+  }
+  for (const PeResource &r : image.resources) Set32(bytes, r.entryOffset + kPeDataEntryCodePageOffset, codePage);
+  return PeStoreChecksum(bytes);
+}
+
+bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
+                        const std::vector<PeResourceData> &resources, std::vector<uint8_t> &out,
+                        std::string &error) {
+  PeImage image = ParsePeImage(templateBytes.data(), templateBytes.size());
+  if (!image.valid) {
+    error = "not a PE image (" + image.error + ")";
+    return false;
+  }
+  const std::vector<uint8_t> &in = templateBytes;
+  size_t directories = DirectoriesOffset(image);
+  uint32_t directoryCount = DirectoryCount(in, image);
+  if (directoryCount <= kPeDirectoryResource) {
+    error = "no resource directory";
+    return false;
+  }
+  if (directoryCount > kDirectorySecurity && Get32(in, directories + 8 * kDirectorySecurity + 4) != 0) {
+    error = "signed; a new resource section would break the signature";
+    return false;
+  }
+  uint32_t resourceRva = Get32(in, directories + 8 * kPeDirectoryResource);
+  size_t k = 0;
+  while (k < image.sections.size() && image.sections[k].virtualAddress != resourceRva) ++k;
+  if (resourceRva == 0 || k == image.sections.size()) {
+    error = "no section of its own for the resources";
+    return false;
+  }
+  const PeSection &rsrc = image.sections[k];
+  for (size_t i = 0; i < image.sections.size(); ++i) {
+    const PeSection &s = image.sections[i];
+    if (i > k && s.name != ".reloc") {
+      error = "section " + s.name + " follows the resources; only relocations may";
+      return false;
+    }
+    bool before = i < k && s.virtualAddress < rsrc.virtualAddress &&
+                  (s.rawSize == 0 || uint64_t(s.rawOffset) + s.rawSize <= rsrc.rawOffset);
+    bool after = i > k && s.virtualAddress > rsrc.virtualAddress &&
+                 (s.rawSize == 0 || s.rawOffset >= uint64_t(rsrc.rawOffset) + rsrc.rawSize);
+    if (i != k && !before && !after) {
+      error = "sections out of order";
+      return false;
+    }
+    if (uint64_t(s.rawOffset) + s.rawSize > in.size()) {
+      error = "section " + s.name + " runs past the end of the file";
+      return false;
+    }
+  }
+  uint32_t sectionAlignment = Get32(in, image.optionalHeaderOffset + kOptSectionAlignment);
+  uint32_t fileAlignment = Get32(in, image.optionalHeaderOffset + kOptFileAlignment);
+  if (!sectionAlignment || !fileAlignment) {
+    error = "no section or file alignment";
+    return false;
+  }
+
+  std::vector<const PeResourceData *> sorted;
+  for (const PeResourceData &r : resources) sorted.push_back(&r);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const PeResourceData *a, const PeResourceData *b) {
+    if (!(a->type == b->type)) return KeyBefore(a->type, b->type);
+    if (!(a->name == b->name)) return KeyBefore(a->name, b->name);
+    return a->language < b->language;
+  });
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i]->type == sorted[i - 1]->type && sorted[i]->name == sorted[i - 1]->name &&
+        sorted[i]->language == sorted[i - 1]->language) {
+      error = "resource " + sorted[i]->type.ToString() + " " + sorted[i]->name.ToString() + " given twice";
+      return false;
+    }
+  std::vector<uint8_t> section = BuildResourceSection(sorted, rsrc.virtualAddress);
+  uint64_t rawSize = AlignUp(section.size(), fileAlignment);
+  uint64_t virtualEnd = AlignUp(uint64_t(rsrc.virtualAddress) + section.size(), sectionAlignment);
+  if (section.size() > 0x7FFFFFFF || virtualEnd > 0xFFFFFFFFu ||
+      uint64_t(rsrc.rawOffset) + rawSize > 0x7FFFFFFF) {
+    error = "the resources do not fit in a 32-bit image";
+    return false;
+  }
+
+  // Everything before the resource section, unchanged.
+  out.assign(in.begin(), in.begin() + long(rsrc.rawOffset));
+  out.insert(out.end(), section.begin(), section.end());
+  out.resize(size_t(rsrc.rawOffset + rawSize), 0);
+  std::vector<PeSection> sections = image.sections;
+  sections[k].virtualSize = uint32_t(section.size());
+  sections[k].rawSize = uint32_t(rawSize);
+  uint64_t nextRva = virtualEnd;
+  for (size_t i = k + 1; i < sections.size(); ++i) {
+    PeSection &s = sections[i];
+    s.virtualAddress = uint32_t(nextRva);
+    if (s.rawSize) {
+      s.rawOffset = uint32_t(out.size());
+      out.insert(out.end(), in.begin() + long(image.sections[i].rawOffset),
+                 in.begin() + long(image.sections[i].rawOffset + s.rawSize));
+    }
+    nextRva = AlignUp(nextRva + (s.virtualSize ? s.virtualSize : s.rawSize), sectionAlignment);
+    if (nextRva > 0xFFFFFFFFu) {
+      error = "the image would not fit in 32 bits";
+      return false;
+    }
+  }
+
+  for (size_t i = 0; i < sections.size(); ++i) {
+    size_t entry = image.sectionTableOffset + 40 * i;
+    Set32(out, entry + 8, sections[i].virtualSize);
+    Set32(out, entry + 12, sections[i].virtualAddress);
+    Set32(out, entry + 16, sections[i].rawSize);
+    Set32(out, entry + 20, sections[i].rawOffset);
+  }
+  // Directories that point into a section that moved move with it.
+  for (uint32_t d = 0; d < directoryCount; ++d) {
+    if (d == kDirectorySecurity) continue;  // a file offset, and zero (tested above)
+    size_t field = directories + 8 * d;
+    uint32_t rva = Get32(out, field);
+    for (size_t i = k + 1; i < sections.size(); ++i) {
+      const PeSection &old = image.sections[i];
+      if (rva >= old.virtualAddress && rva - old.virtualAddress < std::max(old.virtualSize, old.rawSize)) {
+        Set32(out, field, rva - old.virtualAddress + sections[i].virtualAddress);
+        break;
+      }
+    }
+  }
+  Set32(out, directories + 8 * kPeDirectoryResource + 4, uint32_t(section.size()));
+  uint64_t initializedData = 0;
+  for (const PeSection &s : sections)
+    if (s.characteristics & kScnInitializedData) initializedData += s.rawSize;
+  Set32(out, image.optionalHeaderOffset + kOptSizeOfInitializedData, uint32_t(initializedData));
+  Set32(out, image.optionalHeaderOffset + kOptSizeOfImage, uint32_t(nextRva));
+  // Whatever lay after the last section (a symbol table) is not carried over.
+  Set32(out, image.coffHeaderOffset + kCoffPointerToSymbolTable, 0);
+  Set32(out, image.coffHeaderOffset + kCoffNumberOfSymbols, 0);
+  return PeStoreChecksum(out);
+}

@@ -1,0 +1,476 @@
+// skintool pack and unpack: the repository's own skin packed from a folder
+// gives the built library's resources; images in other PNG forms come out
+// as the host's form with the same pixels; unpack and pack round trip; a
+// bad folder names its problem and writes nothing. Natively the template is
+// the Windows build's brevane.dll, so these skip until that build exists.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/pe_image.h"
+#include "platform/pe_write.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/png_filters.h"
+#include "tests/support/skin_library.h"
+#include "tools/skintool/commands.h"
+#include "tools/skintool/file_io.h"
+#include "tools/skintool/library.h"
+#include "tools/skintool/pack.h"
+#include "tools/skintool/pixels.h"
+#include "tools/skintool/skin_folder.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::string BuiltLibrary(const char *name) {
+#ifdef _WIN32
+  return BesideTestProgram(name);
+#else
+  return std::string(BREVANE_SOURCE_DIR "/build/windows/bin/") + name;
+#endif
+}
+
+Bytes ReadAll(const std::string &path) {
+  Bytes bytes;
+  if (!ReadWholeFile(path, bytes)) bytes.clear();
+  return bytes;
+}
+
+bool Exists(const std::string &path) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (file) fclose(file);
+  return file != nullptr;
+}
+
+// Unique per test, so that test processes running at once keep apart.
+std::string TempPath(const std::string &stem) {
+  static int serial = 0;
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + "pack_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
+}
+
+// The values of skin/brevane.rc, as a skin author writes them.
+const char kArtworkIni[] =
+    "; the repository's skin\n"
+    "text area = 12, 49, 190, 170\n"
+    "pin = 123, -2, 156, 43\n"
+    "cell 1 = 8, 19, 23, 37\n"
+    "cell 2 = 24, 19, 39, 37\n"
+    "cell 3 = 40, 19, 55, 37\n"
+    "cell 4 = 56, 19, 71, 37\n"
+    "cell 5 = 72, 19, 87, 37\n"
+    "cell 6 = 88, 19, 103, 37\n"
+    "cell 7 = 104, 19, 119, 37\n"
+    "button strip = 50, 184, 196, 198\n"
+    "glyph area = 158, 15, 184, 27\n"
+    "icon count = 7\n"
+    "credit = Brevane note skin, by the Brevane team, 2026\n"
+    "key colour = 255, 0, 255\n"
+    "vertical toolbar = 0\n";
+
+// The line of skin.ini that names `name`.
+int LineOf(const std::string &ini, const std::string &name) {
+  int line = 1;
+  for (size_t at = 0; at < ini.size(); at = ini.find('\n', at) + 1, ++line)
+    if (ini.compare(at, name.size() + 3, name + " = ") == 0) return line;
+  return 0;
+}
+
+struct Folder {
+  std::map<std::string, Bytes> files;  // by file name; skin.ini among them
+};
+
+// Writes the folder under a fresh name; returns its path.
+std::string WriteFolder(const Folder &folder) {
+  std::string dir = TempPath("folder");
+  EXPECT_TRUE(MakeDirectory(dir));
+  for (const auto &f : folder.files) EXPECT_TRUE(WriteWholeFile(dir + "/" + f.first, f.second));
+  return dir;
+}
+
+void RemoveFolder(const std::string &dir) {
+  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
+    remove((dir + "/" + name).c_str());
+#ifdef _WIN32
+  RemoveDirectoryA(dir.c_str());
+#else
+  rmdir(dir.c_str());
+#endif
+}
+
+Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+// The resource set as the host can tell it apart.
+struct ResourceRecord {
+  std::string type, name;
+  uint16_t language;
+  uint32_t codePage;
+  Bytes data;
+  bool operator==(const ResourceRecord &o) const {
+    return type == o.type && name == o.name && language == o.language && codePage == o.codePage && data == o.data;
+  }
+};
+
+std::vector<ResourceRecord> ResourcesOf(const Bytes &image) {
+  std::vector<ResourceRecord> records;
+  for (const PeResource &r : ParsePeImage(image.data(), image.size()).resources)
+    records.push_back({r.type.ToString(), r.name.ToString(), r.language, r.codePage,
+                       Bytes(image.begin() + long(r.dataOffset), image.begin() + long(r.dataOffset + r.size))});
+  return records;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &l : lines) text += "\n  " + l;
+  return text;
+}
+
+// The images of a skin library as its GetPNGSkin gives them, by id.
+std::map<uint16_t, Image> ImagesOf(const std::string &path) {
+  std::map<uint16_t, Image> images;
+  Library library;
+  std::string error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  for (const SkinFolderImage &f : kSkinFolderImages) {
+    HBITMAP bitmap = LibraryGetPngSkin(library, f.id);
+    EXPECT_TRUE(bitmap) << f.file;
+    if (!bitmap || !ImageFromBitmap(bitmap, images[f.id], error)) ADD_FAILURE() << f.file << ": " << error;
+    if (bitmap) DeleteObject(bitmap);
+  }
+  return images;
+}
+
+class PackTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    templatePath = BuiltLibrary("brevane.dll");
+    templateBytes = ReadAll(templatePath);
+    if (templateBytes.empty()) GTEST_SKIP() << "no Windows build of brevane.dll to pack into";
+    // The committed artwork, as the built library holds it byte for byte.
+    for (const PeResource &r : ParsePeImage(templateBytes.data(), templateBytes.size()).resources)
+      for (const SkinFolderImage &f : kSkinFolderImages)
+        if (r.type == kTypeRcdata && r.name == IdKey(f.id))
+          artwork.files[f.file] = Bytes(templateBytes.begin() + long(r.dataOffset),
+                                        templateBytes.begin() + long(r.dataOffset + r.size));
+    artwork.files["skin.ini"] = Text(kArtworkIni);
+  }
+
+  bool Pack(const std::string &dir, const std::string &output, PackOutcome &outcome,
+            const std::string &withTemplate = "") {
+    PackRequest request{dir, output, withTemplate.empty() ? templatePath : withTemplate};
+    return PackSkin(request, outcome);
+  }
+
+  std::string templatePath;
+  Bytes templateBytes;
+  Folder artwork;
+};
+
+TEST_F(PackTest, TheArtworkAndItsValuesGiveTheBuiltLibrarysResources) {
+  // As a Windows editor saves it: a byte order mark and CR LF line ends.
+  std::string ini = "\xEF\xBB\xBF";
+  for (char c : std::string(kArtworkIni)) ini += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  artwork.files["skin.ini"] = Text(ini);
+  std::string dir = WriteFolder(artwork);
+  std::string output = TempPath("skin") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
+  EXPECT_TRUE(outcome.conversions.empty()) << Joined(outcome.conversions);
+  Bytes packed = ReadAll(output);
+  EXPECT_TRUE(ResourcesOf(packed) == ResourcesOf(templateBytes));
+
+  // Code, exports, imports and relocations keep their bytes.
+  PeImage before = ParsePeImage(templateBytes.data(), templateBytes.size());
+  PeImage after = ParsePeImage(packed.data(), packed.size());
+  ASSERT_EQ(before.sections.size(), after.sections.size());
+  for (size_t i = 0; i < before.sections.size(); ++i) {
+    const PeSection &a = before.sections[i], &b = after.sections[i];
+    if (a.name == ".rsrc") continue;
+    SCOPED_TRACE(a.name);
+    EXPECT_EQ(a.rawSize, b.rawSize);
+    EXPECT_EQ(0, memcmp(&templateBytes[a.rawOffset], &packed[b.rawOffset], a.rawSize));
+  }
+  EXPECT_EQ(after.exports.size(), before.exports.size());
+  EXPECT_EQ(after.importedDlls, before.importedDlls);
+  EXPECT_EQ(after.checksum, PeExpectedChecksum(packed));
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+// An image in another PNG form: the pixels as top-down RGBA, and the form.
+Bytes EncodeAs(const Image &image, uint8_t colorType, uint8_t bitDepth, int interlace) {
+  const uint32_t w = uint32_t(image.width), h = uint32_t(image.height);
+  Bytes palette, rows;
+  std::map<uint32_t, uint8_t> indexOf;
+  uint32_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+  uint32_t bits = channels * bitDepth;
+  size_t stride = pngtest::PackedRowBytes(w, bits);
+  rows.assign(stride * h, 0);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t *p = image.At(int(x), int(y));
+      uint64_t value = 0;
+      auto sample = [&](uint8_t v) { value = value << bitDepth | (bitDepth == 16 ? v * 257u : v); };
+      if (colorType == 3) {
+        uint32_t rgb = uint32_t(p[0]) << 16 | p[1] << 8 | p[2];
+        if (!indexOf.count(rgb)) {
+          indexOf[rgb] = uint8_t(indexOf.size());
+          palette.insert(palette.end(), {p[0], p[1], p[2]});
+        }
+        value = indexOf[rgb];
+      } else if (colorType == 4) {
+        sample(p[1]);  // green stands for grey
+        sample(p[3]);
+      } else {
+        for (uint32_t c = 0; c < channels; ++c) sample(p[c]);
+      }
+      pngtest::SetPackedPixel(&rows[stride * y], x, bits, value);
+    }
+  Bytes raw = pngtest::FilterImage(rows, w, h, bits, interlace, [](size_t n) { return int(n % 5); });
+  return MakePng(w, h, bitDepth, colorType, uint8_t(interlace), raw, palette);
+}
+
+// What a grey + alpha encoding of `image` decodes to.
+Image AsGrey(Image image) {
+  for (size_t i = 0; i < image.rgba.size(); i += 4) image.rgba[i] = image.rgba[i + 2] = image.rgba[i + 1];
+  return image;
+}
+
+TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
+  std::map<uint16_t, Image> original = ImagesOf(templatePath);
+  ASSERT_EQ(original.size(), 4u);
+  Folder folder = artwork;
+  folder.files["note.png"] = EncodeAs(original[25000], 2, 8, 1);      // Adam7
+  folder.files["glyphs.png"] = EncodeAs(original[25002], 3, 2, 0);    // four colours, 2-bit palette
+  folder.files["icons.png"] = EncodeAs(original[25001], 4, 8, 1);     // grey + alpha, Adam7
+  folder.files["buttons.png"] = EncodeAs(original[25017], 6, 16, 0);  // 16-bit
+  // A layout of the folder's own, still on the paper.
+  std::string ini = kArtworkIni;
+  ini.replace(ini.find("text area = 12, 49, 190, 170"), 28, "text area = 14, 50, 188, 168");
+  folder.files["skin.ini"] = Text(ini);
+  std::string dir = WriteFolder(folder);
+  std::string output = TempPath("converted") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
+  EXPECT_EQ(outcome.conversions,
+            (std::vector<std::string>{"note.png: converted from RGB, 8-bit, Adam7 to 8-bit RGB",
+                                      "icons.png: converted from grey+alpha, 8-bit, Adam7 to 8-bit RGB+alpha",
+                                      "glyphs.png: converted from palette, 2-bit to 8-bit RGB",
+                                      "buttons.png: converted from RGB+alpha, 16-bit to 8-bit RGB+alpha"}));
+
+  // Loaded as the host loads it (LoadLibrary on Windows).
+  std::map<uint16_t, Image> packed = ImagesOf(output);
+  const std::map<uint16_t, Image> expected = {
+      {25000, original[25000]}, {25001, AsGrey(original[25001])}, {25002, original[25002]}, {25017, original[25017]}};
+  for (const auto &e : expected) {
+    SCOPED_TRACE(e.first);
+    EXPECT_EQ(packed[e.first].bitCount, e.second.bitCount);
+    EXPECT_TRUE(packed[e.first].rgba == e.second.rgba);
+  }
+  SkinIni given;
+  std::vector<std::string> problems;
+  ParseSkinIni(ini, given, problems);
+  EXPECT_TRUE(problems.empty()) << Joined(problems);
+  {
+    Library library;
+    std::string error;
+    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, error)) << error;
+    for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
+      const SkinFolderValue &value = kSkinFolderValues[i];
+      if (value.type != &kTypeDim) continue;
+      RECT rect;
+      ASSERT_TRUE(LibraryGetRectangle(library, value.id, rect)) << value.name;
+      const int32_t *n = given.entries[i].numbers;
+      RECT want = {n[0], n[1], n[2], n[3]};
+      if (value.kind == SkinValueKind::kCount) want = {n[0], 0, 0, 0};
+      EXPECT_EQ(memcmp(&rect, &want, sizeof rect), 0) << value.name;
+    }
+  }  // unloaded, so that Windows lets the file go
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
+  std::string dir = TempPath("unpacked");
+  std::vector<std::string> problems;
+  ASSERT_TRUE(UnpackSkin(templatePath, dir, problems)) << Joined(problems);
+  std::string output = TempPath("again") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
+  EXPECT_TRUE(ResourcesOf(ReadAll(output)) == ResourcesOf(templateBytes));
+  remove(output.c_str());
+  RemoveFolder(dir);
+
+  // A library that is no skin gives no folder.
+  problems.clear();
+  EXPECT_FALSE(UnpackSkin(BuiltLibrary("smileys.dll"), dir, problems));
+  EXPECT_FALSE(Exists(dir + "/skin.ini"));
+}
+
+struct BadFolder {
+  const char *name;
+  std::function<void(Folder &, std::string &ini)> change;
+  std::function<std::string(const std::string &ini)> expected;  // a fragment of one problem line
+  const char *templateName;  // another built library as template, or null
+};
+
+std::string Line(const std::string &ini, const char *name) { return "skin.ini:" + std::to_string(LineOf(ini, name)); }
+
+TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
+  std::map<uint16_t, Image> original = ImagesOf(templatePath);
+  ASSERT_EQ(original.size(), 4u);
+  Image nearKey = original[25017];
+  uint8_t *p = &nearKey.rgba[(size_t(5) * size_t(nearKey.width) + 5) * 4];
+  p[0] = 250, p[1] = 10, p[2] = 250;
+  Image wide = original[25002];
+  wide.width = 27;
+  wide.rgba.clear();
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 27; ++x) {
+      const uint8_t *q = original[25002].At(x < 26 ? x : 25, y);
+      wide.rgba.insert(wide.rgba.end(), q, q + 4);
+    }
+  const BadFolder cases[] = {
+      {"a missing image", [](Folder &f, std::string &) { f.files.erase("icons.png"); },
+       [](const std::string &) { return "icons.png: cannot read the file"; }, nullptr},
+      {"the wrong size", [&](Folder &f, std::string &) { f.files["glyphs.png"] = EncodeAs(wide, 2, 8, 0); },
+       [](const std::string &) { return "glyphs.png: RCDATA 25002 (glyph pair): decodes to 27 x 12 at 24 bits"; },
+       nullptr},
+      {"a near-key colour", [&](Folder &f, std::string &) { f.files["buttons.png"] = EncodeAs(nearKey, 6, 8, 0); },
+       [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA"; },
+       nullptr},
+      {"a cell off the paper",
+       [](Folder &, std::string &ini) { ini.replace(ini.find("cell 1 = 8, 19"), 14, "cell 1 = 0, 0"); },
+       [](const std::string &ini) { return Line(ini, "cell 1") + ": DORV_DIM 25012 (0, 0, 23, 37): key colour at"; },
+       nullptr},
+      {"an unknown line", [](Folder &, std::string &ini) { ini += "colour = 1\n"; },
+       [](const std::string &) { return "skin.ini:17: unknown name 'colour'"; }, nullptr},
+      {"a malformed line", [](Folder &, std::string &ini) { ini.replace(ini.find("pin = "), 6, "pin "); },
+       [](const std::string &) { return "skin.ini:3: not a 'name = value' line"; }, nullptr},
+      {"a value given twice", [](Folder &, std::string &ini) { ini += "pin = 1, 2, 3, 4\n"; },
+       [](const std::string &) { return "skin.ini:17: 'pin' given again (first on line 3)"; }, nullptr},
+      {"a rectangle of three numbers",
+       [](Folder &, std::string &ini) { ini.replace(ini.find("12, 49, 190, 170"), 16, "12, 49, 190"); },
+       [](const std::string &) {
+         return "skin.ini:2: 'text area': four whole numbers (left, top, right, bottom) expected";
+       },
+       nullptr},
+      {"a number beyond 32 bits",
+       [](Folder &, std::string &ini) { ini.replace(ini.find("12, 49, 190, 170"), 16, "12, 49, 4294967296, 170"); },
+       [](const std::string &) {
+         return "skin.ini:2: 'text area': 4294967296 is out of range (-2147483648 to 2147483647)";
+       },
+       nullptr},
+      {"a colour channel beyond 255",
+       [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "256, 0, 255"); },
+       [](const std::string &) { return "skin.ini:15: 'key colour': 256 is out of range (0 to 255)"; }, nullptr},
+      {"a credit line too long",
+       [](Folder &, std::string &ini) {
+         size_t at = ini.find("credit = ") + 9;
+         ini.replace(at, ini.find('\n', at) - at, std::string(128, 'x'));
+       },
+       [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
+      {"a key colour the host does not key",
+       [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255"); },
+       [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: 0x00FF01FF"; }, nullptr},
+      {"a template that is no skin library", [](Folder &, std::string &) {},
+       [](const std::string &) { return "smileys.dll: missing export GetPNGSkin @2"; }, "smileys.dll"},
+  };
+  for (const BadFolder &c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder = artwork;
+    std::string ini = kArtworkIni;
+    c.change(folder, ini);
+    folder.files["skin.ini"] = Text(ini);
+    std::string dir = WriteFolder(folder);
+    // One output there already, which must stay as it was, and one not.
+    std::string existing = TempPath("existing") + ".dll", fresh = TempPath("fresh") + ".dll";
+    ASSERT_TRUE(WriteWholeFile(existing, Text("an older skin")));
+    std::string withTemplate = c.templateName ? BuiltLibrary(c.templateName) : "";
+    for (const std::string &output : {existing, fresh}) {
+      PackOutcome outcome;
+      EXPECT_FALSE(Pack(dir, output, outcome, withTemplate));
+      std::string want = c.expected(ini);
+      bool found = false;
+      for (const std::string &line : outcome.problems) found = found || line.find(want) != std::string::npos;
+      EXPECT_TRUE(found) << "no problem says \"" << want << "\"; got:" << Joined(outcome.problems) << "\n"
+                         << outcome.error;
+      EXPECT_FALSE(Exists(output + ".partial"));
+    }
+    EXPECT_EQ(ReadAll(existing), Text("an older skin"));
+    EXPECT_FALSE(Exists(fresh));
+    remove(existing.c_str());
+    RemoveFolder(dir);
+  }
+}
+
+TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
+  std::string dir = WriteFolder(artwork);
+  std::string notPe = TempPath("text") + ".dll", output = TempPath("out") + ".dll";
+  ASSERT_TRUE(WriteWholeFile(notPe, Text("not a library")));
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome, notPe));
+  EXPECT_NE(outcome.error.find("not a skin template: not a PE image"), std::string::npos) << outcome.error;
+  EXPECT_FALSE(Exists(output));
+  remove(notPe.c_str());
+  RemoveFolder(dir);
+}
+
+int RunCommand(int (*command)(int, char **), std::vector<std::string> args) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  return command(int(argv.size()), argv.data());
+}
+
+TEST_F(PackTest, TheCommandsAnswerWithTheirExitStatus) {
+  std::string dir = WriteFolder(artwork), output = TempPath("out") + ".dll";
+  std::string missing = TempPath("missing") + ".dll";
+  const struct {
+    int (*command)(int, char **);
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {RunPack, {dir}, 2},                                   // no -o
+      {RunPack, {dir, "-o", output, "--level", "9"}, 2},
+      {RunUnpack, {templatePath}, 2},
+      {RunUnpack, {missing, dir + "_out"}, 1},
+      {RunPack, {dir, "-o", output, "--template", missing}, 1},
+      {RunPack, {dir, "-o", output, "--template", templatePath}, 0},
+  };
+  for (const auto &c : cases) {
+    std::string line;
+    for (const std::string &a : c.args) line += " " + a;
+    EXPECT_EQ(RunCommand(c.command, c.args), c.status) << line;
+  }
+  EXPECT_TRUE(Exists(output));
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+// Ours and pefile's (tests/pe_headers.py) sums must agree with the header.
+TEST(PeChecksum, OfEachBuiltLibraryAndOfTheCodePageStepIsTrue) {
+  for (const char *name : {"brevane.dll", "smileys.dll"}) {
+    SCOPED_TRACE(name);
+    Bytes dll = ReadAll(BuiltLibrary(name));
+    if (dll.empty()) GTEST_SKIP() << "no Windows build";
+    PeImage image = ParsePeImage(dll.data(), dll.size());
+    EXPECT_EQ(image.checksum, PeExpectedChecksum(dll));
+    EXPECT_NE(image.checksum, 0u);
+    // The post-link step on a library whose resources have code page 0.
+    std::string error;
+    ASSERT_TRUE(PeSetResourceCodePage(dll, 437, error)) << error;
+    image = ParsePeImage(dll.data(), dll.size());
+    for (const PeResource &r : image.resources) EXPECT_EQ(r.codePage, 437u);
+    EXPECT_EQ(image.checksum, PeExpectedChecksum(dll));
+  }
+}
+
+}  // namespace
