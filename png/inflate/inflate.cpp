@@ -389,15 +389,30 @@ static bool InflateSymbols(Inflater *inf) {
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
-      DROP(used);
+      if (kBitsAfterRefill >= 33) DROP(used);  // for 32 bits see below
     }
     // 30 and 31 have no base distance.
     if (!kSymbolsValid && code >= 30) { ok = false; break; }
     const DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
-    // A 32-bit buffer has room for at most 13 extra bits more.
-    if (kBitsAfterRefill < 33 && count < 13) REFILL();
-    const DWORD distance = kDistanceBase[code] + ((DWORD)bits & ((1u << distanceExtra) - 1));
-    DROP(distanceExtra);
+    const DWORD extraMask = (1u << distanceExtra) - 1;
+    DWORD distance;
+    // A 64-bit buffer holds the extra bits already. In a 32-bit one the
+    // code and its extra bits leave together when both are there (fewer
+    // values live at once, which on i686 keeps them in registers), else a
+    // refill comes between them.
+    if (kFixedDistance || kBitsAfterRefill >= 33) {
+      if (kBitsAfterRefill < 33 && count < distanceExtra) REFILL();
+      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      DROP(distanceExtra);
+    } else if (count >= used + distanceExtra) {
+      distance = kDistanceBase[code] + ((DWORD)(bits >> used) & extraMask);
+      DROP(used + distanceExtra);
+    } else {
+      DROP(used);
+      REFILL();
+      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      DROP(distanceExtra);
+    }
 #undef DROP
 #undef REFILL
 
