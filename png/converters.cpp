@@ -16,6 +16,17 @@ const PixelConverter kPixelConverters[kPixelConverterCount] = {
     ConvertRgbToBgr,       ConvertRgbaToBgr,      ConvertRgbaToBgra,
 };
 
+PixelConverter PngChooseConverter(DWORD index) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) {
+    if (index == 0) return ConvertCopySse2;
+    if (index == 12) return ConvertRgbToBgrSse2;
+    if (index == 14) return ConvertRgbaToBgraSse2;
+  }
+#endif
+  return kPixelConverters[index];
+}
+
 DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination) {
 #if PNG_HAVE_SSE2_PATHS
   if (PngCpuHasSse2()) return ConvertCopySse2(source, length, destination);

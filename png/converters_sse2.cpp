@@ -33,25 +33,40 @@ static constexpr RgbSwapMasks MakeRgbSwapMasks() {
 
 alignas(16) static constexpr RgbSwapMasks kRgbSwapMasks = MakeRgbSwapMasks();
 
+// 16 output bytes at `at` whose first byte lies `phase` bytes past a
+// multiple of 3 counted from the start of the row.
+PNG_SSE2_INLINE static void SwapRgbBlock(const BYTE *from, BYTE *to, int phase) {
+  const __m128i *mask = (const __m128i *)kRgbSwapMasks.bytes[phase];
+  const __m128i ahead = _mm_and_si128(_mm_loadu_si128((const __m128i *)(from + 2)), mask[0]);
+  const __m128i here = _mm_and_si128(_mm_loadu_si128((const __m128i *)from), mask[1]);
+  const __m128i behind = _mm_and_si128(_mm_loadu_si128((const __m128i *)(from - 2)), mask[2]);
+  _mm_storeu_si128((__m128i *)to, _mm_or_si128(_mm_or_si128(ahead, here), behind));
+}
+
+// 48 bytes (16 pixels) from offset `i`, a multiple of 3 and at least 3; reads
+// 2 bytes either side.
+PNG_SSE2_INLINE static void SwapRgbStep(const BYTE *source, BYTE *destination, DWORD i) {
+  SwapRgbBlock(source + i, destination + i, 0);
+  SwapRgbBlock(source + i + 16, destination + i + 16, 1);
+  SwapRgbBlock(source + i + 32, destination + i + 32, 2);
+}
+
 PNG_SSE2_FUNCTION DWORD ConvertRgbToBgrSse2(const BYTE *source, DWORD length, BYTE *destination) {
   const DWORD bytes = length / 3 * 3;
   DWORD i = 0;
   // The first pixel alone, so that the load at -2 never reads before the
-  // source; each 48-byte step from 3 on reads 2 bytes beyond its end.
+  // source; each step reads 2 bytes beyond its end. The last step is placed
+  // to end 2 bytes before the row (overlapping the one before, which it
+  // rewrites with the same bytes), leaving one pixel.
   if (bytes >= 3 + 48 + 2) {
     destination[0] = source[2];
     destination[1] = source[1];
     destination[2] = source[0];
-    for (i = 3; i + 48 + 2 <= bytes; i += 48) {
-      for (int phase = 0; phase < 3; ++phase) {
-        const BYTE *from = source + i + 16 * phase;
-        const __m128i *mask = (const __m128i *)kRgbSwapMasks.bytes[phase];
-        const __m128i ahead = _mm_and_si128(_mm_loadu_si128((const __m128i *)(from + 2)), mask[0]);
-        const __m128i here = _mm_and_si128(_mm_loadu_si128((const __m128i *)from), mask[1]);
-        const __m128i behind = _mm_and_si128(_mm_loadu_si128((const __m128i *)(from - 2)), mask[2]);
-        _mm_storeu_si128((__m128i *)(destination + i + 16 * phase),
-                         _mm_or_si128(_mm_or_si128(ahead, here), behind));
-      }
+    for (i = 3; i + 48 + 2 <= bytes; i += 48) SwapRgbStep(source, destination, i);
+    if (i < bytes - 3) {
+      i = (bytes - 48 - 2) / 3 * 3;
+      SwapRgbStep(source, destination, i);
+      i += 48;
     }
   }
   for (; i < bytes; i += 3) {

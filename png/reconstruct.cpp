@@ -129,7 +129,7 @@ static DWORD ReconstructRows(PngDecoder *decoder, BYTE *destination, DWORD forma
   if (decoder->interlace == 0) {
     const DWORD converterIndex = PngFormatConverterIndex(format);
     if (converterIndex >= kPixelConverterCount) return 0;
-    const PixelConverter convert = kPixelConverters[converterIndex];
+    const PixelConverter convert = PngChooseConverter(converterIndex);
     StartRows(walker, rowLength);
     BYTE *destinationRow = destination;
     for (DWORD y = 0; y < height; ++y) {
@@ -149,7 +149,7 @@ static DWORD ReconstructRows(PngDecoder *decoder, BYTE *destination, DWORD forma
     return 0;
   const DWORD outputBitsPerPixel = kPngOutputBitsPerPixel[formatRow];
   const PassScatter scatter = PngChoosePassScatter(outputBitsPerPixel);
-  const PixelConverter convert = kPixelConverters[PngFormatConverterIndex(format)];
+  const PixelConverter convert = PngChooseConverter(PngFormatConverterIndex(format));
 
   DWORD stride;
   if (!PngRowLength(width, outputBitsPerPixel, &stride) || stride > 0xFFFFFFFCu) return 0;

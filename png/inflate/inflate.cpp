@@ -375,9 +375,15 @@ static bool InflateSymbols(Inflater *inf) {
     // 5 + 15, and on 64-bit hosts for the distance's extra bits too.
     if (count < (kBitsAfterRefill >= 33 ? 33 : 20)) REFILL();
     const DWORD index = symbol - 257;
-    const DWORD lengthExtra = (index < 8 || index == 28) ? 0 : ((index - 8) >> 2) + 1;
-    const DWORD length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
-    DROP(lengthExtra);
+    DWORD length;
+    if (index < 8) {
+      // 257 to 264, the commonest: base lengths 3 to 10, no extra bits.
+      length = index + 3;
+    } else {
+      const DWORD lengthExtra = index == 28 ? 0 : ((index - 8) >> 2) + 1;
+      length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
+      DROP(lengthExtra);
+    }
 
     DWORD code;
     if (kFixedDistance) {
