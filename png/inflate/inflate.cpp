@@ -324,28 +324,39 @@ static bool InflateSymbols(Inflater *inf) {
   BitWord mirrored = inf->in.mirrored;
   DWORD count = inf->in.count;
   const BYTE *position = inf->in.bytes.position;
-  DWORD left = inf->in.bytes.left;
+  // The current chunk as two addresses instead of a count, so that a fast
+  // refill only moves `position`: chunkEnd to give `left` back, wordLimit
+  // (0 when fewer than sizeof(BitWord) bytes are left) for the test.
+  uintptr_t chunkEnd, wordLimit;
+#define SET_CHUNK_BOUNDS()                                                         \
+  do {                                                                             \
+    const DWORD left = inf->in.bytes.left;                                         \
+    chunkEnd = uintptr_t(position) + left;                                         \
+    wordLimit = left >= sizeof(BitWord) ? chunkEnd - sizeof(BitWord) + 1 : 0;      \
+  } while (0)
+  SET_CHUNK_BOUNDS();
 
   // Tops the buffer up to kBitsAfterRefill bits or more: from the current
   // chunk in one word read when it has that many bytes left, else through
   // the shared slow path (chunk boundaries, the end of the data).
 #define REFILL()                                                  \
   do {                                                            \
-    if (left >= sizeof(BitWord)) {                                \
-      BitsAppendWord(&bits, &mirrored, &count, &position, &left); \
-    } else {                                                      \
-      inf->in.bits = bits;                                        \
-      inf->in.mirrored = mirrored;                                \
-      inf->in.count = count;                                      \
-      inf->in.bytes.position = position;                          \
-      inf->in.bytes.left = left;                                  \
-      BitsRefill(&inf->in);                                       \
-      bits = inf->in.bits;                                        \
-      mirrored = inf->in.mirrored;                                \
-      count = inf->in.count;                                      \
-      position = inf->in.bytes.position;                          \
-      left = inf->in.bytes.left;                                  \
-    }                                                             \
+    if (uintptr_t(position) < wordLimit) {                            \
+      DWORD unusedLeft = 0;                                           \
+      BitsAppendWord(&bits, &mirrored, &count, &position, &unusedLeft); \
+    } else {                                                          \
+      inf->in.bits = bits;                                            \
+      inf->in.mirrored = mirrored;                                    \
+      inf->in.count = count;                                          \
+      inf->in.bytes.position = position;                              \
+      inf->in.bytes.left = DWORD(chunkEnd - uintptr_t(position));     \
+      BitsRefill(&inf->in);                                           \
+      bits = inf->in.bits;                                            \
+      mirrored = inf->in.mirrored;                                    \
+      count = inf->in.count;                                          \
+      position = inf->in.bytes.position;                              \
+      SET_CHUNK_BOUNDS();                                             \
+    }                                                                 \
   } while (0)
 
   bool ok = true;
@@ -440,7 +451,8 @@ static bool InflateSymbols(Inflater *inf) {
   inf->in.mirrored = mirrored;
   inf->in.count = count;
   inf->in.bytes.position = position;
-  inf->in.bytes.left = left;
+  inf->in.bytes.left = DWORD(chunkEnd - uintptr_t(position));
+#undef SET_CHUNK_BOUNDS
   inf->written = DWORD(to - out);
   return ok;
 }
