@@ -170,6 +170,10 @@ struct Inflater {
   DWORD literalShortest;
   DWORD distanceShortest;
   DWORD codeLengthShortest;
+  // Longest length in use in the literal/length and distance tables: a
+  // code is decided by that many bits, so the symbol loop needs no more.
+  DWORD literalLongest;
+  DWORD distanceLongest;
   // Pre-shifted limits of the literal/length and distance tables, for
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
   DWORD literalShifted[kHuffmanShiftedLimits];
@@ -184,7 +188,8 @@ struct Inflater {
 // set, whose limits would not fit an entry and could lead decoding outside
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
-                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr) {
+                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
+                       DWORD *longest = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
@@ -192,6 +197,11 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
+  if (longest) {
+    DWORD length = maxLength;
+    while (length != 0 && inf->counts[length] == 0) --length;
+    *longest = length;
+  }
   return true;
 }
 
@@ -310,6 +320,14 @@ static bool InflateSymbols(Inflater *inf) {
   const WORD *const distanceTable = inf->distanceTable;
   const DWORD literalShortest = inf->literalShortest;
   const DWORD distanceShortest = inf->distanceShortest;
+  // Bits to have in the buffer before a literal/length code, and before a
+  // length's extra bits (up to 5) with a distance code (and on 64-bit hosts
+  // the distance's extra bits, up to 13, as well). A 32-bit buffer refills
+  // for the longest codes the block's tables use, which spares refills when
+  // they are shorter than 15 bits; a 64-bit one seldom refills anyway.
+  const bool kWide = kBitsAfterRefill >= 33;
+  const DWORD literalNeed = kWide ? kLiteralMax : inf->literalLongest;
+  const DWORD matchNeed = kWide ? 33 : 5 + inf->distanceLongest;
   const DWORD *const literalShifted = inf->literalShifted;
   const DWORD *const distanceShifted = inf->distanceShifted;
   // The output as pointers, which keeps fewer values live in the loop.
@@ -362,7 +380,7 @@ static bool InflateSymbols(Inflater *inf) {
   bool ok = true;
   for (;;) {
     // Enough for the longest literal/length code.
-    if (count < 15) REFILL();
+    if (count < literalNeed) REFILL();
 #define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
     DWORD used = 0;
     const DWORD symbol =
@@ -384,7 +402,7 @@ static bool InflateSymbols(Inflater *inf) {
     if (!kSymbolsValid && symbol > 285) { ok = false; break; }
     // Enough for the length's extra bits and the longest distance code,
     // 5 + 15, and on 64-bit hosts for the distance's extra bits too.
-    if (count < (kBitsAfterRefill >= 33 ? 33 : 20)) REFILL();
+    if (count < matchNeed) REFILL();
     const DWORD index = symbol - 257;
     DWORD length;
     if (index < 8) {
@@ -467,6 +485,8 @@ static bool InflateFixed(Inflater *inf) {
   for (; symbol < 288; ++symbol) lengths[symbol] = 8;
   HuffmanTableBuild(inf->literalTable, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
   inf->literalShortest = HuffmanShortestLength(kFixedCounts, kInflateFixedMaxCodeLength);
+  inf->literalLongest = kInflateFixedMaxCodeLength;
+  inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      inf->literalShifted);
   return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
@@ -515,10 +535,11 @@ static bool InflateDynamic(Inflater *inf) {
   }
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
-                  &inf->literalShortest, &inf->literalComplete))
+                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
-                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete))
+                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
+                  &inf->distanceLongest))
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
