@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "png/converters_sse2.h"
+
 // Unaligned 32-bit units for the 8-bit colour converters, without a library
 // call. The byte order is the machine's, little-endian on every target.
 typedef uint32_t __attribute__((may_alias, aligned(1))) UnalignedWord32;
@@ -14,7 +16,21 @@ const PixelConverter kPixelConverters[kPixelConverterCount] = {
     ConvertRgbToBgr,       ConvertRgbaToBgr,      ConvertRgbaToBgra,
 };
 
+PixelConverter PngChooseConverter(DWORD index) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) {
+    if (index == 0) return ConvertCopySse2;
+    if (index == 12) return ConvertRgbToBgrSse2;
+    if (index == 14) return ConvertRgbaToBgraSse2;
+  }
+#endif
+  return kPixelConverters[index];
+}
+
 DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) return ConvertCopySse2(source, length, destination);
+#endif
   // Sixteen bytes per step, then the remainder singly.
   DWORD blocks = length >> 4;
   const BYTE *in = source;
@@ -172,6 +188,9 @@ DWORD ConvertWiden2To4(const BYTE *source, DWORD length, BYTE *destination) {
 }
 
 DWORD ConvertRgbToBgr(const BYTE *source, DWORD length, BYTE *destination) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) return ConvertRgbToBgrSse2(source, length, destination);
+#endif
   const DWORD units = length / 3;
   const BYTE *in = source;
   BYTE *out = destination;
@@ -204,6 +223,9 @@ DWORD ConvertRgbaToBgr(const BYTE *source, DWORD length, BYTE *destination) {
 }
 
 DWORD ConvertRgbaToBgra(const BYTE *source, DWORD length, BYTE *destination) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) return ConvertRgbaToBgraSse2(source, length, destination);
+#endif
   const DWORD units = length >> 2;
   // One pixel per 32-bit word: R G B A read little-endian, red and blue
   // exchanged, green and alpha kept in place.

@@ -15,6 +15,11 @@ const DWORD kPixelConverterCount = 15;
 // Indexed by the converter index of a PngFormatCode.
 extern const PixelConverter kPixelConverters[kPixelConverterCount];
 
+// The routine to run for converter `index` (below kPixelConverterCount):
+// its SSE2 form where there is one and the processor has SSE2, so that the
+// choice is made once per image rather than once per row.
+PixelConverter PngChooseConverter(DWORD index);
+
 DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination);                // 0
 DWORD ConvertSwap16(const BYTE *source, DWORD length, BYTE *destination);              // 1
 DWORD ConvertRgb16ToBgr16(const BYTE *source, DWORD length, BYTE *destination);        // 2

@@ -1,6 +1,9 @@
 #include "png/reconstruct.h"
 
 #include "png/converters.h"
+#include "png/cpu_features.h"
+#include "png/filter_predictors.h"
+#include "png/filters_sse2.h"
 #include "png/formats.h"
 #include "png/pass_scatter.h"
 #include "png/raw_layout.h"
@@ -8,22 +11,6 @@
 DWORD PngFilterDistance(DWORD bitsPerPixel) {
   const DWORD distance = bitsPerPixel >> 3;
   return distance == 0 ? 1 : distance;
-}
-
-// The byte of a, b and c nearest to a + b - c; ties go to a, then b.
-// Written without branches (absolute values by sign mask, choices as
-// selects): the outcome changes from pixel to pixel, so branches would be
-// mispredicted about as often as not.
-static inline DWORD PaethPredictor(DWORD a, DWORD b, DWORD c) {
-  int pa = int(b) - int(c);
-  int pb = int(a) - int(c);
-  int pc = pa + pb;
-  pa = (pa ^ (pa >> 31)) - (pa >> 31);
-  pb = (pb ^ (pb >> 31)) - (pb >> 31);
-  pc = (pc ^ (pc >> 31)) - (pc >> 31);
-  const DWORD bOrC = pb <= pc ? b : c;
-  const int nearest = pb <= pc ? pb : pc;
-  return pa <= nearest ? a : bOrC;
 }
 
 // Per-filter loops with the distance as a constant, so each unrolls and the
@@ -75,10 +62,23 @@ static const RowUnfilter kUnfilterByDistance[9] = {
     RowFilters<6>::Unfilter, RowFilters<7>::Unfilter, RowFilters<8>::Unfilter,
 };
 
+// The row routine for a filter distance (1 to 8): the SSE2 loops for 3- and
+// 4-byte pixels where the processor has SSE2, else the scalar ones. Chosen
+// once per image.
+static RowUnfilter ChooseUnfilter(DWORD distance) {
+#if PNG_HAVE_SSE2_PATHS
+  if (PngCpuHasSse2()) {
+    if (distance == 3) return PngUnfilterRowSse2Distance3;
+    if (distance == 4) return PngUnfilterRowSse2Distance4;
+  }
+#endif
+  return kUnfilterByDistance[distance];
+}
+
 bool PngUnfilterRow(DWORD type, DWORD distance, const BYTE *filtered, const BYTE *previous,
                     BYTE *out, DWORD length) {
   if (distance == 0 || distance > 8) return false;
-  return kUnfilterByDistance[distance](type, filtered, previous, out, length);
+  return ChooseUnfilter(distance)(type, filtered, previous, out, length);
 }
 
 // Rows of one image or pass: which reconstructed row is the previous one,
@@ -129,7 +129,7 @@ static DWORD ReconstructRows(PngDecoder *decoder, BYTE *destination, DWORD forma
   if (decoder->interlace == 0) {
     const DWORD converterIndex = PngFormatConverterIndex(format);
     if (converterIndex >= kPixelConverterCount) return 0;
-    const PixelConverter convert = kPixelConverters[converterIndex];
+    const PixelConverter convert = PngChooseConverter(converterIndex);
     StartRows(walker, rowLength);
     BYTE *destinationRow = destination;
     for (DWORD y = 0; y < height; ++y) {
@@ -149,7 +149,7 @@ static DWORD ReconstructRows(PngDecoder *decoder, BYTE *destination, DWORD forma
     return 0;
   const DWORD outputBitsPerPixel = kPngOutputBitsPerPixel[formatRow];
   const PassScatter scatter = PngChoosePassScatter(outputBitsPerPixel);
-  const PixelConverter convert = kPixelConverters[PngFormatConverterIndex(format)];
+  const PixelConverter convert = PngChooseConverter(PngFormatConverterIndex(format));
 
   DWORD stride;
   if (!PngRowLength(width, outputBitsPerPixel, &stride) || stride > 0xFFFFFFFCu) return 0;
@@ -215,7 +215,7 @@ DWORD PngReconstruct(PngDecoder *decoder, BYTE *destination, DWORD format) {
   walker.halves[0] = buffer;
   walker.halves[1] = buffer + bufferSize / 2;
   walker.previous = nullptr;
-  walker.unfilter = kUnfilterByDistance[PngFilterDistance(bitsPerPixel)];
+  walker.unfilter = ChooseUnfilter(PngFilterDistance(bitsPerPixel));
 
   const DWORD result =
       ReconstructRows(decoder, destination, format, &walker, rowLength, bitsPerPixel);

@@ -1,4 +1,5 @@
 #include "png/converters.h"
+#include "png/cpu_features.h"
 #include "png/formats.h"
 #include "png/raw_layout.h"
 
@@ -57,9 +58,10 @@ TEST(Converters, UnitsAreRewrittenAsTheirFormatsSay) {
 }
 
 // Converter 0 (16 at a time, then singly), 9 and 11 (pairs after an odd
-// one), 12 (four pixels at a time, then singly) and 14 (a word per pixel)
-// over counts that exercise each remainder.
-TEST(Converters, BlockedConvertersHandleEveryCount) {
+// one), 12 (four pixels at a time, or 16 after the first with SSE2, then
+// singly) and 14 (a word per pixel, or four) over counts that exercise each
+// remainder, through the SSE2 and the scalar loops.
+void BlockedConvertersHandleEveryCount() {
   for (DWORD length = 0; length <= 40; ++length) {
     ByteList source(length);
     for (DWORD i = 0; i < length; ++i) source[i] = BYTE(i * 37 + 5);
@@ -82,7 +84,7 @@ TEST(Converters, BlockedConvertersHandleEveryCount) {
     EXPECT_EQ(Convert(9, source), expected) << pixels << " pixels";
   }
   EXPECT_EQ(Convert(11, ByteList(5, 0)).size(), 10u);
-  for (DWORD pixels = 0; pixels <= 9; ++pixels) {
+  for (DWORD pixels = 0; pixels <= 40; ++pixels) {
     ByteList rgb, bgr, rgba, bgra;
     for (DWORD p = 0; p < pixels; ++p) {
       const BYTE r = BYTE(3 * p + 1), g = BYTE(3 * p + 0x42), b = BYTE(3 * p + 0x83),
@@ -95,6 +97,15 @@ TEST(Converters, BlockedConvertersHandleEveryCount) {
     EXPECT_EQ(Convert(12, rgb), bgr) << pixels << " pixels";
     EXPECT_EQ(Convert(14, rgba), bgra) << pixels << " pixels";
   }
+}
+
+TEST(Converters, BlockedConvertersHandleEveryCount) {
+  for (DWORD scalar : {0u, 1u}) {
+    SCOPED_TRACE(scalar ? "scalar loops" : "SSE2 loops where the processor has them");
+    PngCpuForceScalar(scalar);
+    BlockedConvertersHandleEveryCount();
+  }
+  PngCpuForceScalar(0);
 }
 
 TEST(Formats, CodeFieldsAndLookup) {

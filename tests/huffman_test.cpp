@@ -1,10 +1,13 @@
 // HuffmanTable layout and symbol decoding.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "png/inflate/huffman.h"
+#include "tests/support/deflate_writer.h"
 
 namespace {
 
@@ -140,6 +143,114 @@ TEST(HuffmanTable, OverSubscribedCounts) {
     std::vector<WORD> counts = c.counts;
     counts.resize(16, 0);
     EXPECT_EQ(HuffmanCountsOverSubscribed(counts.data(), 15), c.over);
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// The decoders the inflater runs (HuffmanDecodeAligned for any code,
+// HuffmanDecodeComplete with HuffmanShiftLimits for complete ones), each
+// against every code of a table of alphabets, with set bits after the code
+// that must not matter.
+
+struct AlphabetCase {
+  const char *name;
+  std::vector<BYTE> lengths;
+  DWORD maxLength;
+  bool complete;
+  std::vector<std::pair<uint32_t, int>> unmatched;  // bit sequences that are no code
+};
+
+std::vector<AlphabetCase> Alphabets() {
+  std::vector<BYTE> fixed(288);
+  for (int s = 0; s < 288; ++s) fixed[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  std::vector<BYTE> oneToFifteen;  // 1 to 14 once, 15 twice
+  for (BYTE length = 1; length <= 15; ++length) oneToFifteen.push_back(length);
+  oneToFifteen.push_back(15);
+  std::vector<BYTE> threeToFifteen(7, 3);  // shortest 3, longest 15
+  for (BYTE length = 4; length <= 15; ++length) threeToFifteen.push_back(length);
+  threeToFifteen.push_back(15);
+  // 3 to 7 bits, complete: 6/8 + 3/16 + 1/32 + 1/64 + 2/128.
+  const std::vector<BYTE> codeLengthCode = {3, 3, 3, 3, 3, 3, 4, 4, 4, 5, 6, 7, 7,
+                                            0, 0, 0, 0, 0, 0};
+  return {
+      {"rfc example", {3, 3, 3, 3, 3, 2, 4, 4}, 4, true, {}},
+      {"fixed literal/length", fixed, 9, true, {}},
+      {"lengths 1 to 15", oneToFifteen, 15, true, {}},
+      {"lengths 3 to 15", threeToFifteen, 15, true, {}},
+      {"code-length code", codeLengthCode, 7, true, {}},
+      {"one 1-bit code", {0, 1}, 15, false, {{1, 1}, {0x7FFF, 15}}},
+      {"incomplete, one 15-bit code missing", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+       15, false, {{0x7FFF, 15}}},
+      {"no code", {0, 0, 0}, 15, false, {{0, 15}, {0x7FFF, 15}}},
+  };
+}
+
+std::vector<WORD> CountsOf(const std::vector<BYTE> &lengths) {
+  std::vector<WORD> counts(16, 0);
+  for (BYTE length : lengths) counts[length]++;
+  counts[0] = 0;
+  return counts;
+}
+
+// The n-bit code left-aligned in a word of `W` bits, ones below it.
+template <typename W>
+W LeftAligned(uint32_t code, int n) {
+  const int width = int(8 * sizeof(W));
+  return W(W(code) << (width - n)) | (W(~W(0)) >> n);
+}
+
+template <DWORD kMaxLength>
+void ExpectProductionDecoders(const AlphabetCase &c) {
+  SCOPED_TRACE(c.name);
+  Table table = Build(c.lengths, kMaxLength);
+  const std::vector<WORD> counts = CountsOf(c.lengths);
+  EXPECT_EQ(HuffmanCountsComplete(counts.data(), kMaxLength), c.complete);
+  const DWORD shortest = HuffmanShortestLength(counts.data(), kMaxLength);
+  DWORD shifted[kHuffmanShiftedLimits];
+  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, shifted);
+
+  std::vector<int> lengths(c.lengths.begin(), c.lengths.end());
+  const CanonicalCode code = MakeCanonicalCode(lengths);
+  for (DWORD symbol = 0; symbol < c.lengths.size(); ++symbol) {
+    const int n = c.lengths[symbol];
+    if (n == 0) continue;
+    SCOPED_TRACE(::testing::Message() << "symbol " << symbol << ", " << n << " bits");
+    DWORD used = 0;
+    EXPECT_EQ(HuffmanDecodeAligned<kMaxLength>(table.cells.data(), shortest,
+                                               LeftAligned<uint16_t>(code.codes[symbol], n), &used),
+              symbol);
+    EXPECT_EQ(used, DWORD(n));
+    if (!c.complete) continue;
+    used = 0;
+    EXPECT_EQ(HuffmanDecodeComplete<kMaxLength>(table.cells.data(), shifted, shortest,
+                                                LeftAligned<uint32_t>(code.codes[symbol], n), &used),
+              symbol);
+    EXPECT_EQ(used, DWORD(n));
+    used = 0;
+    EXPECT_EQ(HuffmanDecodeComplete<kMaxLength>(table.cells.data(), shifted, shortest,
+                                                LeftAligned<uint64_t>(code.codes[symbol], n), &used),
+              symbol);
+    EXPECT_EQ(used, DWORD(n));
+  }
+  for (const auto &sequence : c.unmatched) {
+    DWORD used = 0;
+    EXPECT_EQ(HuffmanDecodeAligned<kMaxLength>(
+                  table.cells.data(), shortest,
+                  LeftAligned<uint16_t>(sequence.first, sequence.second), &used),
+              kHuffmanNoSymbol)
+        << "sequence " << sequence.first;
+  }
+}
+
+TEST(HuffmanDecoders, ProductionDecodersMatchEveryCode) {
+  for (const AlphabetCase &c : Alphabets()) {
+    switch (c.maxLength) {
+      case 4: ExpectProductionDecoders<4>(c); break;
+      case 7: ExpectProductionDecoders<7>(c); break;
+      case 9: ExpectProductionDecoders<9>(c); break;
+      default: ExpectProductionDecoders<15>(c); break;
+    }
   }
 }
 

@@ -383,6 +383,83 @@ TEST(Inflate, HandMadeStreams) {
   }
 }
 
+// Runs PngInflate over `zlib` into a raw buffer of rawSize bytes followed by
+// guard bytes, which must come back untouched: a copy that runs past
+// rawSize is caught on every target, not only under AddressSanitizer.
+Outcome InflateGuarded(const Bytes &zlib, size_t rawSize) {
+  const size_t kGuard = 32;
+  PngBuilder png;
+  png.Raw(PngStart()).Idat(zlib).Iend();
+  PngDecoder decoder;
+  std::memset(&decoder, 0, sizeof decoder);
+  decoder.source = png.bytes.data();
+  decoder.sourceSize = DWORD(png.bytes.size());
+  decoder.firstIdat = png.bytes.data() + kFirstChunk;
+  Bytes raw(rawSize + kGuard, 0x5A);
+  decoder.raw = raw.data();
+  decoder.rawSize = DWORD(rawSize);
+  const DWORD result = PngInflate(&decoder);
+  EXPECT_EQ(Bytes(raw.begin() + rawSize, raw.end()), Bytes(kGuard, 0x5A)) << "written past rawSize";
+  raw.resize(rawSize);
+  return {result, decoder.error, raw};
+}
+
+// Matches that end exactly at the end of raw, or 1 to 16 bytes before it
+// with literals after them, at every raw size around where the unit copies
+// stop having room behind them, for short periods, periods of one unit and
+// longer; and each stream with one byte less of raw, which is refused.
+TEST(Inflate, MatchesEndingAtTheEndOfRaw) {
+  for (size_t rawSize = 274; rawSize <= 290; ++rawSize) {
+    for (int distance : {1, 2, 3, 7, 8, 9, 16}) {
+      for (int length : {3, 258}) {
+        for (size_t after : {0, 1, 7, 8, 16}) {
+          SCOPED_TRACE(testing::Message() << "raw " << rawSize << ", distance " << distance
+                                          << ", length " << length << ", " << after
+                                          << " literals after");
+          const size_t before = rawSize - after - size_t(length);
+          if (before < size_t(distance)) continue;  // nothing that far back yet
+          Bytes expected;
+          for (size_t i = 0; i < before; ++i) expected.push_back(uint8_t(i * 37 + 11));
+          for (int i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+          for (size_t i = 0; i < after; ++i) expected.push_back(uint8_t(0xC0 + i));
+          DeflateWriter w;
+          w.Header().Fixed(true).Literals(Bytes(expected.begin(), expected.begin() + before));
+          w.Match(length, distance);
+          w.Literals(Bytes(expected.end() - after, expected.end())).End().Adler();
+          const Bytes zlib = w.Finish();
+          ExpectInflated(InflateGuarded(zlib, rawSize), expected);
+          if (after == 0) ExpectFailed(InflateGuarded(zlib, rawSize - 1));
+        }
+      }
+    }
+  }
+}
+
+// A dynamic block whose literal/length code has every length from 1 to 15,
+// complete (with a complete distance code too) and with one 15-bit code
+// missing, so that both decoding paths of the inflater meet 15-bit codes.
+TEST(Inflate, DynamicCodeOfEveryLengthUpTo15) {
+  for (bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "complete" : "incomplete");
+    // Literals 0 to 12 take 1 to 13 bits, length symbol 257 takes 14,
+    // literal 13 and the end of block 15.
+    std::vector<int> literals(258, 0);
+    for (int s = 0; s <= 12; ++s) literals[s] = s + 1;
+    literals[257] = 14;
+    literals[256] = 15;
+    if (complete) literals[13] = 15;
+    Bytes expected;
+    for (int s = 0; s <= (complete ? 13 : 12); ++s) expected.push_back(uint8_t(s));
+    DeflateWriter w;
+    w.Header().Dynamic(true, literals, {1, 1}).Literals(expected).Match(3, 1);
+    w.Literals(expected).End().Adler();
+    const uint8_t last = expected.back();
+    expected.insert(expected.end(), 3, last);
+    expected.insert(expected.end(), expected.begin(), expected.begin() + (complete ? 14 : 13));
+    ExpectInflated(Inflate(w.Finish(), expected.size() + 5), expected);
+  }
+}
+
 TEST(Inflate, WindowSizesUpTo32KAccepted) {
   for (int cinfo = 0; cinfo <= 8; ++cinfo) {
     SCOPED_TRACE(cinfo);

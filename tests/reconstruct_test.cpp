@@ -1,3 +1,4 @@
+#include "png/cpu_features.h"
 #include "png/reconstruct.h"
 
 #include "png/formats.h"
@@ -157,29 +158,36 @@ TEST(Unfilter, PaethTiesAndAverageWithoutWrap) {
 }
 
 // Every filter at every distance against the reference encoder, rows from
-// shorter than the distance to long ones, first rows against zeros.
+// shorter than the distance to long ones, first rows against zeros; through
+// the SSE2 loops (3- and 4-byte pixels) and the scalar ones. The buffers are
+// exactly the row's size, so a load or store past it is caught.
 TEST(Unfilter, AllFiltersAllDistancesRoundTrip) {
-  Noise noise{7};
-  const DWORD distances[] = {1, 2, 3, 4, 6, 8};
-  for (DWORD distance : distances) {
-    for (DWORD length : {1u, 5u, 8u, 37u}) {
-      ByteList previous(length), row(length);
-      for (auto &b : previous) b = noise.Next();
-      for (auto &b : row) b = noise.Next();
-      for (int type = 0; type <= 4; ++type) {
-        for (bool first : {true, false}) {
-          const ByteList against = first ? ByteList() : previous;
-          const ByteList filtered = FilterRow(type, row, against, distance);
-          const ByteList zeros(length, 0);
-          ByteList out(length, 0xEE);
-          ASSERT_TRUE(PngUnfilterRow(DWORD(type), distance, filtered.data(),
-                                     first ? zeros.data() : previous.data(), out.data(), length));
-          EXPECT_EQ(out, row) << "type " << type << " distance " << distance << " length "
-                              << length << (first ? " first row" : "");
+  for (DWORD scalar : {0u, 1u}) {
+    PngCpuForceScalar(scalar);
+    Noise noise{7};
+    const DWORD distances[] = {1, 2, 3, 4, 6, 8};
+    for (DWORD distance : distances) {
+      for (DWORD length : {1u, 3u, 4u, 5u, 8u, 15u, 16u, 37u, 100u}) {
+        ByteList previous(length), row(length);
+        for (auto &b : previous) b = noise.Next();
+        for (auto &b : row) b = noise.Next();
+        for (int type = 0; type <= 4; ++type) {
+          for (bool first : {true, false}) {
+            const ByteList against = first ? ByteList() : previous;
+            const ByteList filtered = FilterRow(type, row, against, distance);
+            const ByteList zeros(length, 0);
+            ByteList out(length, 0xEE);
+            ASSERT_TRUE(PngUnfilterRow(DWORD(type), distance, filtered.data(),
+                                       first ? zeros.data() : previous.data(), out.data(), length));
+            EXPECT_EQ(out, row) << "type " << type << " distance " << distance << " length "
+                                << length << (first ? " first row" : "")
+                                << (scalar ? ", scalar" : "");
+          }
         }
       }
     }
   }
+  PngCpuForceScalar(0);
 }
 
 struct FormatCase {

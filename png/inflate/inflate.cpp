@@ -170,6 +170,10 @@ struct Inflater {
   DWORD literalShortest;
   DWORD distanceShortest;
   DWORD codeLengthShortest;
+  // Longest length in use in the literal/length and distance tables: a
+  // code is decided by that many bits, so the symbol loop needs no more.
+  DWORD literalLongest;
+  DWORD distanceLongest;
   // Pre-shifted limits of the literal/length and distance tables, for
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
   DWORD literalShifted[kHuffmanShiftedLimits];
@@ -184,7 +188,8 @@ struct Inflater {
 // set, whose limits would not fit an entry and could lead decoding outside
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
-                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr) {
+                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
+                       DWORD *longest = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
@@ -192,6 +197,11 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
+  if (longest) {
+    DWORD length = maxLength;
+    while (length != 0 && inf->counts[length] == 0) --length;
+    *longest = length;
+  }
   return true;
 }
 
@@ -310,6 +320,14 @@ static bool InflateSymbols(Inflater *inf) {
   const WORD *const distanceTable = inf->distanceTable;
   const DWORD literalShortest = inf->literalShortest;
   const DWORD distanceShortest = inf->distanceShortest;
+  // Bits to have in the buffer before a literal/length code, and before a
+  // length's extra bits (up to 5) with a distance code (and on 64-bit hosts
+  // the distance's extra bits, up to 13, as well). A 32-bit buffer refills
+  // for the longest codes the block's tables use, which spares refills when
+  // they are shorter than 15 bits; a 64-bit one seldom refills anyway.
+  const bool kWide = kBitsAfterRefill >= 33;
+  const DWORD literalNeed = kWide ? kLiteralMax : inf->literalLongest;
+  const DWORD matchNeed = kWide ? 33 : 5 + inf->distanceLongest;
   const DWORD *const literalShifted = inf->literalShifted;
   const DWORD *const distanceShifted = inf->distanceShifted;
   // The output as pointers, which keeps fewer values live in the loop.
@@ -324,34 +342,45 @@ static bool InflateSymbols(Inflater *inf) {
   BitWord mirrored = inf->in.mirrored;
   DWORD count = inf->in.count;
   const BYTE *position = inf->in.bytes.position;
-  DWORD left = inf->in.bytes.left;
+  // The current chunk as two addresses instead of a count, so that a fast
+  // refill only moves `position`: chunkEnd to give `left` back, wordLimit
+  // (0 when fewer than sizeof(BitWord) bytes are left) for the test.
+  uintptr_t chunkEnd, wordLimit;
+#define SET_CHUNK_BOUNDS()                                                         \
+  do {                                                                             \
+    const DWORD left = inf->in.bytes.left;                                         \
+    chunkEnd = uintptr_t(position) + left;                                         \
+    wordLimit = left >= sizeof(BitWord) ? chunkEnd - sizeof(BitWord) + 1 : 0;      \
+  } while (0)
+  SET_CHUNK_BOUNDS();
 
   // Tops the buffer up to kBitsAfterRefill bits or more: from the current
   // chunk in one word read when it has that many bytes left, else through
   // the shared slow path (chunk boundaries, the end of the data).
 #define REFILL()                                                  \
   do {                                                            \
-    if (left >= sizeof(BitWord)) {                                \
-      BitsAppendWord(&bits, &mirrored, &count, &position, &left); \
-    } else {                                                      \
-      inf->in.bits = bits;                                        \
-      inf->in.mirrored = mirrored;                                \
-      inf->in.count = count;                                      \
-      inf->in.bytes.position = position;                          \
-      inf->in.bytes.left = left;                                  \
-      BitsRefill(&inf->in);                                       \
-      bits = inf->in.bits;                                        \
-      mirrored = inf->in.mirrored;                                \
-      count = inf->in.count;                                      \
-      position = inf->in.bytes.position;                          \
-      left = inf->in.bytes.left;                                  \
-    }                                                             \
+    if (uintptr_t(position) < wordLimit) {                            \
+      DWORD unusedLeft = 0;                                           \
+      BitsAppendWord(&bits, &mirrored, &count, &position, &unusedLeft); \
+    } else {                                                          \
+      inf->in.bits = bits;                                            \
+      inf->in.mirrored = mirrored;                                    \
+      inf->in.count = count;                                          \
+      inf->in.bytes.position = position;                              \
+      inf->in.bytes.left = DWORD(chunkEnd - uintptr_t(position));     \
+      BitsRefill(&inf->in);                                           \
+      bits = inf->in.bits;                                            \
+      mirrored = inf->in.mirrored;                                    \
+      count = inf->in.count;                                          \
+      position = inf->in.bytes.position;                              \
+      SET_CHUNK_BOUNDS();                                             \
+    }                                                                 \
   } while (0)
 
   bool ok = true;
   for (;;) {
     // Enough for the longest literal/length code.
-    if (count < 15) REFILL();
+    if (count < literalNeed) REFILL();
 #define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
     DWORD used = 0;
     const DWORD symbol =
@@ -373,11 +402,17 @@ static bool InflateSymbols(Inflater *inf) {
     if (!kSymbolsValid && symbol > 285) { ok = false; break; }
     // Enough for the length's extra bits and the longest distance code,
     // 5 + 15, and on 64-bit hosts for the distance's extra bits too.
-    if (count < (kBitsAfterRefill >= 33 ? 33 : 20)) REFILL();
+    if (count < matchNeed) REFILL();
     const DWORD index = symbol - 257;
-    const DWORD lengthExtra = (index < 8 || index == 28) ? 0 : ((index - 8) >> 2) + 1;
-    const DWORD length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
-    DROP(lengthExtra);
+    DWORD length;
+    if (index < 8) {
+      // 257 to 264, the commonest: base lengths 3 to 10, no extra bits.
+      length = index + 3;
+    } else {
+      const DWORD lengthExtra = index == 28 ? 0 : ((index - 8) >> 2) + 1;
+      length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
+      DROP(lengthExtra);
+    }
 
     DWORD code;
     if (kFixedDistance) {
@@ -389,15 +424,30 @@ static bool InflateSymbols(Inflater *inf) {
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
-      DROP(used);
+      if (kBitsAfterRefill >= 33) DROP(used);  // for 32 bits see below
     }
     // 30 and 31 have no base distance.
     if (!kSymbolsValid && code >= 30) { ok = false; break; }
     const DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
-    // A 32-bit buffer has room for at most 13 extra bits more.
-    if (kBitsAfterRefill < 33 && count < 13) REFILL();
-    const DWORD distance = kDistanceBase[code] + ((DWORD)bits & ((1u << distanceExtra) - 1));
-    DROP(distanceExtra);
+    const DWORD extraMask = (1u << distanceExtra) - 1;
+    DWORD distance;
+    // A 64-bit buffer holds the extra bits already. In a 32-bit one the
+    // code and its extra bits leave together when both are there (fewer
+    // values live at once, which on i686 keeps them in registers), else a
+    // refill comes between them.
+    if (kFixedDistance || kBitsAfterRefill >= 33) {
+      if (kBitsAfterRefill < 33 && count < distanceExtra) REFILL();
+      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      DROP(distanceExtra);
+    } else if (count >= used + distanceExtra) {
+      distance = kDistanceBase[code] + ((DWORD)(bits >> used) & extraMask);
+      DROP(used + distanceExtra);
+    } else {
+      DROP(used);
+      REFILL();
+      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      DROP(distanceExtra);
+    }
 #undef DROP
 #undef REFILL
 
@@ -419,7 +469,8 @@ static bool InflateSymbols(Inflater *inf) {
   inf->in.mirrored = mirrored;
   inf->in.count = count;
   inf->in.bytes.position = position;
-  inf->in.bytes.left = left;
+  inf->in.bytes.left = DWORD(chunkEnd - uintptr_t(position));
+#undef SET_CHUNK_BOUNDS
   inf->written = DWORD(to - out);
   return ok;
 }
@@ -434,6 +485,8 @@ static bool InflateFixed(Inflater *inf) {
   for (; symbol < 288; ++symbol) lengths[symbol] = 8;
   HuffmanTableBuild(inf->literalTable, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
   inf->literalShortest = HuffmanShortestLength(kFixedCounts, kInflateFixedMaxCodeLength);
+  inf->literalLongest = kInflateFixedMaxCodeLength;
+  inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      inf->literalShifted);
   return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
@@ -482,10 +535,11 @@ static bool InflateDynamic(Inflater *inf) {
   }
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
-                  &inf->literalShortest, &inf->literalComplete))
+                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
-                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete))
+                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
+                  &inf->distanceLongest))
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
