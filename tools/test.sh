@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every test: the native build under AddressSanitizer and UBSan, then
+# Runs every test: the native build under AddressSanitizer and UBSan, the
+# same as a 32-bit build (the DLL's word sizes, its 32-bit bit buffer), then
 # the Windows build with its tests under Wine, a minute of fuzzing the PNG
 # decoder (fuzz/run.sh), and the native tests under valgrind.
 set -eu
@@ -13,6 +14,11 @@ echo "== native: build and test (ASan, UBSan)"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs" || status=1
+
+echo "== native32: build and test, 32-bit (-m32, ASan, UBSan)"
+cmake --preset native32 >/dev/null
+cmake --build --preset native32 -j "$jobs"
+ctest --preset native32 -j "$jobs" || status=1
 
 echo "== windows: build and test under Wine"
 cmake --preset windows >/dev/null
