@@ -27,7 +27,7 @@ typedef std::minstd_rand Random;
 
 const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Inputs are kept small: a larger image costs time and reaches no new code.
-const size_t kMaxRawBytes = 256u << 10;
+const size_t kMaxRawBytes = 16u << 10;
 
 struct Chunk {
   uint8_t type[4];
@@ -148,7 +148,7 @@ const Pair kPairs[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16}
 
 uint32_t SmallDimension(Random &random) {
   // Mostly 1 to 33, where the Adam7 passes come and go; sometimes wider.
-  return random() % 4 ? 1 + random() % 33 : 1 + random() % 600;
+  return random() % 4 ? 1 + random() % 33 : 1 + random() % 128;
 }
 
 void MutateHeader(Parts *parts, Random &random) {
