@@ -122,12 +122,14 @@ std::vector<size_t> RowStarts(const Header &header) {
   std::vector<size_t> starts;
   const DWORD bpp = PngBitsPerPixel(header.colorType, header.bitDepth);
   if (bpp == 0 || header.width == 0 || header.height == 0) return starts;
-  size_t at = 0;
+  // 64 bits: a row of 2^32 - 1 bytes and its filter byte would wrap a
+  // 32-bit size to 0, and the walk would never end.
+  uint64_t at = 0;
   auto rows = [&](DWORD pixels, DWORD count) {
     DWORD length;
     if (pixels == 0 || !PngRowLength(pixels, bpp, &length)) return;
-    for (DWORD r = 0; r < count && at <= kMaxRawBytes; ++r, at += 1 + size_t(length))
-      starts.push_back(at);
+    for (DWORD r = 0; r < count && at <= kMaxRawBytes; ++r, at += 1 + uint64_t(length))
+      starts.push_back(size_t(at));
   };
   if (header.interlace == 0) {
     rows(header.width, header.height);
@@ -136,7 +138,7 @@ std::vector<size_t> RowStarts(const Header &header) {
       rows(PngPassWidth(header.width, pass), PngPassHeight(header.height, pass));
   }
   if (at > kMaxRawBytes) return {};
-  starts.push_back(at);  // one past the last row: the raw size
+  starts.push_back(size_t(at));  // one past the last row: the raw size
   return starts;
 }
 

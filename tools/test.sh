@@ -25,7 +25,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows || status=1
 
-echo "== fuzz: the PNG decoder for 60 seconds (clang, libFuzzer, ASan, UBSan)"
+echo "== fuzz: the PNG decoder for 60 seconds at 64 and 32 bits, also against libpng (clang, libFuzzer, ASan, UBSan)"
 ./fuzz/run.sh 60 || status=1
 
 echo "== valgrind: the native tests once more, without sanitizers"
