@@ -139,3 +139,79 @@ TEST(DifferentialCheck, FindsAPixelThatDiffers) {
 }  // namespace
 
 #endif
+
+#if BREVANE_HAVE_ZLIB && !defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/attach.h"
+#include "tests/support/png_builder.h"
+#include "tools/skintool/file_io.h"
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize,
+                                          unsigned int seed);
+
+// libFuzzer's byte mutations are not linked here: this one changes nothing,
+// so every output that differs from its input is a structural mutation.
+extern "C" size_t LLVMFuzzerMutate(uint8_t *, size_t size, size_t) { return size; }
+
+namespace {
+
+uint32_t BigEndian(const uint8_t *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// Every whole chunk after the signature has the right CRC.
+bool CrcsRight(const Bytes &png) {
+  size_t at = 8;
+  while (png.size() - at >= 12) {
+    const uint32_t length = BigEndian(&png[at]);
+    if (length > png.size() - at - 12) break;
+    if (Crc32(&png[at + 4], 4 + length) != BigEndian(&png[at + 8 + length])) return false;
+    at += 12 + size_t(length);
+  }
+  return true;
+}
+
+Bytes Mutate(const Bytes &input, unsigned seed) {
+  Bytes buffer(input);
+  buffer.resize(1u << 20);
+  buffer.resize(LLVMFuzzerCustomMutator(buffer.data(), input.size(), buffer.size(), seed));
+  return buffer;
+}
+
+TEST(PngMutator, RewritesImagesIntoPngsWithRightCrcsThatMostlyDecode) {
+  Bytes icons;
+  ReadWholeFile(std::string(BREVANE_SOURCE_DIR) + "/skin/icons.png", icons);
+  ASSERT_GT(icons.size(), 100u);
+  unsigned rewritten = 0, decoded = 0;
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    const Bytes out = Mutate(icons, seed);
+    if (out == icons) continue;
+    ++rewritten;
+    EXPECT_TRUE(CrcsRight(out)) << "seed " << seed;
+    PngDecoder d;
+    decoded += AttachAndDecode(&d, out) != 0;
+    PngRelease(&d);
+  }
+  EXPECT_GT(rewritten, 50u);
+  // Header, filter and data mutations keep the stream valid; only filter
+  // bytes above 4 and sizes one byte off make a decode fail.
+  EXPECT_GT(decoded, rewritten / 2);
+}
+
+// A header whose rows are 2^32 - 1 bytes long: the walk over the rows once
+// wrapped to an endless one in 32-bit builds.
+TEST(PngMutator, ReturnsOnAHeaderOfRowsTooLongForItsSizes) {
+  PngBuilder png;
+  png.Signature().Ihdr(0xFFFFFFFFu, 0x7FFFFFFFu, 8, 0).Idat(ZlibStored({0, 1, 2})).Iend();
+  for (unsigned seed = 0; seed < 64; ++seed) EXPECT_FALSE(Mutate(png.bytes, seed).empty());
+}
+
+}  // namespace
+
+#endif
