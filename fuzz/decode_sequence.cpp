@@ -83,13 +83,14 @@ DWORD FuzzPickFormat(const uint8_t *data, size_t size, BYTE colorType, BYTE bitD
   }
 }
 
-DecodeSequenceResult RunDecodeSequence(const uint8_t *data, size_t size) {
+DecodeSequenceResult RunDecodeSequence(const uint8_t *data, size_t size,
+                                       const DecodeSequenceLimits &limits) {
   Sequence s;
   DecodeSequenceResult &r = s.result;
   const unsigned blocksBefore = PlatformOutstandingBlocks();
   const unsigned dcsBefore = PlatformOutstandingDCs();
   const unsigned objectsBefore = PlatformOutstandingObjects();
-  PlatformSetAllocationLimit(kFuzzAllocationLimit);
+  PlatformSetAllocationLimit(limits.allocationLimit);
 
   HMODULE module = PlatformCreateModule();
   PlatformAddResource(module, RT_RCDATA, MAKEINTRESOURCEA(kResourceId), 0, data, size);
@@ -117,7 +118,7 @@ DecodeSequenceResult RunDecodeSequence(const uint8_t *data, size_t size) {
   }
   r.width = d.width;
   r.height = d.height;
-  const bool small = r.decoded && uint64_t(d.width) * d.height <= kFuzzMaxDevicePixels;
+  const bool small = r.decoded && uint64_t(d.width) * d.height <= limits.maxDevicePixels;
 
   // Each attempt: null with a documented code, or a bitmap; the record's
   // state never changes.

@@ -16,18 +16,24 @@
 #include "platform/platform.h"
 
 // Requests above this fail in the heap, so a header that announces a huge
-// image fails with PNG_ERR_NOMEM instead of exhausting memory. 8 MB is far
-// above any real skin image (the largest has 120200 bytes of raw data) and
-// keeps the slowest input, a tiny file whose header asks for the most
-// pixels the limit admits, within seconds under the fuzzer's
-// instrumentation; the size checks in front of every allocation are
-// reached whatever the limit.
-constexpr size_t kFuzzAllocationLimit = 8u << 20;
+// image fails with PNG_ERR_NOMEM instead of exhausting memory. 1 MB is far
+// above any real skin image (the largest has 120200 bytes of raw data); a
+// tiny file that asks for the most pixels the limit admits is the slowest
+// kind of input under the fuzzer's instrumentation, and a higher limit
+// spends most of the fuzzing time on such files. The size checks in front
+// of every allocation are reached whatever the limit; the regression test
+// runs the committed inputs with the larger limits as well.
+constexpr size_t kFuzzAllocationLimit = 1u << 20;
 // Device bitmaps are kept at 32 bits per pixel by the platform layer, so a
 // tiny-depth image can ask for far more than its heap buffer. Above this
 // many pixels only the section in the default format is made: no device
 // bitmaps, no second format, no export, no pixel comparisons.
-constexpr uint64_t kFuzzMaxDevicePixels = 1u << 20;
+constexpr uint64_t kFuzzMaxDevicePixels = 1u << 16;
+
+struct DecodeSequenceLimits {
+  size_t allocationLimit = kFuzzAllocationLimit;
+  uint64_t maxDevicePixels = kFuzzMaxDevicePixels;
+};
 
 // The explicit output format that the input picks by its last byte b:
 // b >> 6 of 0 or 1 takes one of the table rows for the image's colour type
@@ -49,7 +55,8 @@ struct DecodeSequenceResult {
 };
 
 // Runs the sequence; everything it takes is given back before it returns.
-DecodeSequenceResult RunDecodeSequence(const uint8_t *data, size_t size);
+DecodeSequenceResult RunDecodeSequence(const uint8_t *data, size_t size,
+                                       const DecodeSequenceLimits &limits = {});
 
 #endif  // !_WIN32
 #endif  // FUZZ_DECODE_SEQUENCE_H

@@ -6,11 +6,11 @@
 //   make_seeds OUT_DIR
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "png/png_decoder.h"
 #include "png/raw_layout.h"
 #include "tests/support/deflate_writer.h"
-#include "tests/support/header_record.h"
 #include "tests/support/png_builder.h"
 
 namespace {
@@ -30,7 +30,6 @@ uint8_t NextByte() {
 // Raw image data for the header: rows of filter types 0 to 4 in turn and
 // pseudo-random samples.
 Bytes RawFor(uint32_t width, uint32_t height, Pair p, uint8_t interlace) {
-  PngDecoder header = HeaderRecord(width, height, p.colorType, p.bitDepth, interlace);
   const DWORD bpp = PngBitsPerPixel(p.colorType, p.bitDepth);
   Bytes raw;
   unsigned filter = 0;
@@ -69,21 +68,45 @@ bool Write(const std::string &dir, const std::string &name, const Bytes &bytes) 
   return ok;
 }
 
-// A zlib stream of fixed-code blocks: literals, then matches of distance 1
-// and of the whole stretch so far, over `raw`.
-Bytes ZlibFixed(const Bytes &raw) {
-  DeflateWriter w;
-  w.Header().Fixed(true);
+// Literals, and runs of equal bytes as matches of distance 1 (up to
+// `longestMatch` bytes), over `raw` in the block that `w` has open.
+void EncodeRuns(DeflateWriter &w, const Bytes &raw, int longestMatch) {
   size_t i = 0;
   while (i < raw.size()) {
     size_t run = 1;
-    while (i + run < raw.size() && raw[i + run] == raw[i] && run < 258) ++run;
+    while (i + run < raw.size() && raw[i + run] == raw[i] && run < size_t(longestMatch) + 1) ++run;
     w.Literal(raw[i]);
     if (run > 3) w.Match(int(run - 1), 1), i += run;
     else ++i;
   }
+}
+
+// A zlib stream of one fixed-code block over `raw`.
+Bytes ZlibFixed(const Bytes &raw) {
+  DeflateWriter w;
+  w.Header().Fixed(true);
+  EncodeRuns(w, raw, 258);
   w.End().Adler();
   return w.Finish();
+}
+
+// A zlib stream of one dynamic-code block with these code lengths over
+// `raw`, whose bytes and runs the code must be able to say.
+Bytes ZlibDynamic(const Bytes &raw, const std::vector<int> &literalLengths,
+                  const std::vector<int> &distanceLengths, int longestMatch) {
+  DeflateWriter w;
+  w.Header().Dynamic(true, literalLengths, distanceLengths);
+  EncodeRuns(w, raw, longestMatch);
+  w.End().Adler();
+  return w.Finish();
+}
+
+// Grey raw data of bytes 0 to 4 only, so every filter-type byte stays
+// valid, with runs of equal bytes for the matches.
+Bytes GreyRuns(uint32_t width, uint32_t height, uint8_t interlace) {
+  Bytes grey = RawFor(width, height, {0, 8}, interlace);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i / 16 % 5);
+  return grey;
 }
 
 }  // namespace
@@ -118,22 +141,47 @@ int main(int argc, char **argv) {
   fixed.Signature().Ihdr(16, 16, 8, 2).Idat(ZlibFixed(flat), {3, 3, 7}).Iend();
   if (!Write(dir, "fixed-rgb8", fixed.bytes)) return 1;
 
-  DeflateWriter w;
-  std::vector<int> literalLengths(286, 0), distanceLengths(30, 0);
-  for (int s = 0; s < 256; ++s) literalLengths[s] = 9;  // 256 codes of 9 bits
-  literalLengths[256] = 9;
-  for (int s = 257; s < 286; ++s) literalLengths[s] = 9;
-  for (int d = 0; d < 30; ++d) distanceLengths[d] = 5;
-  w.Header().Dynamic(true, literalLengths, distanceLengths);
-  // Bytes 0 to 4 only, so every filter-type byte stays valid, also the ten
-  // that the closing match copies.
-  Bytes grey = RawFor(8, 8, {0, 8}, 1);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i % 5);
-  for (size_t i = 0; i + 10 < grey.size(); ++i) w.Literal(grey[i]);
-  w.Match(10, 9).End().Adler();
-  PngBuilder dynamic;
-  dynamic.Signature().Ihdr(8, 8, 8, 0, 1).Idat(w.Finish()).Iend();
-  if (!Write(dir, "dynamic-grey8-adam7", dynamic.bytes)) return 1;
+  // Dynamic-code blocks. The inflater takes a faster path for complete
+  // codes (every bit sequence a code), which zlib's streams always have,
+  // and the general one for incomplete codes; a seed for each.
+  struct DynamicSeed {
+    const char *name;
+    std::vector<int> literalLengths, distanceLengths;
+    int longestMatch;
+  };
+  std::vector<DynamicSeed> dynamicSeeds;
+  {
+    // Complete: 226 literal/length codes of 8 bits and 60 of 9; 2
+    // distance codes of 4 bits and 28 of 5.
+    DynamicSeed seed{"dynamic-complete-grey8-adam7", std::vector<int>(286, 9),
+                     std::vector<int>(30, 5), 258};
+    for (int s = 0; s < 226; ++s) seed.literalLengths[s] = 8;
+    seed.distanceLengths[0] = seed.distanceLengths[1] = 4;
+    dynamicSeeds.push_back(seed);
+  }
+  {
+    // Complete, with literal/length codes of every length from 1 to 15:
+    // bytes 0 to 4 take 1 to 5 bits, end of block 6, lengths 3 to 11
+    // (symbols 257 to 265) 7 to 15, and 13 to 14 (266) 15 once more.
+    DynamicSeed seed{"dynamic-lengths1to15-grey8-adam7", std::vector<int>(267, 0),
+                     std::vector<int>{1, 1}, 14};
+    for (int s = 0; s < 5; ++s) seed.literalLengths[s] = s + 1;
+    seed.literalLengths[256] = 6;
+    for (int s = 257; s <= 265; ++s) seed.literalLengths[s] = s - 250;
+    seed.literalLengths[266] = 15;
+    dynamicSeeds.push_back(seed);
+  }
+  // Incomplete: 286 codes of 9 bits and 30 of 5 leave codes unused.
+  dynamicSeeds.push_back({"dynamic-incomplete-grey8-adam7", std::vector<int>(286, 9),
+                          std::vector<int>(30, 5), 258});
+  const Bytes grey = GreyRuns(8, 8, 1);
+  for (const DynamicSeed &seed : dynamicSeeds) {
+    PngBuilder dynamic;
+    dynamic.Signature().Ihdr(8, 8, 8, 0, 1)
+        .Idat(ZlibDynamic(grey, seed.literalLengths, seed.distanceLengths, seed.longestMatch))
+        .Iend();
+    if (!Write(dir, seed.name, dynamic.bytes)) return 1;
+  }
 
   printf("make_seeds: %d files in %s\n", written, dir.c_str());
   return 0;

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "fuzz/decode_sequence.h"
+#include "png/png_decoder.h"
+#include "tests/support/deflate_writer.h"
+#include "tests/support/png_builder.h"
 #include "tools/skintool/file_io.h"
 
 namespace {
@@ -28,13 +31,55 @@ std::vector<std::string> FilesIn(const std::string &dir) {
   return names;
 }
 
+// The limits the fuzzer once ran with: large images decode and get their
+// bitmaps here, which the fuzzer's smaller limits now refuse for speed.
+const DecodeSequenceLimits kLargeLimits = {8u << 20, 1u << 20};
+
 TEST(FuzzRegressions, EveryCommittedInputRunsCleanly) {
   const std::string dir = FUZZ_REGRESSIONS_DIR;
   for (const std::string &name : FilesIn(dir)) {
     std::vector<uint8_t> input;
     EXPECT_TRUE(ReadWholeFile(dir + "/" + name, input)) << name;
-    DecodeSequenceResult r = RunDecodeSequence(input.data(), input.size());
-    EXPECT_EQ(r.problem, "") << name;
+    for (const DecodeSequenceLimits &limits : {DecodeSequenceLimits{}, kLargeLimits}) {
+      DecodeSequenceResult r = RunDecodeSequence(input.data(), input.size(), limits);
+      EXPECT_EQ(r.problem, "") << name << " with a heap limit of " << limits.allocationLimit;
+    }
+  }
+}
+
+// Tiny files that declare large images: a final fixed-code block that ends
+// at once leaves the whole raw buffer to be cleared, then every row is
+// reconstructed. The fuzzer's limits refuse them; the larger ones decode
+// them, with device bitmaps up to a million pixels and the default section
+// alone above that.
+TEST(FuzzRegressions, TinyFilesDeclaringLargeImagesRunCleanlyAtEitherLimit) {
+  const struct {
+    uint32_t width, height;
+    uint8_t bitDepth, colorType, interlace;
+    unsigned bitmapsAtLargeLimits;
+  } kCases[] = {
+      // The last byte, of the IEND CRC, picks a format no image has: three of
+      // the five bitmaps, the two in that format refused.
+      {1024, 1024, 8, 0, 0, 3},  // 1 MB of raw data, exactly a million pixels
+      {4096, 2048, 1, 0, 1, 1},  // 1 MB at one bit per pixel, Adam7
+  };
+  for (const auto &c : kCases) {
+    DeflateWriter stream;
+    stream.Header().Fixed(true).End().Adler();
+    PngBuilder png;
+    png.Signature().Ihdr(c.width, c.height, c.bitDepth, c.colorType, c.interlace)
+        .Idat(stream.Finish()).Iend();
+    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+
+    DecodeSequenceResult fuzzing = RunDecodeSequence(png.bytes.data(), png.bytes.size());
+    EXPECT_EQ(fuzzing.problem, "") << name;
+    EXPECT_FALSE(fuzzing.decoded) << name;
+    EXPECT_EQ(fuzzing.decodeError, DWORD(PNG_ERR_NOMEM)) << name;
+
+    DecodeSequenceResult large = RunDecodeSequence(png.bytes.data(), png.bytes.size(), kLargeLimits);
+    EXPECT_EQ(large.problem, "") << name;
+    EXPECT_TRUE(large.decoded) << name;
+    EXPECT_EQ(large.bitmapsMade, c.bitmapsAtLargeLimits) << name;
   }
 }
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Runs every test: the native build under AddressSanitizer and UBSan, then
+# Runs every test: the native build under AddressSanitizer and UBSan, the
+# same as a 32-bit build (the DLL's word sizes, its 32-bit bit buffer), then
 # the Windows build with its tests under Wine, a minute of fuzzing the PNG
 # decoder (fuzz/run.sh), and the native tests under valgrind.
 set -eu
@@ -14,12 +15,17 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs" || status=1
 
+echo "== native32: build and test, 32-bit (-m32, ASan, UBSan)"
+cmake --preset native32 >/dev/null
+cmake --build --preset native32 -j "$jobs"
+ctest --preset native32 -j "$jobs" || status=1
+
 echo "== windows: build and test under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows || status=1
 
-echo "== fuzz: the PNG decoder for 60 seconds (clang, libFuzzer, ASan, UBSan)"
+echo "== fuzz: the PNG decoder for 60 seconds at 64 and 32 bits, also against libpng (clang, libFuzzer, ASan, UBSan)"
 ./fuzz/run.sh 60 || status=1
 
 echo "== valgrind: the native tests once more, without sanitizers"

@@ -52,7 +52,8 @@ void OnLibpngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool ReadWithLibpng(const std::vector<uint8_t> &bytes, OracleImage *out, std::string *message) {
+bool ReadWithLibpng(const std::vector<uint8_t> &bytes, OracleImage *out, std::string *message,
+                    bool lenient) {
   std::string ignored;
   std::string *error = message ? message : &ignored;
   MemoryReader reader{bytes.data(), bytes.size(), 0};
@@ -68,6 +69,11 @@ bool ReadWithLibpng(const std::vector<uint8_t> &bytes, OracleImage *out, std::st
   }
   png_set_read_fn(png, &reader, ReadFromMemory);
   png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  if (lenient) {
+    png_set_benign_errors(png, 1);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+  }
   png_read_info(png, info);
   out->width = png_get_image_width(png, info);
   out->height = png_get_image_height(png, info);

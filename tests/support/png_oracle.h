@@ -34,7 +34,11 @@ struct OracleImage {
 
 // Reads `png` with libpng: no transforms, Adam7 de-interlaced, CRC errors of
 // every chunk ignored. False with libpng's message when it refuses the file.
-bool ReadWithLibpng(const std::vector<uint8_t> &png, OracleImage *out, std::string *message);
+// `lenient` also turns off the Adler-32 check, ignores libpng's benign
+// errors and sets the window to its maximum whatever CINFO says, which is
+// how this decoder reads a zlib stream.
+bool ReadWithLibpng(const std::vector<uint8_t> &png, OracleImage *out, std::string *message,
+                    bool lenient = false);
 
 // The decoder's output formats, one row per code: output bits per pixel and
 // which bytes each output pixel is made of.

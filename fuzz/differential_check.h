@@ -1,0 +1,41 @@
+// The comparison of the differential fuzz target: an image that this
+// decoder decodes is read by libpng too, from the same header, palette and
+// image data (fuzz/reference_png.h), with libpng set up to read a stream as
+// this decoder does. Where libpng reads it as well, the pixels must agree:
+// the section and the device bitmap in the default format and the
+// reconstruction in every format of the image's colour type and bit depth,
+// each against libpng's samples as the output formats define them
+// (blue-green-red order, top-down rows, the high byte of a 16-bit sample,
+// palette and grey images as indices into their colour tables, tRNS never
+// applied).
+//
+// Where only one side decodes there is nothing to compare; the decoder's
+// documented rules make that common: it decodes on over zero bits after the
+// data ends, refuses a stream longer than the image, and accepts code
+// lengths and HLIT values that zlib refuses. Native builds with libpng only.
+#ifndef FUZZ_DIFFERENTIAL_CHECK_H
+#define FUZZ_DIFFERENTIAL_CHECK_H
+
+#if BREVANE_HAVE_LIBPNG && !defined(_WIN32)
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "png/png_decoder.h"
+
+struct DifferentialResult {
+  bool compared = false;  // both decoded, and the pixels were compared
+  std::string problem;    // empty when they agreed
+};
+
+// On a decoder in state DECODED: libpng's reading and the comparison.
+// Images above kFuzzMaxDevicePixels are not compared.
+DifferentialResult CompareWithLibpng(PngDecoder *decoder);
+
+// The bytes as a resource: attach, decode, compare, release, with the heap
+// limited as in the fuzz targets.
+DifferentialResult RunDifferential(const uint8_t *data, size_t size);
+
+#endif
+#endif  // FUZZ_DIFFERENTIAL_CHECK_H

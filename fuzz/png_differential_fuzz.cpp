@@ -1,0 +1,16 @@
+// libFuzzer target: every input that this decoder decodes is read by libpng
+// too, and where both read it their pixels must agree
+// (fuzz/differential_check.h); the target aborts on any difference.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/differential_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  DifferentialResult result = RunDifferential(data, size);
+  if (!result.problem.empty()) {
+    fprintf(stderr, "png_differential_fuzz: %s\n", result.problem.c_str());
+    abort();
+  }
+  return 0;
+}
