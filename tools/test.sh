@@ -1,14 +1,19 @@
 #!/bin/sh
 # Runs every test: the native build under AddressSanitizer and UBSan, the
 # same as a 32-bit build (the DLL's word sizes, its 32-bit bit buffer), then
-# the Windows build with its tests under Wine, a minute of fuzzing the PNG
-# decoder (fuzz/run.sh), and the native tests under valgrind.
+# the Windows build's tests under Wine, a minute of fuzzing the PNG decoder
+# (fuzz/run.sh), and the native tests under valgrind. The Windows build
+# comes first, because native tests also read the DLLs it makes.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/bootstrap.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
+
+echo "== windows: build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 
 echo "== native: build and test (ASan, UBSan)"
 cmake --preset native >/dev/null
@@ -20,9 +25,7 @@ cmake --preset native32 >/dev/null
 cmake --build --preset native32 -j "$jobs"
 ctest --preset native32 -j "$jobs" || status=1
 
-echo "== windows: build and test under Wine"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
+echo "== windows: test under Wine"
 ctest --preset windows || status=1
 
 echo "== fuzz: the PNG decoder for 60 seconds at 64 and 32 bits, also against libpng (clang, libFuzzer, ASan, UBSan)"
