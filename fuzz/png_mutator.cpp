@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "png/parse.h"
 #include "png/png_decoder.h"
 #include "png/raw_layout.h"
 
@@ -36,10 +37,6 @@ struct Chunk {
 
 bool TypeIs(const Chunk &chunk, const char *name) { return memcmp(chunk.type, name, 4) == 0; }
 
-uint32_t ReadBigEndian(const uint8_t *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 void AppendBigEndian(Bytes *out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
 }
@@ -59,7 +56,7 @@ bool TakeApart(const uint8_t *data, size_t size, Parts *parts) {
   Bytes stream;
   bool inRun = false, runDone = false;
   while (size - at >= 12) {
-    const uint32_t length = ReadBigEndian(data + at);
+    const uint32_t length = PngReadBig32(data + at);
     if (length > size - at - 12) break;
     Chunk chunk;
     memcpy(chunk.type, data + at + 4, 4);
@@ -101,7 +98,7 @@ struct Header {
 
 Header ReadHeader(const Parts &parts) {
   const uint8_t *h = parts.before[0].data.data();
-  return Header{ReadBigEndian(h), ReadBigEndian(h + 4), h[8], h[9], h[12]};
+  return Header{PngReadBig32(h), PngReadBig32(h + 4), h[8], h[9], h[12]};
 }
 
 void WriteHeader(Parts *parts, const Header &header) {

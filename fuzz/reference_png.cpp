@@ -2,15 +2,8 @@
 
 #include <cstring>
 
+#include "png/parse.h"
 #include "tests/support/png_builder.h"
-
-namespace {
-
-uint32_t ReadBigEndian(const BYTE *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-}  // namespace
 
 std::vector<uint8_t> IdatRunData(const PngDecoder &decoder) {
   std::vector<uint8_t> data;
@@ -19,7 +12,7 @@ std::vector<uint8_t> IdatRunData(const PngDecoder &decoder) {
   for (const BYTE *chunk = decoder.firstIdat;;) {
     // Length, type and CRC must be there, and the data between them.
     if (end - chunk < 12) break;
-    const uint32_t length = ReadBigEndian(chunk);
+    const uint32_t length = PngReadBig32(chunk);
     if (length > size_t(end - chunk) - 12 || memcmp(chunk + 4, "IDAT", 4) != 0) break;
     data.insert(data.end(), chunk + 8, chunk + 8 + length);
     chunk += 12 + size_t(length);
