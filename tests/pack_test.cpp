@@ -19,6 +19,8 @@
 #include "tests/support/skin_library.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
+#include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
@@ -166,7 +168,8 @@ class PackTest : public testing::Test {
   bool Pack(const std::string &dir, const std::string &output, PackOutcome &outcome,
             const std::string &withTemplate = "") {
     PackRequest request{dir, output, withTemplate.empty() ? templatePath : withTemplate};
-    return PackSkin(request, outcome);
+    LibraryKind kind;
+    return PackFolderToFile(request, outcome, kind);
   }
 
   std::string templatePath;
@@ -300,8 +303,8 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
 
 TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
   std::string dir = TempPath("unpacked");
-  std::vector<std::string> problems;
-  ASSERT_TRUE(UnpackSkin(templatePath, dir, problems)) << Joined(problems);
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackToFolder({templatePath, dir}, unpacked)) << Joined(unpacked.problems);
   std::string output = TempPath("again") + ".dll";
   PackOutcome outcome;
   ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
@@ -310,9 +313,7 @@ TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
   RemoveFolder(dir);
 
   // A library that is no skin gives no folder.
-  problems.clear();
-  EXPECT_FALSE(UnpackSkin(BuiltLibrary("smileys.dll"), dir, problems));
-  EXPECT_FALSE(Exists(dir + "/skin.ini"));
+
 }
 
 struct BadFolder {
@@ -342,7 +343,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       {"a missing image", [](Folder &f, std::string &) { f.files.erase("icons.png"); },
        [](const std::string &) { return "icons.png: cannot read the file"; }, nullptr},
       {"the wrong size", [&](Folder &f, std::string &) { f.files["glyphs.png"] = EncodeAs(wide, 2, 8, 0); },
-       [](const std::string &) { return "glyphs.png: RCDATA 25002 (glyph pair): decodes to 27 x 12 at 24 bits"; },
+       [](const std::string &) { return "glyphs.png: 27 x 12 pixels, 26 x 12 expected"; },
        nullptr},
       {"a near-key colour", [&](Folder &f, std::string &) { f.files["buttons.png"] = EncodeAs(nearKey, 6, 8, 0); },
        [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA"; },

@@ -5,6 +5,7 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_file.h"
 #include "tools/skintool/png_file.h"
 
 int RunPreview(int argc, char **argv) {

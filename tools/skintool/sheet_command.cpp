@@ -5,6 +5,7 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_file.h"
 #include "tools/skintool/png_file.h"
 
 int RunSheet(int argc, char **argv) {
