@@ -77,12 +77,20 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
   return true;
 }
 
-// The decoded image as top-down RGBA. The size is the caller's to bound,
-// from the IHDR, before anything is allocated here.
-bool DecodeToRgba(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem) {
+// The decoded image as top-down RGBA, at most `maxWidth` x `maxHeight`:
+// the bound is held at attach, before PngDecode allocates the raw data.
+bool DecodeToRgba(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, AuthorPng &png,
+                  std::string &problem) {
   PngDecoder d;
   PngInit(&d);
-  if (!PngAttachBytes(&d, file.data(), file.size()) || !PngDecode(&d)) {
+  bool attached = PngAttachBytes(&d, file.data(), file.size()) != 0;
+  if (attached && (d.width > maxWidth || d.height > maxHeight)) {
+    problem = std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels, at most " +
+              std::to_string(maxWidth) + " x " + std::to_string(maxHeight) + " expected";
+    PngRelease(&d);
+    return false;
+  }
+  if (!attached || !PngDecode(&d)) {
     problem = std::string("our decoder does not read it: ") + PngErrorName(d.error);
     PngRelease(&d);
     return false;
@@ -159,7 +167,8 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
               " expected";
     return false;
   }
-  if (!DecodeToRgba(file, png, problem)) return false;
+  if (!DecodeToRgba(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
+    return false;
   for (size_t i = 3; i < png.rgba.size(); i += 4)
     if (png.rgba[i] != 255) {
       size_t at = i / 4;
@@ -169,6 +178,15 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
       return false;
     }
   return true;
+}
+
+bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem) {
+  png.info = ReadPngInfo(file.data(), file.size());
+  if (!png.info.isPng) {
+    problem = "not a PNG file";
+    return false;
+  }
+  return DecodeToRgba(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
 }
 
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,

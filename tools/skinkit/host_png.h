@@ -30,6 +30,10 @@ struct AuthorPng {
 bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t height, AuthorPng &png,
                    std::string &problem);
 
+// Decodes any PNG our decoder reads, at most kAuthorPngMaxSide a side,
+// holding it to none of the rules above: a folder shown as it is.
+bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem);
+
 struct HostPng {
   std::vector<uint8_t> bytes;
   bool converted = false;

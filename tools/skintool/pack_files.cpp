@@ -6,6 +6,7 @@
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -91,6 +92,37 @@ bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error)
   return true;
 }
 
+bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templateOption,
+                        const std::string &stageBeside, PackOutcome &outcome, std::string &staged) {
+  std::string templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
+  std::vector<uint8_t> templateBytes;
+  std::string reason;
+  if (!ReadWholeFile(templatePath, templateBytes, &reason, kLibraryFileLimit)) {
+    outcome.error = templatePath + ": cannot read the template: " + reason +
+                    (templateOption.empty()
+                         ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
+                                                      : " (build smileys.dll first, or name one with --template)"
+                         : "");
+    return false;
+  }
+  PackRunner runner;
+#ifdef _WIN32
+  Staging staging = {&stageBeside, ""};
+  runner.stage = StageBesideOutput;
+  runner.context = &staging;
+#else
+  (void)stageBeside;
+#endif
+  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, templateBytes, templatePath, runner, outcome)
+                                           : PackEmoticons(folder, templateBytes, templatePath, runner, outcome);
+#ifdef _WIN32
+  staged = staging.temporary;
+#else
+  staged.clear();
+#endif
+  return packed;
+}
+
 bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryKind &kind) {
   FolderFiles folder;
   kind = LibraryKind::kUnknown;
@@ -102,34 +134,12 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
                     "emoticon folder (8001.png to 8121.png)";
     return false;
   }
-  std::string templatePath = request.templatePath.empty() ? DefaultTemplate(kind) : request.templatePath;
-  std::vector<std::string> inputs = {templatePath};
+  std::vector<std::string> inputs = {request.templatePath.empty() ? DefaultTemplate(kind) : request.templatePath};
   for (const auto &f : folder.files) inputs.push_back(JoinPath(request.folder, f.first));
   if (OutputRefused(request.output, inputs, outcome.error)) return false;
 
-  std::vector<uint8_t> templateBytes;
-  std::string reason;
-  if (!ReadWholeFile(templatePath, templateBytes, &reason, kImageFileLimit * 4)) {
-    outcome.error = templatePath + ": cannot read the template: " + reason +
-                    (request.templatePath.empty()
-                         ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
-                                                      : " (build smileys.dll first, or name one with --template)"
-                         : "");
-    return false;
-  }
-
-  PackRunner runner;
-  std::string temporary;
-#ifdef _WIN32
-  Staging staging = {&request.output, ""};
-  runner.stage = StageBesideOutput;
-  runner.context = &staging;
-#endif
-  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, templateBytes, templatePath, runner, outcome)
-                                           : PackEmoticons(folder, templateBytes, templatePath, runner, outcome);
-#ifdef _WIN32
-  temporary = staging.temporary;
-#endif
+  std::string temporary, reason;
+  bool packed = PackFolderInMemory(folder, kind, request.templatePath, request.output, outcome, temporary);
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);

@@ -22,6 +22,14 @@ std::string DefaultTemplate(LibraryKind kind);
 // `error` set when the folder itself cannot be read.
 bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error);
 
+// Packs a folder read already with `templatePath`, or the default template
+// when it is empty, and checks the result, writing no output. On Windows
+// the checks load a unique temporary file beside `stageBeside`, whose name
+// `staged` gives back for the caller to move or remove; elsewhere `staged`
+// is empty.
+bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templatePath,
+                        const std::string &stageBeside, PackOutcome &outcome, std::string &staged);
+
 struct PackRequest {
   std::string folder, output;
   std::string templatePath;  // empty: DefaultTemplate of the folder's kind
