@@ -18,7 +18,7 @@ const [wasmPath, dllDir, skintoolPath] = process.argv.slice(2);
 const skintool = skintoolPath && fs.existsSync(skintoolPath) ? skintoolPath : undefined;
 if (skintoolPath && !skintool) {
   if (process.env.CI === 'true') throw new Error(skintoolPath + ' is missing: build the native preset first');
-  console.log('# ' + skintoolPath + ' missing: pack is not compared with skintool pack');
+  console.log('# SKIPPED: ' + skintoolPath + ' is missing, so pack is not compared with skintool pack');
 }
 const template = new Uint8Array(fs.readFileSync(path.join(dllDir, 'brevane.dll')));
 const smileys = new Uint8Array(fs.readFileSync(path.join(dllDir, 'smileys.dll')));
