@@ -18,12 +18,13 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_FLAGS_INIT "-fno-exceptions")
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
 set(BREVANE_WASM_MAX_MEMORY 268435456)
-# Resource names are pointers or small integers, told apart as Win32 does
-# (IS_INTRESOURCE: below 64 KB). Linear memory starts at 0, so the data, the
-# stack and the heap all go above 64 KB, where no name's address can pass
-# for an id.
+# The stack goes first, 1 MB of it (wasm-ld's default of 64 KB is filled by
+# one 64 KB read buffer): wasm has no guard page, and below the stack an
+# overflow traps instead of overwriting data. The data and the heap then lie
+# above 1 MB, where no address can pass for a resource id, which Win32's
+# IS_INTRESOURCE tells from a name's pointer by being below 64 KB.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-mexec-model=reactor -Wl,--global-base=65536 -Wl,--gc-sections -Wl,--strip-all -Wl,--max-memory=${BREVANE_WASM_MAX_MEMORY}")
+    "-mexec-model=reactor -Wl,--stack-first -Wl,-z,stack-size=1048576 -Wl,--gc-sections -Wl,--strip-all -Wl,--max-memory=${BREVANE_WASM_MAX_MEMORY}")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

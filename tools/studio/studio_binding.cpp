@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "platform/pe_write.h"
-#include "tools/skintool/check.h"
+#include "tools/skinkit/check.h"
+#include "tools/skinkit/host_png.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pack.h"
+#include "tools/skinkit/pixels.h"
+#include "tools/skinkit/preview.h"
+#include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/host_png.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pack.h"
-#include "tools/skintool/pixels.h"
-#include "tools/skintool/preview.h"
-#include "tools/skintool/skin_folder.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
