@@ -4,7 +4,6 @@
 (function () {
   'use strict';
 
-  const startedAt = performance.now();
   const $ = (id) => document.getElementById(id);
 
   function inlined(id) {
@@ -15,7 +14,7 @@
     return bytes;
   }
 
-  const studio = { core: null, state: StudioState.createState(), template: null, timings: {} };
+  const studio = { core: null, state: StudioState.createState(), template: null, timings: {}, render: null };
   window.studio = studio;
 
   function render() {
@@ -34,6 +33,8 @@
     });
   }
 
+  studio.render = render;
+
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
     StudioState.openSkin(studio.state, studio.core, file.name, bytes);
@@ -45,7 +46,9 @@
     studio.core = await StudioCore.load(inlined('studio-wasm'));
     StudioState.openSkin(studio.state, studio.core, 'brevane.dll', studio.template);
     render();
-    studio.timings.firstNote = performance.now() - startedAt;
+    // From the start of the navigation, so the parsing of the inlined
+    // module counts too.
+    studio.timings.firstNote = performance.now();
 
     $('zoom').addEventListener('input', (event) => {
       StudioState.setZoom(studio.state, Number(event.target.value));
