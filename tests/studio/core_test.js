@@ -147,3 +147,24 @@ test('emoticons: 121 by id, one replaced by an 18 x 18 PNG, the library still ch
   assert.equal(big.ok, false);
   assert.match(big.findings[0].text, /19 x 18, 18 x 18 expected/);
 });
+
+test('mutated libraries and PNGs give findings, never a trap', () => {
+  // A fixed generator, so that a failure repeats.
+  let seed = 20261218;
+  const next = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff);
+  const pngs = fs.readdirSync(fixtures).filter((f) => f.endsWith('.png'))
+    .map((f) => new Uint8Array(fs.readFileSync(path.join(fixtures, f))));
+  const traps = [];
+  for (let round = 0; round < 300; ++round) {
+    const library = (round % 2 ? template : smileys).slice();
+    // Half of the changes in the headers, where the parsers look first.
+    for (let k = 0, n = 1 + next() % 8; k < n; ++k) library[next() % (k % 2 ? 1024 : library.length)] = next() & 255;
+    const png = pngs[round % pngs.length].slice();
+    for (let k = 0, n = next() % 4; k < n; ++k) png[next() % png.length] = next() & 255;
+    const results = [core.check(library, 'x.dll'), core.preview(library, 'x.dll'), core.unpack(library, 'x.dll'),
+      core.emoticons(library, 'x.dll'), core.convertPng(png, round % 2 ? 'icons.png' : 'note.png')];
+    for (const r of results)
+      for (const f of r.findings) if (f.text.startsWith('internal error')) traps.push(round + ': ' + f.text);
+  }
+  assert.deepEqual(traps, []);
+});
