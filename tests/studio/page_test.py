@@ -13,6 +13,7 @@ import http.server
 import json
 import os
 import subprocess
+import struct
 import sys
 import tempfile
 import threading
@@ -22,6 +23,9 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
+
+# The built-in skin's glyph area (skin.ini "glyph area").
+GLYPH_AREA = (158, 15, 184, 27)
 
 PAGE, DLL_DIR, SKINTOOL, SCREENSHOT = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
 DLL_DIR = os.path.abspath(DLL_DIR) if DLL_DIR else None
@@ -194,6 +198,30 @@ class StudioPage(unittest.TestCase):
                 self.assertIn(message, self.text("message"))
                 self.assertEqual(self.text("library-name"), "brevane.dll")
                 self.assert_canvas_is(self.path("builtin.png"))
+
+    def test_a_failed_check_is_listed_and_a_click_marks_its_rectangle(self):
+        # The glyph area's record, widened past the paper's right edge, in
+        # a copy of the built-in skin: the check names the record.
+        with open(TEMPLATE, "rb") as f:
+            broken = bytearray(f.read())
+        record = struct.pack("<4i", *GLYPH_AREA)
+        at = broken.find(record)
+        self.assertGreater(at, 0)
+        broken[at:at + 16] = struct.pack("<4i", GLYPH_AREA[0], GLYPH_AREA[1], 240, GLYPH_AREA[3])
+        with open(self.path("wide-glyphs.dll"), "wb") as f:
+            f.write(broken)
+        self.open_dll(self.path("wide-glyphs.dll"))
+        lines = self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
+        line = next(l for l in lines if l.text.startswith("DORV_DIM 25019") and "not inside the note image" in l.text)
+        self.assertIn("problem", self.text("check-summary"))
+        marker_pixel = (
+            "const s = window.studio.state, p = s.preview, z = s.zoom;"
+            "const x = (%d + p.originX) * z - 2, y = (%d + p.originY) * z + 4;"
+            "return Array.from(document.getElementById('overlay').getContext('2d')"
+            ".getImageData(x, y, 1, 1).data)" % (GLYPH_AREA[0], GLYPH_AREA[1]))
+        self.assertNotEqual(self.driver.execute_script(marker_pixel), [255, 212, 0, 255])
+        line.click()
+        self.assertEqual(self.driver.execute_script(marker_pixel), [255, 212, 0, 255])
 
     def test_zoom_scales_the_note_crisply_and_writes_the_screenshot(self):
         zoom = self.driver.find_element(By.ID, "zoom")
