@@ -329,19 +329,19 @@
           const at = exports.studio_result_blob(i);
           result.blobs.push(memory().slice(at, at + exports.studio_result_blob_size(i)));
         }
-        result.files = {};
+        result.outputs = {};
         for (const path of outputs) {
           const data = fs.get(path);
-          if (data) result.files[path] = data;
+          if (data) result.outputs[path] = data;
         }
         exports.studio_result_clear();
-        for (const block of blocks) exports.studio_free(block);
         return result;
       } catch (error) {
         // A trap (out of memory, a fault) leaves the instance unusable.
         this.instance = null;
         return failure('internal error: ' + (error && error.message ? error.message : String(error)));
       } finally {
+        if (this.instance) for (const block of blocks) exports.studio_free(block);
         this.state.fs = new MemoryFiles();
       }
     }
@@ -392,7 +392,7 @@
       inputs[templatePath] = template;
       const output = '/out/skin.dll';
       const r = this.call('studio_pack', inputs, ['/in/skin', templatePath, output], [output]);
-      if (r.ok) r.dll = r.files[output];
+      if (r.ok) r.dll = r.outputs[output];
       return clean(r);
     }
 
@@ -401,9 +401,8 @@
       const outputs = kSkinFiles.map((f) => '/out/skin/' + f);
       const r = this.call('studio_unpack', { [path]: bytes }, [path, '/out/skin'], outputs);
       if (r.ok) {
-        const files = {};
-        for (const f of kSkinFiles) files[f] = r.files['/out/skin/' + f];
-        r.files = files;
+        r.files = {};
+        for (const f of kSkinFiles) r.files[f] = r.outputs['/out/skin/' + f];
       }
       return clean(r);
     }
@@ -418,7 +417,7 @@
       const path = '/in/' + baseName(name, 'smileys.dll'), output = '/out/smileys.dll';
       const r = this.call('studio_replace_emoticon', { [path]: bytes, '/in/emoticon.png': png },
                           [path, id, '/in/emoticon.png', output], [output]);
-      if (r.ok) r.library = r.files[output];
+      if (r.ok) r.library = r.outputs[output];
       return clean(r);
     }
   }
@@ -426,7 +425,7 @@
   // The result as the API documents it, without the transport's fields.
   function clean(result) {
     delete result.blobs;
-    if (result.files && !Object.keys(result.files).some((k) => !k.startsWith('/'))) delete result.files;
+    delete result.outputs;
     return result;
   }
 
