@@ -79,7 +79,7 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
 
 // The decoded image as top-down RGBA, at most `maxWidth` x `maxHeight`:
 // the bound is held at attach, before PngDecode allocates the raw data.
-bool DecodeToRgba(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, AuthorPng &png,
+bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, AuthorPng &png,
                   std::string &problem) {
   PngDecoder d;
   PngInit(&d);
@@ -167,7 +167,7 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
               " expected";
     return false;
   }
-  if (!DecodeToRgba(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
+  if (!DecodeBounded(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
     return false;
   for (size_t i = 3; i < png.rgba.size(); i += 4)
     if (png.rgba[i] != 255) {
@@ -186,7 +186,16 @@ bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::stri
     problem = "not a PNG file";
     return false;
   }
-  return DecodeToRgba(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
+  return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
+}
+
+bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
+                  std::string &problem) {
+  AuthorPng png;
+  if (!DecodeAuthorPng(file, png, problem)) return false;
+  width = png.width, height = png.height;
+  rgba = std::move(png.rgba);
+  return true;
 }
 
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,

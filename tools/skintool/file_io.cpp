@@ -90,8 +90,10 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
 }
 
 unsigned ProcessId() {
-#ifdef _WIN32
+#if defined(_WIN32)
   return unsigned(_getpid());
+#elif defined(__wasi__)
+  return 0;  // one process only; the serial keeps names apart
 #else
   return unsigned(getpid());
 #endif
@@ -197,11 +199,13 @@ bool MoveFileOver(const std::string &from, const std::string &to, std::string *r
   if (reason) *reason = LastErrorText();
   return false;
 #else
+#ifndef __wasi__  // WASI has no permissions to keep
   // rename() gives the new file's permissions; keep those of the file it
   // replaces.
   struct stat old;
   if (lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && chmod(from.c_str(), old.st_mode & 07777) != 0)
     return FailWithReason(reason);
+#endif
   return rename(from.c_str(), to.c_str()) == 0 || FailWithReason(reason);
 #endif
 }
