@@ -325,6 +325,58 @@ TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
 
 }
 
+// The seam as skintool.exe fills it: on Windows the checks need a file for
+// LoadLibraryEx; natively they run on the bytes in memory.
+struct TestStage {
+  std::vector<std::string> files;
+  ~TestStage() {
+    for (const std::string &f : files) remove(f.c_str());
+  }
+  static bool Stage(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) {
+    path = TempPath("staged") + ".dll";
+    static_cast<TestStage *>(context)->files.push_back(path);
+    return WriteWholeFile(path, bytes, &error);
+  }
+  PackRunner Runner() {
+    PackRunner runner;
+#ifdef _WIN32
+    runner.stage = Stage;
+    runner.context = this;
+#endif
+    return runner;
+  }
+};
+
+TEST_F(PackTest, PackSkinOnBytesGivesTheSameLibraryEachTimeAndPackWritesJustThat) {
+  FolderFiles folder;
+  folder.files = artwork.files;
+  TestStage stage;
+  PackOutcome first, second;
+  ASSERT_TRUE(PackSkin(folder, templateBytes, "brevane.dll", stage.Runner(), first))
+      << first.error << Joined(first.problems);
+  ASSERT_TRUE(PackSkin(folder, templateBytes, "brevane.dll", stage.Runner(), second));
+  EXPECT_TRUE(first.bytes == second.bytes);
+  std::string dir = WriteFolder(artwork), output = TempPath("written") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error;
+  EXPECT_TRUE(ReadAll(output) == first.bytes);
+
+  // Unpacked on bytes, the same files again.
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackLibrary("skin.dll", first.bytes, unpacked)) << Joined(unpacked.problems);
+  EXPECT_EQ(unpacked.kind, LibraryKind::kSkin);
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    EXPECT_TRUE(unpacked.folder.files[image.file] == artwork.files[image.file]) << image.file;
+
+  // Nothing to build from: no resource section is made at all.
+  PackOutcome empty;
+  EXPECT_FALSE(PackSkin(FolderFiles(), templateBytes, "brevane.dll", stage.Runner(), empty));
+  EXPECT_EQ(empty.error, "nothing to pack: no file of the folder could be used");
+  EXPECT_TRUE(empty.bytes.empty());
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
 struct BadFolder {
   const char *name;
   std::function<void(Folder &, std::string &ini)> change;
@@ -372,7 +424,9 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       {"a wrong CRC in a file passed through", [&](Folder &f, std::string &) { f.files["note.png"] = badCrc; },
        [](const std::string &) { return "note.png: the IHDR chunk at byte 8 has a wrong CRC"; }, nullptr},
       {"a second IHDR",
-       [&](Folder &f, std::string &) { f.files["note.png"] = afterHeader("IHDR", Bytes(note.begin() + 16, note.begin() + 29)); },
+       [&](Folder &f, std::string &) {
+         f.files["note.png"] = afterHeader("IHDR", Bytes(note.begin() + 16, note.begin() + 29));
+       },
        [](const std::string &) { return "note.png: IHDR must be the first chunk and occur once; it occurs 2 times"; },
        nullptr},
       {"a palette image without PLTE",
@@ -383,7 +437,8 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
        [](const std::string &) { return "glyphs.png: our decoder does not read it: PNG_ERR_UNSUPPORTED"; }, nullptr},
       {"a note declaring 12000 x 12000, refused before decoding",
        [](Folder &f, std::string &) {
-         f.files["note.png"] = PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored(Bytes(64, 0))).Iend().bytes;
+         f.files["note.png"] =
+             PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored(Bytes(64, 0))).Iend().bytes;
        },
        [](const std::string &) { return "note.png: 12000 x 12000 pixels, 200 x 200 expected"; }, nullptr},
       {"a skin.ini over 1 MB", [](Folder &, std::string &ini) { ini += std::string(1 << 20, ' '); },

@@ -27,8 +27,10 @@ LibraryKind FolderKind(const FolderFiles &folder);
 
 // The seam through which the checks run the packed library's code. With no
 // stage the platform layer's in-memory module serves (natively, in wasm).
-// skintool.exe stages the bytes in a file of its own and returns its path,
-// so that the system's loader opens what the host will open.
+// On Windows the system's loader opens files only, so skintool.exe stages
+// the bytes in a file of its own and returns its path, and the checks load
+// what the host will load; without a stage there the library does not load
+// and pack refuses it.
 struct PackRunner {
   bool (*stage)(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) = nullptr;
   void *context = nullptr;

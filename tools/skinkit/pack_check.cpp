@@ -51,8 +51,9 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
   {
     Library library;
     // Staged, the library is opened under its file's path, so that the
-    // system's loader runs it.
-    std::string name = templateName;
+    // system's loader runs it; in memory under a name no file has, so that
+    // a loader of files can never take the template for it.
+    std::string name = "(packed " + templateName + ")";
     if (runner.stage && !runner.stage(runner.context, packed, name, error)) {
       outcome.error = error;
       return false;

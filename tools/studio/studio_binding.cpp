@@ -384,7 +384,8 @@ int StudioUnpack(const char *library, uint32_t librarySize, const char *folder, 
   std::string libraryPath = Path(library, librarySize), folderPath = Path(folder, folderSize);
   if (!ReadWholeFile(libraryPath, bytes)) return Fail({libraryPath + ": cannot read the file"});
   bool written = UnpackLibrary(libraryPath, std::move(bytes), outcome) && MakeDirectory(folderPath);
-  for (const auto &f : outcome.folder.files) written = written && WriteWholeFile(JoinPath(folderPath, f.first), f.second);
+  for (const auto &f : outcome.folder.files)
+    written = written && WriteWholeFile(JoinPath(folderPath, f.first), f.second);
   JsonWriter json = Begin(written);
   Findings(json, outcome.problems);
   return Finish(json, written);
