@@ -67,6 +67,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
           if (!Repeats(origins, v)) problems.push_back(Place(origins, v) + ": " + v);
       }
     } else {
+      if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);
       problems.push_back(origins.fallback + ": " + error);
     }
   }  // the module is let go of here, before the front end moves or removes its file
