@@ -16,6 +16,7 @@
 #include <stb_image.h>
 
 #include "platform/pe_image.h"
+#include "platform/pe_write.h"
 #include "platform/res_file.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
@@ -167,6 +168,17 @@ testing::AssertionResult Reports(const CheckReport &report, const std::vector<st
   return testing::AssertionSuccess();
 }
 
+// One violation per fragment, in that order, and no other: one cause gives
+// one line, and what depends on a fault is not reported again.
+testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
+  bool same = report.violations.size() == fragments.size();
+  for (size_t i = 0; same && i < fragments.size(); ++i) same = report.violations[i].find(fragments[i]) != std::string::npos;
+  if (same) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "expected " << fragments.size() << " lines:" << Joined(fragments) << "\ngot:" << Joined(report.violations);
+  return failure;
+}
+
 const PeResource *Find(const std::vector<PeResource> &resources, const ResourceKey &type, uint16_t id) {
   for (const PeResource &r : resources)
     if (r.type == type && r.name == IdKey(id)) return &r;
@@ -196,40 +208,84 @@ struct SkinFault {
   std::vector<std::string> expected;
 };
 
+const uint16_t kCellIds[7] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
+
+uint32_t Le32At(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
 void PatchRect(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int field, int32_t value) {
   Set32(b, Find(rs, kTypeDim, id)->dataOffset + size_t(field) * 4, uint32_t(value));
 }
 
+void PatchCell(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int32_t left, int32_t top) {
+  const PeResource *r = Find(rs, kTypeDim, id);
+  int32_t width = int32_t(Le32At(b, r->dataOffset + 8) - Le32At(b, r->dataOffset));
+  int32_t height = int32_t(Le32At(b, r->dataOffset + 12) - Le32At(b, r->dataOffset + 4));
+  PatchRect(b, rs, id, 0, left), PatchRect(b, rs, id, 1, top);
+  PatchRect(b, rs, id, 2, left + width), PatchRect(b, rs, id, 3, top + height);
+}
+
+// Each fault with the complete list of lines it gives.
 const SkinFault kSkinFaults[] = {
     {"main area off the paper", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25010, 2, 199); },
-     {"DORV_DIM 25010 (12, 49, 199, 170): key colour at"}},
+     {"DORV_DIM 25010 (12, 49, 199, 170): key colour at (195, 49), expected none: wholly on the paper"}},
+    {"main area over the cells", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25010, 1, 30); },
+     {"DORV_DIM 25010 (12, 30, 190, 170): got top 30, expected 37 or more (below the cells, which end at 37)"}},
     {"rectangle at the ends of the 32-bit range", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        PatchRect(b, rs, 25010, 0, INT32_MIN);
        PatchRect(b, rs, 25010, 2, INT32_MAX);
        PatchRect(b, rs, 25013, 0, INT32_MAX);
      },
-     {"DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image",
-      "DORV_DIM 25013 (2147483647, 19, 39, 37): left 2147483647, 24 expected"}},
+     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37",
+      "DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
+      "200"}},
+    {"a rectangle of four INT32_MIN values is a record", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int field = 0; field < 4; ++field) PatchRect(b, rs, 25019, field, INT32_MIN);
+     },
+     {"DORV_DIM 25019 (-2147483648, -2147483648, -2147483648, -2147483648): got 0 x 0, expected 26 x 12"}},
     {"count record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25022, 0, 6); },
-     {"DORV_DIM 25022: 6, 0, 0, 0, 7, 0, 0, 0 expected"}},
-    {"cell off the icon pitch", false,
-     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25024, 0, 89); },
-     {"DORV_DIM 25024 (89, 19, 103, 37): left 89, 88 expected", "not level with and the size of the first cell"}},
+     {"DORV_DIM 25022: got 6, 0, 0, 0, expected 7, 0, 0, 0 (fixed by the host"}},
+    {"one cell off the icon pitch", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchCell(b, rs, 25024, 89, 19); },
+     {"DORV_DIM 25024 (89, 19, 104, 37): got 89, 19, 104, 37, expected 88, 19, 103, 37 (cell 6 of the row"}},
+    {"the first cell moved off the paper", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchCell(b, rs, 25012, 0, 0); },
+     {"DORV_DIM 25012 (0, 0, 15, 18): got 0, 0, 15, 18, expected 8, 19, 23, 37"}},
+    {"the row moved onto the torn edge", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int k = 0; k < 7; ++k) PatchCell(b, rs, kCellIds[k], 2 + 16 * k, 19);
+     },
+     {"DORV_DIM 25012 (2, 19, 17, 37): key colour at"}},
+    {"cells too low for an icon", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int k = 0; k < 7; ++k) PatchRect(b, rs, kCellIds[k], 3, 30);
+     },
+     {"DORV_DIM 25012 (8, 19, 23, 30): got cells 11 high, expected 16 or more (an icon's height) (8, 19, 23, 35 "
+      "would fit)"}},
     {"pin area misses the pin's tip", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 1, 1); PatchRect(b, rs, 25011, 0, 145); },
-     {"DORV_DIM 25011 (145, 1, 156, 43): does not reach row 0", "lies outside it"}},
+     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
+      "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
     {"glyph area over the pin", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150); },
-     {"DORV_DIM 25019: left 150 is not right of the pin area", "DORV_DIM 25019: 34 x 12, the glyph pair's size 26 x 12"}},
+     {"DORV_DIM 25019 (150, 15, 184, 27): got 34 x 12, expected 26 x 12, the glyph pair's size (156, 15, 182, 27 "
+      "would fit)"}},
+    {"glyph area moved over the pin", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150), PatchRect(b, rs, 25019, 2, 176); },
+     {"DORV_DIM 25019 (150, 15, 176, 27): got left 150, expected 156 or more (right of the pin area"}},
     {"button area too low", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25018, 3, 196); },
-     {"DORV_DIM 25018 (50, 184, 196, 196): 146 x 12, the button strip's 144 x 12 plus a pixel"}},
+     {"DORV_DIM 25018 (50, 184, 196, 196): got 146 x 12, expected 146 x 14, the button strip's 144 x 12 plus a "
+      "pixel round it (50, 184, 196, 198 would fit)"}},
     {"key colour record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeMask, 25016)->dataOffset + 1] = 1; },
-     {"SKN_MASK 25016: 0x00FF01FF, the key colour 0x00FF00FF expected"}},
+     {"SKN_MASK 25016: got 0x00FF01FF (255, 1, 255), expected 0x00FF00FF (255, 0, 255)"}},
     {"credit text without terminator", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        const PeResource *r = Find(rs, kTypeInfo, 25020);
@@ -238,25 +294,24 @@ const SkinFault kSkinFaults[] = {
      {"SKN_INFO 25020: the credit text has no terminating zero"}},
     {"PNG signature", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25017)->dataOffset + 1] = 'Q'; },
-     {"RCDATA 25017: not a PNG file", "RCDATA 25017 (button strip): GetPNGSkin gives no bitmap"}},
+     {"RCDATA 25017 (button strip): not a PNG file"}},
     {"PNG width that its data does not have", false,
-     // The width's low byte in IHDR: 26 becomes 27, so the inflated data
-     // falls short and the decoder refuses the image.
+     // The width's low byte in IHDR: 26 becomes 27.
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25002)->dataOffset + 19] = 27; },
-     {"RCDATA 25002 (glyph pair): GetPNGSkin gives no bitmap"}},
+     {"RCDATA 25002 (glyph pair): got 27 x 12, RGB at 8 bits, expected 26 x 12, RGB at 8 bits"}},
     {"code page", true,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        Set32(b, Find(rs, kTypeMask, 25016)->entryOffset + kPeDataEntryCodePageOffset, 0);
      },
-     {"SKN_MASK 25016: code page 0, 1252 expected"}},
+     {"SKN_MASK 25016: got code page 0, expected 1252"}},
     {"size field cut short", true,
      [](Bytes &b, const std::vector<PeResource> &rs) { Set32(b, Find(rs, kTypeDim, 25012)->entryOffset + 4, 12); },
-     {"DORV_DIM 25012: 12 bytes, 16 expected"}},
+     {"DORV_DIM 25012: got 12 bytes, expected 16"}},
     {"stale checksum", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        b[ParsePeImage(b.data(), b.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
      },
-     {"PE checksum 0x", ", the image sums to 0x"}},
+     {"PE checksum 0x"}},
     {"export name", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        const char name[] = "GetRectangle";
@@ -274,7 +329,11 @@ TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
       SCOPED_TRACE(input.label + ": " + fault.name);
       Bytes copy = input.bytes;
       fault.patch(copy, resources);
-      EXPECT_TRUE(Reports(CheckBytes(copy, input.isPe), fault.expected));
+      // The checksum made true again, but where the fault is the checksum.
+      if (input.isPe && fault.expected[0].rfind("PE checksum", 0) != 0)
+        Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
+              PeExpectedChecksum(copy));
+      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), fault.expected));
     }
   }
 }
@@ -330,6 +389,29 @@ struct SetFault {
   std::vector<std::string> expected;  // empty: the changed set still passes
 };
 
+// The note image of the set with every key-colour pixel painted `r, g, b`.
+Bytes NoteWithKeyPaintedAs(const std::vector<ResEntry> &e, uint8_t r, uint8_t g, uint8_t b) {
+  const ResEntry *note = nullptr;
+  for (const ResEntry &entry : e)
+    if (entry.type == kTypeRcdata && entry.name == IdKey(25000)) note = &entry;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc *pixels = note ? stbi_load_from_memory(note->data.data(), int(note->data.size()), &width, &height,
+                                                 &channels, 3)
+                         : nullptr;
+  if (!pixels) return {};
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter None
+    for (int x = 0; x < width; ++x) {
+      const stbi_uc *p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+      bool key = p[0] == 255 && p[1] == 0 && p[2] == 255;
+      raw.push_back(key ? r : p[0]), raw.push_back(key ? g : p[1]), raw.push_back(key ? b : p[2]);
+    }
+  }
+  stbi_image_free(pixels);
+  return MakePng(uint32_t(width), uint32_t(height), 8, 2, 0, raw);
+}
+
 const SetFault kSetFaults[] = {
     {"buttons drawn for the test pass as they are",
      [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, ButtonPixels()); },
@@ -343,14 +425,33 @@ const SetFault kSetFaults[] = {
        SetPixel(px, 144, 30, 6, 210, 170, 90, 128);
        FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, px);
      },
-     {"RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA, less than 64 off the key colour",
-      "RCDATA 25017 (button strip): pixel (20, 3) is key colour; only the button corners may be",
-      "RCDATA 25017 (button strip): pixel (12, 0) is D2AA5A, key colour expected",
-      "RCDATA 25017 (button strip): pixel (30, 6) has alpha 128, 255 expected"}},
+     {"RCDATA 25017 (button strip): not key colour at a button's corner at (12, 0): got D2AA5A, expected FF00FF",
+      "RCDATA 25017 (button strip): near the key colour at (5, 5): got FA0AFA, expected a colour at least 64 off",
+      "RCDATA 25017 (button strip): key colour off the button corners at (20, 3): got FF00FF",
+      "RCDATA 25017 (button strip): not opaque at (30, 6): got alpha 128, expected alpha 255"}},
+    {"many pixels of one kind make one line",
+     [](std::vector<ResEntry> &e) {
+       Bytes px = ButtonPixels();
+       for (int x = 40; x < 100; ++x)
+         for (int y = 2; y < 9; ++y) SetPixel(px, 144, x, y, 230, 20, 240);
+       FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, px);
+     },
+     {"RCDATA 25017 (button strip): near the key colour: 420 pixels within (40, 2) to (99, 8); at (40, 2) got "
+      "E614F0"}},
     {"note image of the wrong size and kind",
      [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25000)->data = RgbaPng(144, 12, ButtonPixels()); },
-     {"RCDATA 25000: colour type 6 at 8 bits, colour type 2 at 8 bits expected",
-      "RCDATA 25000 (note image): decodes to 144 x 12 at 32 bits, 200 x 200 at 24 expected"}},
+     {"RCDATA 25000 (note image): got 144 x 12, RGB+alpha at 8 bits, expected 200 x 200, RGB at 8 bits"}},
+    {"a near-key background blames the note image, not the rectangles",
+     [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25000)->data = NoteWithKeyPaintedAs(e, 255, 16, 255); },
+     {"RCDATA 25000 (note image): not key colour at a corner: 4 pixels within (0, 0) to (199, 199); at (0, 0) got "
+      "FF10FF, expected FF00FF",
+      "RCDATA 25000 (note image): near the key colour: "}},
+    {"a wrong key colour is the one line, whatever the images hold",
+     [](std::vector<ResEntry> &e) {
+       FindEntry(e, kTypeRcdata, 25000)->data = NoteWithKeyPaintedAs(e, 0, 255, 0);
+       FindEntry(e, kTypeMask, 25016)->data = {0x00, 0xFF, 0x00, 0x00};
+     },
+     {"SKN_MASK 25016: got 0x0000FF00 (0, 255, 0), expected 0x00FF00FF (255, 0, 255)"}},
     {"a record missing",
      [](std::vector<ResEntry> &e) {
        for (size_t i = 0; i < e.size(); ++i)
@@ -363,7 +464,7 @@ const SetFault kSetFaults[] = {
        copy.language = 1033;
        e.push_back(copy);
      },
-     {"DORV_DIM 25013: occurs 2 times, once expected", "DORV_DIM 25013: language 1033, neutral (0) expected"}},
+     {"DORV_DIM 25013: occurs 2 times, once expected", "DORV_DIM 25013: got language 1033, expected neutral (0)"}},
     {"resources the set does not have",
      [](std::vector<ResEntry> &e) {
        e.push_back({kTypeRcdata, IdKey(25003), 0, Bytes(8, 0)});
@@ -381,11 +482,7 @@ TEST(SkintoolCheck, NamesEachFaultInARebuiltResourceSet) {
     SCOPED_TRACE(fault.name);
     std::vector<ResEntry> entries = EntriesOf(res);
     fault.change(entries);
-    CheckReport report = CheckBytes(WriteRes(entries), false);
-    if (fault.expected.empty()) {
-      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
-    }
-    EXPECT_TRUE(Reports(report, fault.expected));
+    EXPECT_TRUE(ReportsExactly(CheckBytes(WriteRes(entries), false), fault.expected));
   }
 }
 
@@ -597,9 +694,6 @@ KnownImage PaletteImage() {
   return image;
 }
 
-uint32_t Le32At(const Bytes &b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 uint16_t Le16At(const Bytes &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 // The RGB triples of a top-down .bmp file of 1 to 8 bits per index, 24 or
