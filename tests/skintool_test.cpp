@@ -156,18 +156,6 @@ std::string Joined(const std::vector<std::string> &lines) {
   return text;
 }
 
-// Every expected fragment is found within some single violation line.
-testing::AssertionResult Reports(const CheckReport &report, const std::vector<std::string> &fragments) {
-  for (const std::string &fragment : fragments) {
-    bool found = false;
-    for (const std::string &line : report.violations) found = found || line.find(fragment) != std::string::npos;
-    if (!found)
-      return testing::AssertionFailure() << "no violation says \"" << fragment << "\"; got:"
-                                         << Joined(report.violations);
-  }
-  return testing::AssertionSuccess();
-}
-
 // One violation per fragment, in that order, and no other: one cause gives
 // one line, and what depends on a fault is not reported again.
 testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
@@ -529,9 +517,19 @@ const SetFault kEmoticonFaults[] = {
        Paint(FindEntry(e, kTypeBitmap, 8051)->data, 1, 0, 240, 30, 250);
        FindEntry(e, kTypeBitmap, 8001)->data[40 + 54] = 1;
      },
-     {"BITMAP 8042: bottom-left corner is not key colour", "BITMAP 8050: bottom-right corner is not key colour",
-      "BITMAP 8090: top-left corner is not key colour", "BITMAP 8051: pixel (1, 0) is less than 64 off",
-      "BITMAP 8001: row padding is not zero"}},
+     {"BITMAP 8001: row padding is not zero",
+      "BITMAP 8042: not key colour at a corner at (0, 17): got 5A5A5A, expected FF00FF",
+      "BITMAP 8050: not key colour at a corner at (17, 17): got 5A5A5A",
+      "BITMAP 8051: near the key colour at (1, 0): got F01EFA, expected a colour at least 64 off FF00FF",
+      "BITMAP 8090: not key colour at a corner at (0, 0): got 5A5A5A"}},
+    {"near-key pixels and corners of one picture, a line for each kind",
+     [](std::vector<ResEntry> &e) {
+       Bytes &data = FindEntry(e, kTypeBitmap, 8003)->data;
+       for (int c = 0; c < 4; ++c) Paint(data, c % 2 * 17, c / 2 * 17, 90, 90, 90);
+       for (int x = 3; x < 15; ++x) Paint(data, x, 1, 240, 30, 250);
+     },
+     {"BITMAP 8003: not key colour at a corner: 4 pixels within (0, 0) to (17, 17); at (0, 0) got 5A5A5A",
+      "BITMAP 8003: near the key colour: 12 pixels within (3, 1) to (14, 1); at (3, 1) got F01EFA"}},
     {"headers of the wrong variant, size",
      [](std::vector<ResEntry> &e) {
        Set32(FindEntry(e, kTypeBitmap, 8034)->data, 20, 1008);
@@ -539,8 +537,17 @@ const SetFault kEmoticonFaults[] = {
        Set32(FindEntry(e, kTypeBitmap, 8121)->data, 32, 1);
        FindEntry(e, kTypeBitmap, 8100)->data.resize(1052);
      },
-     {"BITMAP 8034: biSizeImage 1008, 0 expected", "BITMAP 8001: biXPelsPerMeter 3780, 0 expected",
-      "BITMAP 8121: biClrUsed 1, 0 expected", "BITMAP 8100: 1052 bytes, 1048 expected"}},
+     {"BITMAP 8001: header: got biXPelsPerMeter 3780, expected biXPelsPerMeter 0",
+      "BITMAP 8034: header: got biSizeImage 1008, expected biSizeImage 0",
+      "BITMAP 8100: got 1052 bytes, expected 1048",
+      "BITMAP 8121: header: got biClrUsed 1, expected biClrUsed 0"}},
+    {"a header wrong in several fields is one line",
+     [](std::vector<ResEntry> &e) {
+       Set32(FindEntry(e, kTypeBitmap, 8050)->data, 24, 0);
+       Set32(FindEntry(e, kTypeBitmap, 8050)->data, 28, 0);
+     },
+     {"BITMAP 8050: header: got biXPelsPerMeter 0, biYPelsPerMeter 0, expected biXPelsPerMeter 3780, "
+      "biYPelsPerMeter 3780"}},
     {"set: language, missing, extra, twice, a twin",
      [](std::vector<ResEntry> &e) {
        FindEntry(e, kTypeBitmap, 8077)->language = 0;
@@ -552,9 +559,9 @@ const SetFault kEmoticonFaults[] = {
        e.push_back({kTypeRcdata, IdKey(8001), 1033, Bytes(4, 0)});
        e.erase(e.begin() + 20);  // 8021
      },
-     {"BITMAP 8077: language 0, 1033 expected", "BITMAP 8060: the same picture as BITMAP 8059",
-      "BITMAP 8010: occurs more than once", "unexpected resource BITMAP 8122",
-      "unexpected resource RCDATA 8001", "missing BITMAP 8021"}},
+     {"BITMAP 8077: got language 0, expected 1033", "BITMAP 8010: occurs more than once",
+      "unexpected resource BITMAP 8122", "unexpected resource RCDATA 8001", "missing BITMAP 8021",
+      "BITMAP 8060: the same picture as BITMAP 8059"}},
 };
 
 TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
@@ -566,10 +573,7 @@ TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
     fault.change(entries);
     CheckReport report = CheckBytes(WriteRes(entries), false);
     EXPECT_EQ(report.kind, LibraryKind::kEmoticons);
-    if (fault.expected.empty()) {
-      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
-    }
-    EXPECT_TRUE(Reports(report, fault.expected));
+    EXPECT_TRUE(ReportsExactly(report, fault.expected));
   }
 }
 #endif  // !_WIN32
