@@ -53,7 +53,8 @@ std::string Joined(const std::vector<std::string> &lines) {
 // A credit record as the host reads it: UTF-16LE units, zeros after.
 std::vector<uint8_t> CreditRecord(const std::vector<uint16_t> &units) {
   std::vector<uint8_t> record(kRecordBytes, 0);
-  for (size_t i = 0; i < units.size(); ++i) record[2 * i] = uint8_t(units[i]), record[2 * i + 1] = uint8_t(units[i] >> 8);
+  for (size_t i = 0; i < units.size(); ++i)
+    record[2 * i] = uint8_t(units[i]), record[2 * i + 1] = uint8_t(units[i] >> 8);
   return record;
 }
 

@@ -160,7 +160,8 @@ std::string Joined(const std::vector<std::string> &lines) {
 // one line, and what depends on a fault is not reported again.
 testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
   bool same = report.violations.size() == fragments.size();
-  for (size_t i = 0; same && i < fragments.size(); ++i) same = report.violations[i].find(fragments[i]) != std::string::npos;
+  for (size_t i = 0; same && i < fragments.size(); ++i)
+    same = report.violations[i].find(fragments[i]) != std::string::npos;
   if (same) return testing::AssertionSuccess();
   testing::AssertionResult failure = testing::AssertionFailure();
   failure << "expected " << fragments.size() << " lines:" << Joined(fragments) << "\ngot:" << Joined(report.violations);
@@ -257,7 +258,10 @@ const SkinFault kSkinFaults[] = {
      {"DORV_DIM 25012 (8, 19, 23, 30): got cells 11 high, expected 16 or more (an icon's height) (8, 19, 23, 35 "
       "would fit)"}},
     {"pin area misses the pin's tip", false,
-     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 1, 1); PatchRect(b, rs, 25011, 0, 145); },
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       PatchRect(b, rs, 25011, 1, 1);
+       PatchRect(b, rs, 25011, 0, 145);
+     },
      {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
       "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
     {"glyph area over the pin", false,
@@ -265,7 +269,10 @@ const SkinFault kSkinFaults[] = {
      {"DORV_DIM 25019 (150, 15, 184, 27): got 34 x 12, expected 26 x 12, the glyph pair's size (156, 15, 182, 27 "
       "would fit)"}},
     {"glyph area moved over the pin", false,
-     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150), PatchRect(b, rs, 25019, 2, 176); },
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       PatchRect(b, rs, 25019, 0, 150);
+       PatchRect(b, rs, 25019, 2, 176);
+     },
      {"DORV_DIM 25019 (150, 15, 176, 27): got left 150, expected 156 or more (right of the pin area"}},
     {"button area too low", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25018, 3, 196); },

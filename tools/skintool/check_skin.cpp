@@ -408,7 +408,8 @@ struct SkinCheck {
           (Width(first) > 0 && Width(first) <= kImages[0].width ? FitAt(first, int(Width(first)), kIconSide) : ""));
     auto pin = rects.find(kPin);
     if (pin != rects.end() && row.Right() > pin->second.left)
-      Add(Dim(kCells[kCellTotal - 1]) + " (" + RectText(CellOf(first, kCellTotal - 1)) + "): the row of cells ends at " +
+      Add(Dim(kCells[kCellTotal - 1]) + " (" + RectText(CellOf(first, kCellTotal - 1)) +
+          "): the row of cells ends at " +
           std::to_string(row.Right()) + ", expected " + std::to_string(pin->second.left) +
           " or less (left of the pin area " + Dim(kPin) + ")");
     return row;

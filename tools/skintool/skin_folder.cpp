@@ -18,16 +18,14 @@ const SkinFolderImage kSkinFolderImages[4] = {
 
 const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
     {"text area", &kTypeDim, 25010, SkinValueKind::kRect,
-     "the text area: wholly on the paper (no key colour inside), its top\n"
-     "at or below the bottom of the cells"},
+     "the text area: wholly on the paper (no key colour inside), its top at or below the bottom of the cells"},
     {"pin", &kTypeDim, 25011, SkinValueKind::kRect,
-     "round the drawing pin: its top 0 or less (it may start above the image);\n"
-     "the pin reaches row 0 of note.png inside it, and every pixel of row 0\n"
-     "that is not key colour lies inside it"},
+     "round the drawing pin: its top 0 or less (it may start above the image); the pin reaches row 0 of "
+     "note.png inside it, and every pixel of row 0 that is not key colour lies inside it"},
     {"cell 1", &kTypeDim, 25012, SkinValueKind::kRect,
-     "the row of seven cells, each wholly on the paper: all the same size and\n"
-     "level, at least 16 high (an icon's height), each 16 (an icon's width)\n"
-     "right of the one before, the row ending left of the pin area"},
+     "the row of seven cells, each wholly on the paper: all the same size and level, at least 16 high (an "
+     "icon's height), each 16 (an icon's width) right of the one before, the row ending left of the pin "
+     "area"},
     {"cell 2", &kTypeDim, 25013, SkinValueKind::kRect, "as cell 1, 16 further right"},
     {"cell 3", &kTypeDim, 25014, SkinValueKind::kRect, "as cell 1, 32 further right"},
     {"cell 4", &kTypeDim, 25015, SkinValueKind::kRect, "as cell 1, 48 further right"},
@@ -35,20 +33,17 @@ const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
     {"cell 6", &kTypeDim, 25024, SkinValueKind::kRect, "as cell 1, 80 further right"},
     {"cell 7", &kTypeDim, 25025, SkinValueKind::kRect, "as cell 1, 96 further right"},
     {"button strip", &kTypeDim, 25018, SkinValueKind::kRect,
-     "exactly 146 x 14, buttons.png with a pixel round it; along the bottom\n"
-     "edge (its bottom 180 or more) and partly over the torn edge (both key\n"
-     "colour and paper inside)"},
+     "exactly 146 x 14, buttons.png with a pixel round it; along the bottom edge (its bottom 180 or more) "
+     "and partly over the torn edge (both key colour and paper inside)"},
     {"glyph area", &kTypeDim, 25019, SkinValueKind::kRect,
-     "exactly 26 x 12, the size of glyphs.png; wholly on the paper, its left\n"
-     "at or right of the pin area's right"},
+     "exactly 26 x 12, the size of glyphs.png; wholly on the paper, its left at or right of the pin area's right"},
     {"icon count", &kTypeDim, 25022, SkinValueKind::kCount,
      "fixed by the host: 7, the number of icons and of cells; not a rectangle"},
     {"credit", &kTypeInfo, 25020, SkinValueKind::kText,
-     "the credit line, at most 127 characters (one past U+FFFF counts as two).\n"
-     "Put it in double quotes when it begins or ends with a space, holds a\n"
-     "control character or begins with a quote; within the quotes \\\" is a\n"
-     "quote, \\\\ a backslash, \\n, \\r and \\t a line feed, carriage return\n"
-     "and tab, and \\uXXXX the character of that hexadecimal code"},
+     "the credit line, at most 127 characters (one past U+FFFF counts as two). Put it in double quotes "
+     "when it begins or ends with a space, holds a control character or begins with a quote; within the "
+     "quotes \\\" is a quote, \\\\ a backslash, \\n, \\r and \\t a line feed, carriage return and tab, and "
+     "\\uXXXX the character of that hexadecimal code"},
     {"key colour", &kTypeMask, 25016, SkinValueKind::kColour,
      "fixed by the host: 255, 0, 255 (red, green, blue), what shows through"},
     {"vertical toolbar", &kTypeVertTbr, 25021, SkinValueKind::kInteger,
@@ -309,13 +304,30 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string
                          ") is missing");
 }
 
+namespace {
+// `text` as comment lines of at most 78 columns, broken between words.
+std::string CommentLines(const std::string &text) {
+  const size_t kWidth = 78 - 2;
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) out += "; " + line + "\n", line.clear();
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + "; " + line + "\n";
+}
+}  // namespace
+
 std::string FormatSkinIni(const SkinIni &ini) {
   std::string out =
       "; A note skin: the four images beside this file and the values below.\n"
       "; Make it a skin library with: skintool pack FOLDER -o SKIN.dll\n"
       ";\n";
   for (const SkinFolderImage &image : kSkinFolderImages)
-    out += ";   " + std::string(image.file) + " (RCDATA " + std::to_string(image.id) + "): " + image.what + "\n";
+    out += CommentLines(std::string(image.file) + " (RCDATA " + std::to_string(image.id) + "): " + image.what + ".");
   out +=
       ";\n"
       "; Paint what shows through in exactly the key colour, 255, 0, 255; keep\n"
@@ -328,13 +340,9 @@ std::string FormatSkinIni(const SkinIni &ini) {
       "; is not key colour in note.png.\n";
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
-    out += "\n; " + value.type->ToString() + " " + std::to_string(value.id);
-    std::string comment = value.comment;
-    if (!comment.empty()) {
-      out += ": ";
-      for (char c : comment) out += c == '\n' ? std::string("\n; ") : std::string(1, c);
-    }
-    out += "\n" + std::string(value.name) + " = " + ValueText(value, ini.entries[i]) + "\n";
+    std::string id = value.type->ToString() + " " + std::to_string(value.id);
+    out += "\n" + CommentLines(*value.comment ? id + ": " + value.comment : id);
+    out += std::string(value.name) + " = " + ValueText(value, ini.entries[i]) + "\n";
   }
   return out;
 }
