@@ -19,10 +19,10 @@
 #include "tests/support/skin_library.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pack.h"
-#include "tools/skintool/pixels.h"
-#include "tools/skintool/skin_folder.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pack.h"
+#include "tools/skinkit/pixels.h"
+#include "tools/skinkit/skin_folder.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/skintool/skin_folder.h"
+#include "tools/skinkit/skin_folder.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "platform/res_file.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
-#include "tools/skintool/check.h"
+#include "tools/skinkit/check.h"
 #include "tools/skintool/commands.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pixels.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pixels.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/preview.h"
-#include "tools/skintool/sheet.h"
+#include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Line and branch coverage of png/, png/inflate/, skin/ and tools/skintool/
-# (clang source-based coverage), for the test suite alone and for the test
-# suite plus the fuzz corpus.
+# Line and branch coverage of png/, png/inflate/, skin/, tools/skinkit/ and
+# tools/skintool/ (clang source-based coverage), for the test suite alone
+# and for the test suite plus the fuzz corpus.
 #
 #   tools/coverage.sh
 #

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Sums llvm-cov's per-file summaries (llvm-cov export -summary-only) into
-lines and branches covered per folder of the decoder, the skin code and
-skintool, and prints one table per profile.
+lines and branches covered per folder of the decoder, the skin code,
+skinkit and skintool, and prints one table per profile.
 
     coverage_summary.py SOURCE_DIR LABEL:EXPORT.json [LABEL:EXPORT.json ...]
 """
@@ -10,7 +10,7 @@ import os
 import sys
 
 # A file counts for the folder it lies in directly.
-FOLDERS = ["png/", "png/inflate/", "skin/", "tools/skintool/"]
+FOLDERS = ["png/", "png/inflate/", "skin/", "tools/skinkit/", "tools/skintool/"]
 
 
 def folder_totals(source_dir, export_path):
