@@ -306,7 +306,7 @@ const SkinFault kSkinFaults[] = {
      [](Bytes &b, const std::vector<PeResource> &) {
        b[ParsePeImage(b.data(), b.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
      },
-     {"PE checksum 0x"}},
+     {"PE checksum: got 0x"}},
     {"export name", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        const char name[] = "GetRectangle";
@@ -459,7 +459,7 @@ const SetFault kSetFaults[] = {
        copy.language = 1033;
        e.push_back(copy);
      },
-     {"DORV_DIM 25013: occurs 2 times, once expected", "DORV_DIM 25013: got language 1033, expected neutral (0)"}},
+     {"DORV_DIM 25013: got 2 copies, expected one", "DORV_DIM 25013: got language 1033, expected neutral (0)"}},
     {"resources the set does not have",
      [](std::vector<ResEntry> &e) {
        e.push_back({kTypeRcdata, IdKey(25003), 0, Bytes(8, 0)});
@@ -524,7 +524,7 @@ const SetFault kEmoticonFaults[] = {
        Paint(FindEntry(e, kTypeBitmap, 8051)->data, 1, 0, 240, 30, 250);
        FindEntry(e, kTypeBitmap, 8001)->data[40 + 54] = 1;
      },
-     {"BITMAP 8001: row padding is not zero",
+     {"BITMAP 8001: row padding: got nonzero bytes in stored row 0, expected zeros",
       "BITMAP 8042: not key colour at a corner at (0, 17): got 5A5A5A, expected FF00FF",
       "BITMAP 8050: not key colour at a corner at (17, 17): got 5A5A5A",
       "BITMAP 8051: near the key colour at (1, 0): got F01EFA, expected a colour at least 64 off FF00FF",
@@ -566,7 +566,7 @@ const SetFault kEmoticonFaults[] = {
        e.push_back({kTypeRcdata, IdKey(8001), 1033, Bytes(4, 0)});
        e.erase(e.begin() + 20);  // 8021
      },
-     {"BITMAP 8077: got language 0, expected 1033", "BITMAP 8010: occurs more than once",
+     {"BITMAP 8077: got language 0, expected 1033", "BITMAP 8010: got more than one copy, expected one",
       "unexpected resource BITMAP 8122", "unexpected resource RCDATA 8001", "missing BITMAP 8021",
       "BITMAP 8060: the same picture as BITMAP 8059"}},
 };

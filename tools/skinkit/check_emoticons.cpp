@@ -102,7 +102,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       out.push_back("unexpected resource " + subject + ": only bitmaps 8001 to 8121 belong here");
       continue;
     }
-    if (++seen[r.name.id] == 2) out.push_back(subject + ": occurs more than once");
+    if (++seen[r.name.id] == 2) out.push_back(subject + ": got more than one copy, expected one");
     if (r.language != kUsEnglish)
       out.push_back(subject + ": got language " + std::to_string(r.language) + ", expected 1033");
   }
@@ -143,7 +143,8 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       for (int row = 0; row < kSide; ++row) {
         const uint8_t *pad = data + 40 + kStride * size_t(row) + kSide * 3;
         if (pad[0] || pad[1]) {
-          out.push_back(Bitmap(id) + ": row padding is not zero");
+          out.push_back(Bitmap(id) + ": row padding: got nonzero bytes in stored row " + std::to_string(row) +
+                        ", expected zeros");
           break;
         }
       }

@@ -109,7 +109,7 @@ struct SkinCheck {
         faulty.insert({e.type->ToString(), e.id});
         continue;
       }
-      if (found.size() > 1) Add(subject + ": occurs " + std::to_string(found.size()) + " times, once expected");
+      if (found.size() > 1) Add(subject + ": got " + std::to_string(found.size()) + " copies, expected one");
       if (e.size && found[0]->size != e.size) {
         Add(subject + ": got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(e.size));
         faulty.insert({e.type->ToString(), e.id});
@@ -181,7 +181,8 @@ struct SkinCheck {
       RECT got;
       if (LibraryGetRectangle(library, e.id, got)) {
         if (memcmp(&got, &rect, sizeof rect) != 0) {
-          Add(Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", the record holds " + RectText(rect));
+          Add(Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
+              ", what the record holds");
           continue;
         }
       } else if (LibraryHasSkinExports(library)) {
@@ -204,8 +205,9 @@ struct SkinCheck {
       Add(subject + ": damaged PNG: " + png.error);
       return false;
     }
-    if (png.interlace != 0) Add(subject + ": interlaced; the artwork is not");
-    if (png.trailingBytes) Add(subject + ": " + std::to_string(png.trailingBytes) + " bytes after IEND");
+    if (png.interlace != 0) Add(subject + ": got an interlaced file, expected one without interlacing");
+    if (png.trailingBytes)
+      Add(subject + ": got " + std::to_string(png.trailingBytes) + " bytes after IEND, expected none");
     if (png.bitDepth == 8 && png.colorType == want.colorType && png.width == uint32_t(want.width) &&
         png.height == uint32_t(want.height))
       return true;
