@@ -321,7 +321,10 @@ struct SkinCheck {
   // decoded and its key colour is where it must be.
   const Image *Paper() {
     auto note = images.find(kNote);
-    if (note == images.end()) return nullptr;
+    if (note == images.end()) {
+      Note("the layout against the paper not checked: the note image did not pass");
+      return nullptr;
+    }
     if (keyFaults.count(kNote)) {
       Note("the layout against the paper not checked until the note image's key colour is right");
       return nullptr;
