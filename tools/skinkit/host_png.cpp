@@ -18,7 +18,8 @@ std::string Describe(const PngFileInfo &png) {
          (png.interlace ? ", Adam7" : "");
 }
 
-// The decoded image as top-down RGBA.
+}  // namespace
+
 bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
                   std::string &problem) {
   PngDecoder d;
@@ -77,8 +78,6 @@ bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std
   }
   return true;
 }
-
-}  // namespace
 
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, HostPng &out, std::string &problem) {
   PngFileInfo png = ReadPngInfo(file.data(), file.size());

@@ -20,4 +20,9 @@ struct HostPng {
 // (transparency in an RGB image).
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, HostPng &out, std::string &problem);
 
+// Any PNG our decoder reads as top-down RGBA, 8 bits a sample; false with
+// `problem` set otherwise.
+bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
+                  std::string &problem);
+
 #endif  // TOOLS_SKINKIT_HOST_PNG_H
