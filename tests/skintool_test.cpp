@@ -236,7 +236,8 @@ const SkinFault kSkinFaults[] = {
      [](Bytes &b, const std::vector<PeResource> &rs) {
        for (int field = 0; field < 4; ++field) PatchRect(b, rs, 25019, field, INT32_MIN);
      },
-     {"DORV_DIM 25019 (-2147483648, -2147483648, -2147483648, -2147483648): got 0 x 0, expected 26 x 12"}},
+     {"DORV_DIM 25019 (-2147483648, -2147483648, -2147483648, -2147483648): not inside the note image: expected "
+      "within 0, 0, 200, 200; got 0 x 0, expected 26 x 12, the glyph pair's size"}},
     {"count record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25022, 0, 6); },
      {"DORV_DIM 25022: got 6, 0, 0, 0, expected 7, 0, 0, 0 (fixed by the host"}},
@@ -268,6 +269,10 @@ const SkinFault kSkinFaults[] = {
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150); },
      {"DORV_DIM 25019 (150, 15, 184, 27): got 34 x 12, expected 26 x 12, the glyph pair's size (156, 15, 182, 27 "
       "would fit)"}},
+    {"glyph area past the image's edge", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 2, 240); },
+     {"DORV_DIM 25019 (158, 15, 240, 27): not inside the note image: expected within 0, 0, 200, 200; got 82 x 12, "
+      "expected 26 x 12, the glyph pair's size (158, 15, 184, 27 would fit)"}},
     {"glyph area moved over the pin", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        PatchRect(b, rs, 25019, 0, 150);

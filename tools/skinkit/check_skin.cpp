@@ -79,9 +79,18 @@ std::string Size(int64_t width, int64_t height) { return std::to_string(width) +
 int64_t Width(const RECT &r) { return int64_t(r.right) - r.left; }
 int64_t Height(const RECT &r) { return int64_t(r.bottom) - r.top; }
 
-// The rectangle of that size at r's top-left corner, where it is one.
+// Within the note image's frame, whatever its pixels.
+bool InsideNote(const RECT &r) {
+  return r.left >= 0 && r.top >= 0 && r.right <= kImages[0].width && r.bottom <= kImages[0].height;
+}
+const char kNotInsideNote[] = "not inside the note image: expected within 0, 0, 200, 200";
+
+// The rectangle of that size at r's top-left corner, where it lies
+// within the note image.
 std::string FitAt(const RECT &r, int width, int height) {
-  if (int64_t(r.left) + width > INT32_MAX || int64_t(r.top) + height > INT32_MAX) return "";
+  if (r.left < 0 || r.top < 0 || int64_t(r.left) + width > kImages[0].width ||
+      int64_t(r.top) + height > kImages[0].height)
+    return "";
   RECT fit = {r.left, r.top, LONG(r.left + width), LONG(r.top + height)};
   return " (" + RectText(fit) + " would fit)";
 }
@@ -303,9 +312,8 @@ struct SkinCheck {
       why = "empty: got " + Size(Width(r), Height(r)) + ", expected right beyond left and bottom below top";
       return false;
     }
-    if (r.left < 0 || r.top < 0 || r.right > note.width || r.bottom > note.height) {
-      why = "not inside the note image: expected within 0, 0, " + std::to_string(note.width) + ", " +
-            std::to_string(note.height);
+    if (!InsideNote(r)) {
+      why = kNotInsideNote;
       return false;
     }
     for (int y = r.top; y < r.bottom; ++y)
@@ -484,10 +492,8 @@ struct SkinCheck {
           ", the button strip's 144 x 12 plus a pixel round it" + FitAt(r, kButtonStripWidth, kButtonStripHeight));
       return;
     }
-    if (r.left < 0 || r.top < 0 || r.right > note.width || r.bottom > note.height || r.left >= r.right ||
-        r.top >= r.bottom) {
-      Add(subject + ": not inside the note image: expected within 0, 0, " + std::to_string(note.width) + ", " +
-          std::to_string(note.height));
+    if (!InsideNote(r)) {
+      Add(subject + ": " + kNotInsideNote);
       return;
     }
     if (r.bottom < note.height * 9 / 10)
@@ -508,12 +514,20 @@ struct SkinCheck {
     const RECT &r = area->second;
     std::string subject = Dim(kGlyphArea) + " (" + RectText(r) + ")";
     auto pin = rects.find(kPin);
+    std::string size;
     if (Width(r) != kGlyphAreaWidth || Height(r) != kGlyphAreaHeight) {
       // The suggestion keeps clear of the pin, so that it is the one line.
       RECT at = r;
       if (pin != rects.end() && at.left < pin->second.right) at.left = pin->second.right;
-      Add(subject + ": got " + Size(Width(r), Height(r)) + ", expected " + Size(kGlyphAreaWidth, kGlyphAreaHeight) +
-          ", the glyph pair's size" + FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight));
+      size = "got " + Size(Width(r), Height(r)) + ", expected " + Size(kGlyphAreaWidth, kGlyphAreaHeight) +
+             ", the glyph pair's size" + FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight);
+    }
+    if (!InsideNote(r)) {
+      Add(subject + ": " + kNotInsideNote + (size.empty() ? "" : "; " + size));
+      return;
+    }
+    if (!size.empty()) {
+      Add(subject + ": " + size);
       return;
     }
     RequireOnPaper(kGlyphArea, paper);
