@@ -1,6 +1,8 @@
 // The skin library's contract: the exact resource set, how it is stored,
-// the exports, the four images as the library's own GetPNGSkin gives them,
-// the key colour, and layout records that fit the note image.
+// the exports, the key colour, the four images as the library's own
+// GetPNGSkin gives them, and layout records that fit the note image.
+// One cause gives one line: what depends on a part that failed waits
+// until that part is right, and a note says what waited.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -394,7 +396,9 @@ struct SkinCheck {
     if (!bestVotes) return row;
     row.known = true;
     row.first = proposals[best].second;
-    if (int64_t(row.first.right) + int64_t(kIconSide) * (kCellTotal - 1) > INT32_MAX) row.known = false;
+    // A row that would run past the 32-bit range fits no cell.
+    int64_t span = int64_t(kIconSide) * (kCellTotal - 1);
+    if (int64_t(row.first.left) + span > INT32_MAX || int64_t(row.first.right) + span > INT32_MAX) row.known = false;
 
     bool anyOffPaper = false;
     for (int k = 0; k < kCellTotal; ++k) {
