@@ -417,7 +417,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
   const BadFolder cases[] = {
       {"grey + alpha icons with alpha below 255",
        [&](Folder &f, std::string &) { f.files["icons.png"] = EncodeAs(translucent, 4, 8, 0); },
-       [](const std::string &) { return "icons.png: pixel (3, 2) has alpha 128, 255 expected"; }, nullptr},
+       [](const std::string &) { return "icons.png: pixel (3, 2): got alpha 128, expected 255"; }, nullptr},
       {"tRNS in a note passed through as it is",
        [&](Folder &f, std::string &) { f.files["note.png"] = afterHeader("tRNS", Bytes(6, 0)); },
        [](const std::string &) { return "note.png: has a tRNS chunk"; }, nullptr},
@@ -427,7 +427,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
        [&](Folder &f, std::string &) {
          f.files["note.png"] = afterHeader("IHDR", Bytes(note.begin() + 16, note.begin() + 29));
        },
-       [](const std::string &) { return "note.png: IHDR must be the first chunk and occur once; it occurs 2 times"; },
+       [](const std::string &) { return "note.png: got 2 IHDR chunks, the first chunk IHDR; expected one IHDR, first"; },
        nullptr},
       {"a palette image without PLTE",
        [&](Folder &f, std::string &) { f.files["glyphs.png"] = MakePng(26, 12, 8, 3, 0, glyphRows); },
@@ -440,20 +440,20 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
          f.files["note.png"] =
              PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored(Bytes(64, 0))).Iend().bytes;
        },
-       [](const std::string &) { return "note.png: 12000 x 12000 pixels, 200 x 200 expected"; }, nullptr},
+       [](const std::string &) { return "note.png: got 12000 x 12000 pixels, expected 200 x 200"; }, nullptr},
       {"a skin.ini over 1 MB", [](Folder &, std::string &ini) { ini += std::string(1 << 20, ' '); },
        [](const std::string &) { return "skin.ini: cannot read the file: larger than 1048576 bytes"; }, nullptr},
       {"a missing image", [](Folder &f, std::string &) { f.files.erase("icons.png"); },
        [](const std::string &) { return "icons.png: cannot read the file"; }, nullptr},
       {"the wrong size", [&](Folder &f, std::string &) { f.files["glyphs.png"] = EncodeAs(wide, 2, 8, 0); },
-       [](const std::string &) { return "glyphs.png: 27 x 12 pixels, 26 x 12 expected"; },
+       [](const std::string &) { return "glyphs.png: got 27 x 12 pixels, expected 26 x 12"; },
        nullptr},
       {"a near-key colour", [&](Folder &f, std::string &) { f.files["buttons.png"] = EncodeAs(nearKey, 6, 8, 0); },
-       [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA"; },
+       [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): near the key colour at (5, 5): got FA0AFA"; },
        nullptr},
       {"a cell off the paper",
        [](Folder &, std::string &ini) { ini.replace(ini.find("cell 1 = 8, 19"), 14, "cell 1 = 0, 0"); },
-       [](const std::string &ini) { return Line(ini, "cell 1") + ": DORV_DIM 25012 (0, 0, 23, 37): key colour at"; },
+       [](const std::string &ini) { return Line(ini, "cell 1") + ": DORV_DIM 25012 (0, 0, 23, 37): got 0, 0, 23, 37, expected 8, 19, 23, 37"; },
        nullptr},
       {"an unknown line", [](Folder &, std::string &ini) { ini += "colour = 1\n"; },
        [](const std::string &) { return "skin.ini:17: unknown name 'colour'"; }, nullptr},
@@ -484,7 +484,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
        [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
       {"a key colour the host does not key",
        [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255"); },
-       [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: 0x00FF01FF"; }, nullptr},
+       [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: got 0x00FF01FF"; }, nullptr},
       {"a template that is no skin library", [](Folder &, std::string &) {},
        [](const std::string &) { return "smileys.dll: missing export GetPNGSkin @2"; }, "smileys.dll"},
   };
@@ -758,8 +758,8 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   outcome = PackOutcome();
   EXPECT_FALSE(PackFolderToFile({dir, output, ""}, outcome, kind));
   std::string all = Joined(outcome.problems);
-  EXPECT_NE(all.find("8050.png: 26 x 12 pixels, 18 x 18 expected"), std::string::npos) << all;
-  EXPECT_NE(all.find("8051.png: BITMAP 8051: pixel (9, 9) is less than 64 off the key colour"), std::string::npos)
+  EXPECT_NE(all.find("8050.png: got 26 x 12 pixels, expected 18 x 18"), std::string::npos) << all;
+  EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
       << all;
   EXPECT_TRUE(ReadAll(output) == library);
   remove(output.c_str());

@@ -39,8 +39,8 @@ CheckReport CheckLibrary(Library &library) {
     uint32_t expected = PeExpectedChecksum(library.bytes);
     if (library.pe.checksum != expected) {
       char text[96];
-      snprintf(text, sizeof text, "PE checksum 0x%08X, the image sums to 0x%08X", unsigned(library.pe.checksum),
-               unsigned(expected));
+      snprintf(text, sizeof text, "PE checksum: got 0x%08X, expected 0x%08X, what the image sums to",
+               unsigned(library.pe.checksum), unsigned(expected));
       report.violations.push_back(text);
     }
   }

@@ -14,7 +14,6 @@ const uint16_t kUsEnglish = 1033;
 const uint32_t kResourceSize = 1048;
 const int kSide = 18;
 const size_t kStride = 56;  // 18 pixels of 3 bytes, padded to 4
-const size_t kPixelReports = 4;
 
 uint32_t Le32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -44,7 +43,8 @@ bool CornerMayBeCovered(uint16_t id, int x, int y) {
   return false;
 }
 
-void Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
+// Every field that differs, in one line; false when there is one.
+bool Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
   Variant v = VariantOf(id);
   struct Field {
     const char *name;
@@ -62,28 +62,30 @@ void Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
       {"biClrUsed", Le32(h + 32), 0},
       {"biClrImportant", Le32(h + 36), 0},
   };
-  for (const Field &f : fields)
-    if (f.got != f.want)
-      out.push_back(Bitmap(id) + ": " + f.name + " " + std::to_string(f.got) + ", " + std::to_string(f.want) +
-                    " expected");
+  std::string got, want;
+  for (const Field &f : fields) {
+    if (f.got == f.want) continue;
+    std::string separator = got.empty() ? "" : ", ";
+    got += separator + f.name + " " + std::to_string(f.got);
+    want += separator + f.name + " " + std::to_string(f.want);
+  }
+  if (got.empty()) return true;
+  out.push_back(Bitmap(id) + ": header: got " + got + ", expected " + want);
+  return false;
 }
 
 void Pixels(uint16_t id, const Image &image, std::vector<std::string> &out) {
-  size_t nearKey = 0;
+  PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
-      if (IsNearKeyColour(image.At(x, y)) && nearKey++ < kPixelReports)
-        out.push_back(Bitmap(id) + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                      ") is less than 64 off the key colour FF00FF");
-  if (nearKey > kPixelReports)
-    out.push_back(Bitmap(id) + ": and " + std::to_string(nearKey - kPixelReports) + " more such pixels");
-  const int corners[4][2] = {{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}};
-  static const char *const names[4] = {"top-left", "top-right", "bottom-left", "bottom-right"};
-  for (int c = 0; c < 4; ++c) {
-    int x = corners[c][0], y = corners[c][1];
-    if (!IsKeyColour(image.At(x, y)) && !CornerMayBeCovered(id, x, y))
-      out.push_back(Bitmap(id) + ": " + names[c] + " corner is not key colour");
-  }
+      if (IsNearKeyColour(image.At(x, y))) nearKey.Add(x, y, PixelHex(image.At(x, y)));
+  PixelTally corners = NewPixelTally("not key colour at a corner", "FF00FF, the key colour");
+  const int cornerAt[4][2] = {{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}};
+  for (const int *c : cornerAt)
+    if (!IsKeyColour(image.At(c[0], c[1])) && !CornerMayBeCovered(id, c[0], c[1]))
+      corners.Add(c[0], c[1], PixelHex(image.At(c[0], c[1])));
+  for (const PixelTally *tally : {&corners, &nearKey})
+    if (tally->count) out.push_back(Bitmap(id) + ": " + tally->Line());
 }
 
 }  // namespace
@@ -100,9 +102,9 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       out.push_back("unexpected resource " + subject + ": only bitmaps 8001 to 8121 belong here");
       continue;
     }
-    if (++seen[r.name.id] == 2) out.push_back(subject + ": occurs more than once");
+    if (++seen[r.name.id] == 2) out.push_back(subject + ": got more than one copy, expected one");
     if (r.language != kUsEnglish)
-      out.push_back(subject + ": language " + std::to_string(r.language) + ", 1033 expected");
+      out.push_back(subject + ": got language " + std::to_string(r.language) + ", expected 1033");
   }
   if (library.isPe) {
     for (const PeExport &e : library.pe.exports)
@@ -124,10 +126,11 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       continue;
     }
     if (size != kResourceSize) {
-      out.push_back(Bitmap(id) + ": " + std::to_string(size) + " bytes, 1048 expected");
+      out.push_back(Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected 1048");
       if (size < 40) continue;
     }
-    Header(id, data, out);
+    // The pixels are read by the header: a wrong one would only be reported again.
+    if (!Header(id, data, out)) continue;
     Image image;
     std::string error;
     if (!ImageFromDibResource(data, size, image, error)) {
@@ -140,7 +143,8 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       for (int row = 0; row < kSide; ++row) {
         const uint8_t *pad = data + 40 + kStride * size_t(row) + kSide * 3;
         if (pad[0] || pad[1]) {
-          out.push_back(Bitmap(id) + ": row padding is not zero");
+          out.push_back(Bitmap(id) + ": row padding: got nonzero bytes in stored row " + std::to_string(row) +
+                        ", expected zeros");
           break;
         }
       }

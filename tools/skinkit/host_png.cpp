@@ -59,7 +59,8 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
     }
   }
   if (png.chunks[0].type != "IHDR" || headers != 1) {
-    problem = "IHDR must be the first chunk and occur once; it occurs " + std::to_string(headers) + " times";
+    problem = "got " + std::to_string(headers) + " IHDR chunks, the first chunk " + png.chunks[0].type +
+              "; expected one IHDR, first";
     return false;
   }
   if (png.colorType == kColorTypePalette && palettes == 0) {
@@ -85,8 +86,8 @@ bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t
   PngInit(&d);
   bool attached = PngAttachBytes(&d, file.data(), file.size()) != 0;
   if (attached && (d.width > maxWidth || d.height > maxHeight)) {
-    problem = std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels, at most " +
-              std::to_string(maxWidth) + " x " + std::to_string(maxHeight) + " expected";
+    problem = "got " + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels, expected at most " +
+              std::to_string(maxWidth) + " x " + std::to_string(maxHeight);
     PngRelease(&d);
     return false;
   }
@@ -161,10 +162,9 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
   bool anySize = width == 0 && height == 0;
   if (anySize ? info.width > kAuthorPngMaxSide || info.height > kAuthorPngMaxSide
               : info.width != width || info.height != height) {
-    problem = std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels, " +
+    problem = "got " + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels, expected " +
               (anySize ? "at most " + std::to_string(kAuthorPngMaxSide) + " a side"
-                       : std::to_string(width) + " x " + std::to_string(height)) +
-              " expected";
+                       : std::to_string(width) + " x " + std::to_string(height));
     return false;
   }
   if (!DecodeBounded(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
@@ -173,8 +173,8 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
     if (png.rgba[i] != 255) {
       size_t at = i / 4;
       problem = "pixel (" + std::to_string(at % size_t(png.width)) + ", " + std::to_string(at / size_t(png.width)) +
-                ") has alpha " + std::to_string(png.rgba[i]) +
-                ", 255 expected (the key colour alone shows through, never alpha)";
+                "): got alpha " + std::to_string(png.rgba[i]) +
+                ", expected 255 (the key colour alone shows through, never alpha)";
       return false;
     }
   return true;

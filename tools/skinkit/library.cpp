@@ -205,15 +205,19 @@ HBITMAP LibraryGetPngSkin(const Library &library, DWORD id) {
 
 bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect) {
   if (!LibraryHasSkinExports(library)) return false;
-  // GetRectangle leaves the RECT alone when there is no record: a value no
-  // record holds tells the cases apart.
-  const RECT unset = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
-  rect = unset;
+  // GetRectangle leaves the RECT alone when there is no record. A record
+  // may hold any value, so two calls with different values set tell the
+  // cases apart: a record overwrites both the same way.
+  const RECT unset[2] = {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
+  RECT got[2] = {unset[0], unset[1]};
+  for (RECT &r : got) {
 #ifdef _WIN32
-  library.getRectangle(id, &rect);
+    library.getRectangle(id, &r);
 #else
-  AttachedTo attached(library.module);
-  GetRectangle(id, &rect);
+    AttachedTo attached(library.module);
+    GetRectangle(id, &r);
 #endif
-  return memcmp(&rect, &unset, sizeof rect) != 0;
+  }
+  rect = got[0];
+  return memcmp(&got[0], &unset[0], sizeof rect) != 0 || memcmp(&got[1], &unset[1], sizeof rect) != 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/skinkit/pixels.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,4 +90,35 @@ bool IsKeyColour(const uint8_t *p) { return p[0] == 255 && p[1] == 0 && p[2] == 
 
 bool IsNearKeyColour(const uint8_t *p) {
   return !IsKeyColour(p) && 255 - p[0] < 64 && p[1] < 64 && 255 - p[2] < 64;
+}
+
+PixelTally NewPixelTally(const char *what, const char *expected) {
+  PixelTally tally;
+  tally.what = what;
+  tally.expected = expected;
+  return tally;
+}
+
+void PixelTally::Add(int x, int y, const std::string &got) {
+  if (count++ == 0) {
+    left = right = firstX = x, top = bottom = firstY = y;
+    firstGot = got;
+    return;
+  }
+  left = x < left ? x : left, right = x > right ? x : right;
+  top = y < top ? y : top, bottom = y > bottom ? y : bottom;
+}
+
+std::string PixelTally::Line() const {
+  auto at = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+  std::string got = "got " + firstGot + ", expected " + expected;
+  if (count == 1) return std::string(what) + " at " + at(firstX, firstY) + ": " + got;
+  return std::string(what) + ": " + std::to_string(count) + " pixels within " + at(left, top) + " to " +
+         at(right, bottom) + "; at " + at(firstX, firstY) + " " + got;
+}
+
+std::string PixelHex(const uint8_t *p) {
+  char text[16];
+  snprintf(text, sizeof text, "%02X%02X%02X", p[0], p[1], p[2]);
+  return text;
 }

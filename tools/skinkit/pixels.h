@@ -31,4 +31,24 @@ bool IsKeyColour(const uint8_t *rgba);
 // pixel shows the key colour's fringe where the host keys it out.
 bool IsNearKeyColour(const uint8_t *rgba);
 
+// The pixels of one image that break one rule, for a report of a line:
+// how many, the box round them, and the first one found.
+struct PixelTally {
+  const char *what = "";      // "near the key colour"
+  const char *expected = "";  // "a colour at least 64 off FF00FF in some channel"
+  size_t count = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+  int firstX = 0, firstY = 0;
+  std::string firstGot;  // "FA0AFA", "alpha 128"
+
+  void Add(int x, int y, const std::string &got);
+  // "near the key colour: 3 pixels within (5, 5) to (20, 7); at (5, 5) got
+  // FA0AFA, expected ..."; one pixel: "near the key colour at (5, 5): got ...".
+  std::string Line() const;
+};
+
+PixelTally NewPixelTally(const char *what, const char *expected);
+
+std::string PixelHex(const uint8_t *rgba);  // "FA0AFA"
+
 #endif  // TOOLS_SKINKIT_PIXELS_H

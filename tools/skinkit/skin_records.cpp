@@ -21,29 +21,63 @@ bool ReadU32Record(const uint8_t *data, size_t size, uint32_t &value) {
   return true;
 }
 
-std::string ReadCreditText(const uint8_t *data, size_t size, bool &terminated) {
+void AppendUtf8(std::string &text, uint32_t code) {
+  if (code < 0x80) {
+    text.push_back(char(code));
+  } else if (code < 0x800) {
+    text.push_back(char(0xC0 | code >> 6));
+    text.push_back(char(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    text.push_back(char(0xE0 | code >> 12));
+    text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+    text.push_back(char(0x80 | (code & 0x3F)));
+  } else {
+    text.push_back(char(0xF0 | code >> 18));
+    text.push_back(char(0x80 | ((code >> 12) & 0x3F)));
+    text.push_back(char(0x80 | ((code >> 6) & 0x3F)));
+    text.push_back(char(0x80 | (code & 0x3F)));
+  }
+}
+
+namespace {
+// The text up to the first zero unit, surrogate pairs joined; each
+// unpaired surrogate becomes U+FFFD and is counted.
+std::string CreditText(const uint8_t *data, size_t size, bool &terminated, size_t &unpaired) {
   std::string text;
   terminated = false;
+  unpaired = 0;
+  auto unitAt = [&](size_t i) { return uint32_t(data[i] | data[i + 1] << 8); };
   for (size_t i = 0; data && i + 1 < size; i += 2) {
-    uint32_t unit = uint32_t(data[i] | data[i + 1] << 8);
+    uint32_t unit = unitAt(i);
     if (unit == 0) {
       terminated = true;
       break;
     }
-    // Surrogates are shown as U+FFFD: a credit line has no use for them.
-    if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
-    if (unit < 0x80) {
-      text.push_back(char(unit));
-    } else if (unit < 0x800) {
-      text.push_back(char(0xC0 | unit >> 6));
-      text.push_back(char(0x80 | (unit & 0x3F)));
-    } else {
-      text.push_back(char(0xE0 | unit >> 12));
-      text.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
-      text.push_back(char(0x80 | (unit & 0x3F)));
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < size && unitAt(i + 2) >= 0xDC00 && unitAt(i + 2) < 0xE000) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 2) - 0xDC00);
+      i += 2;
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      unit = 0xFFFD;
+      ++unpaired;
     }
+    AppendUtf8(text, unit);
   }
   return text;
+}
+}  // namespace
+
+std::string ReadCreditText(const uint8_t *data, size_t size, bool &terminated) {
+  size_t unpaired;
+  return CreditText(data, size, terminated, unpaired);
+}
+
+bool ReadCreditTextExactly(const uint8_t *data, size_t size, std::string &text, std::string &problem) {
+  bool terminated;
+  size_t unpaired;
+  text = CreditText(data, size, terminated, unpaired);
+  if (!terminated) problem = "the credit text has no terminating zero";
+  else if (unpaired) problem = "the credit text holds an unpaired surrogate, which UTF-8 cannot carry";
+  return terminated && !unpaired;
 }
 
 std::string RectText(const RECT &r) {
