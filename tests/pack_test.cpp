@@ -655,6 +655,23 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
   RemoveFolder(dir);
 }
 
+TEST_F(PackTest, AnInputThatCannotBeReadIsReportedWithTheSystemsReason) {
+  Folder folder = artwork;
+  folder.files.erase("note.png");
+  std::string dir = WriteFolder(folder), output = TempPath("unread") + ".dll";
+  ASSERT_TRUE(MakeDirectory(dir + "/note.png"));  // there, but no file to read
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome));
+  std::string all = Joined(outcome.problems);
+  size_t at = all.find("note.png: cannot read the file: ");
+  ASSERT_NE(at, std::string::npos) << all;
+  std::string reason = all.substr(at + 32, all.find('\n', at) - at - 32);
+  EXPECT_FALSE(reason.empty() || reason == "not in the folder") << reason;
+  EXPECT_FALSE(Exists(output));
+  RemoveEmptyDirectory(dir + "/note.png");
+  RemoveFolder(dir);
+}
+
 #ifndef _WIN32
 TEST_F(PackTest, AReplacedOutputKeepsItsPermissions) {
   std::string dir = WriteFolder(artwork), output = TempPath("kept") + ".dll";
