@@ -136,6 +136,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
   }
   std::vector<std::string> inputs = {request.templatePath.empty() ? DefaultTemplate(kind) : request.templatePath};
   for (const auto &f : folder.files) inputs.push_back(JoinPath(request.folder, f.first));
+  for (const auto &f : folder.unreadable) inputs.push_back(JoinPath(request.folder, f.first));
   if (OutputRefused(request.output, inputs, outcome.error)) return false;
 
   std::string temporary, reason;
