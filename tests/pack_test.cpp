@@ -5,6 +5,7 @@
 // the Windows build's brevane.dll, so these skip until that build exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -19,12 +20,15 @@
 #include "tests/support/skin_library.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
+#include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/skin_folder.h"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -96,14 +100,21 @@ std::string WriteFolder(const Folder &folder) {
   return dir;
 }
 
+// Removes the folder and the files in it.
 void RemoveFolder(const std::string &dir) {
-  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
-    remove((dir + "/" + name).c_str());
-#ifdef _WIN32
-  RemoveDirectoryA(dir.c_str());
-#else
-  rmdir(dir.c_str());
-#endif
+  std::vector<std::string> names;
+  std::string reason;
+  if (ListDirectory(dir, names, reason))
+    for (const std::string &name : names) remove((dir + "/" + name).c_str());
+  RemoveEmptyDirectory(dir);
+}
+
+std::vector<std::string> NamesIn(const std::string &dir) {
+  std::vector<std::string> names;
+  std::string reason;
+  EXPECT_TRUE(ListDirectory(dir, names, reason)) << dir << ": " << reason;
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
@@ -166,7 +177,8 @@ class PackTest : public testing::Test {
   bool Pack(const std::string &dir, const std::string &output, PackOutcome &outcome,
             const std::string &withTemplate = "") {
     PackRequest request{dir, output, withTemplate.empty() ? templatePath : withTemplate};
-    return PackSkin(request, outcome);
+    LibraryKind kind;
+    return PackFolderToFile(request, outcome, kind);
   }
 
   std::string templatePath;
@@ -300,8 +312,8 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
 
 TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
   std::string dir = TempPath("unpacked");
-  std::vector<std::string> problems;
-  ASSERT_TRUE(UnpackSkin(templatePath, dir, problems)) << Joined(problems);
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackToFolder({templatePath, dir}, unpacked)) << Joined(unpacked.problems);
   std::string output = TempPath("again") + ".dll";
   PackOutcome outcome;
   ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
@@ -310,9 +322,59 @@ TEST_F(PackTest, UnpackThenPackGivesTheSameResources) {
   RemoveFolder(dir);
 
   // A library that is no skin gives no folder.
-  problems.clear();
-  EXPECT_FALSE(UnpackSkin(BuiltLibrary("smileys.dll"), dir, problems));
-  EXPECT_FALSE(Exists(dir + "/skin.ini"));
+
+}
+
+// The seam as skintool.exe fills it: on Windows the checks need a file for
+// LoadLibraryEx; natively they run on the bytes in memory.
+struct TestStage {
+  std::vector<std::string> files;
+  ~TestStage() {
+    for (const std::string &f : files) remove(f.c_str());
+  }
+  static bool Stage(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) {
+    path = TempPath("staged") + ".dll";
+    static_cast<TestStage *>(context)->files.push_back(path);
+    return WriteWholeFile(path, bytes, &error);
+  }
+  PackRunner Runner() {
+    PackRunner runner;
+#ifdef _WIN32
+    runner.stage = Stage;
+    runner.context = this;
+#endif
+    return runner;
+  }
+};
+
+TEST_F(PackTest, PackSkinOnBytesGivesTheSameLibraryEachTimeAndPackWritesJustThat) {
+  FolderFiles folder;
+  folder.files = artwork.files;
+  TestStage stage;
+  PackOutcome first, second;
+  ASSERT_TRUE(PackSkin(folder, templateBytes, "brevane.dll", stage.Runner(), first))
+      << first.error << Joined(first.problems);
+  ASSERT_TRUE(PackSkin(folder, templateBytes, "brevane.dll", stage.Runner(), second));
+  EXPECT_TRUE(first.bytes == second.bytes);
+  std::string dir = WriteFolder(artwork), output = TempPath("written") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error;
+  EXPECT_TRUE(ReadAll(output) == first.bytes);
+
+  // Unpacked on bytes, the same files again.
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackLibrary("skin.dll", first.bytes, unpacked)) << Joined(unpacked.problems);
+  EXPECT_EQ(unpacked.kind, LibraryKind::kSkin);
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    EXPECT_TRUE(unpacked.folder.files[image.file] == artwork.files[image.file]) << image.file;
+
+  // Nothing to build from: no resource section is made at all.
+  PackOutcome empty;
+  EXPECT_FALSE(PackSkin(FolderFiles(), templateBytes, "brevane.dll", stage.Runner(), empty));
+  EXPECT_EQ(empty.error, "nothing to pack: no file of the folder could be used");
+  EXPECT_TRUE(empty.bytes.empty());
+  remove(output.c_str());
+  RemoveFolder(dir);
 }
 
 struct BadFolder {
@@ -338,11 +400,53 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       const uint8_t *q = original[25002].At(x < 26 ? x : 25, y);
       wide.rgba.insert(wide.rgba.end(), q, q + 4);
     }
+  Image translucent = original[25001];
+  translucent.rgba[(size_t(2) * size_t(translucent.width) + 3) * 4 + 3] = 128;
+  const Bytes note = artwork.files["note.png"];
+  auto afterHeader = [&](const char *type, const Bytes &data) {
+    PngBuilder chunk;
+    chunk.Chunk(type, data);
+    Bytes png(note.begin(), note.begin() + 33);  // signature and IHDR
+    png.insert(png.end(), chunk.bytes.begin(), chunk.bytes.end());
+    png.insert(png.end(), note.begin() + 33, note.end());
+    return png;
+  };
+  Bytes badCrc = note;
+  badCrc[32] ^= 1;  // the IHDR's CRC, which the DLL's decoder never reads
+  const Bytes glyphRows(12 * 27, 0);
   const BadFolder cases[] = {
+      {"grey + alpha icons with alpha below 255",
+       [&](Folder &f, std::string &) { f.files["icons.png"] = EncodeAs(translucent, 4, 8, 0); },
+       [](const std::string &) { return "icons.png: pixel (3, 2): got alpha 128, expected 255"; }, nullptr},
+      {"tRNS in a note passed through as it is",
+       [&](Folder &f, std::string &) { f.files["note.png"] = afterHeader("tRNS", Bytes(6, 0)); },
+       [](const std::string &) { return "note.png: has a tRNS chunk"; }, nullptr},
+      {"a wrong CRC in a file passed through", [&](Folder &f, std::string &) { f.files["note.png"] = badCrc; },
+       [](const std::string &) { return "note.png: the IHDR chunk at byte 8 has a wrong CRC"; }, nullptr},
+      {"a second IHDR",
+       [&](Folder &f, std::string &) {
+         f.files["note.png"] = afterHeader("IHDR", Bytes(note.begin() + 16, note.begin() + 29));
+       },
+       [](const std::string &) { return "note.png: got 2 IHDR chunks, the first chunk IHDR; expected one IHDR, first"; },
+       nullptr},
+      {"a palette image without PLTE",
+       [&](Folder &f, std::string &) { f.files["glyphs.png"] = MakePng(26, 12, 8, 3, 0, glyphRows); },
+       [](const std::string &) { return "glyphs.png: a palette image without a PLTE chunk"; }, nullptr},
+      {"RGB at 4 bits, which the decoder refuses at attach",
+       [&](Folder &f, std::string &) { f.files["glyphs.png"] = MakePng(26, 12, 4, 2, 0, glyphRows); },
+       [](const std::string &) { return "glyphs.png: our decoder does not read it: PNG_ERR_UNSUPPORTED"; }, nullptr},
+      {"a note declaring 12000 x 12000, refused before decoding",
+       [](Folder &f, std::string &) {
+         f.files["note.png"] =
+             PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored(Bytes(64, 0))).Iend().bytes;
+       },
+       [](const std::string &) { return "note.png: got 12000 x 12000 pixels, expected 200 x 200"; }, nullptr},
+      {"a skin.ini over 1 MB", [](Folder &, std::string &ini) { ini += std::string(1 << 20, ' '); },
+       [](const std::string &) { return "skin.ini: cannot read the file: larger than 1048576 bytes"; }, nullptr},
       {"a missing image", [](Folder &f, std::string &) { f.files.erase("icons.png"); },
        [](const std::string &) { return "icons.png: cannot read the file"; }, nullptr},
       {"the wrong size", [&](Folder &f, std::string &) { f.files["glyphs.png"] = EncodeAs(wide, 2, 8, 0); },
-       [](const std::string &) { return "glyphs.png: RCDATA 25002 (glyph pair): got 27 x 12, RGB at 8 bits, expected 26 x 12"; },
+       [](const std::string &) { return "glyphs.png: got 27 x 12 pixels, expected 26 x 12"; },
        nullptr},
       {"a near-key colour", [&](Folder &f, std::string &) { f.files["buttons.png"] = EncodeAs(nearKey, 6, 8, 0); },
        [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): near the key colour at (5, 5): got FA0AFA"; },
@@ -403,7 +507,6 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       for (const std::string &line : outcome.problems) found = found || line.find(want) != std::string::npos;
       EXPECT_TRUE(found) << "no problem says \"" << want << "\"; got:" << Joined(outcome.problems) << "\n"
                          << outcome.error;
-      EXPECT_FALSE(Exists(output + ".partial"));
     }
     EXPECT_EQ(ReadAll(existing), Text("an older skin"));
     EXPECT_FALSE(Exists(fresh));
@@ -452,6 +555,251 @@ TEST_F(PackTest, TheCommandsAnswerWithTheirExitStatus) {
   }
   EXPECT_TRUE(Exists(output));
   remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+void MakeReadOnly(const std::string &path, bool readOnly) {
+#ifdef _WIN32
+  SetFileAttributesA(path.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+  chmod(path.c_str(), readOnly ? 0444 : 0644);
+#endif
+}
+
+struct OutputCase {
+  const char *name;
+  // Given the folder and a fresh folder for the output, prepares the files
+  // and may change the request.
+  std::function<void(PackRequest &request, const std::string &outDir)> setUp;
+  const char *error;  // a fragment of the error; null when pack must succeed
+  // What lies beside the output afterwards, no temporary file among it;
+  // "skin.dll" holds `before` unless pack succeeded.
+  std::vector<std::string> left;
+};
+
+TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
+  const Bytes before = Text("an older skin");
+  const OutputCase cases[] = {
+      {"a fresh output", [](PackRequest &, const std::string &) {}, nullptr, {"skin.dll"}},
+      {"the output is one of the images",
+       [](PackRequest &r, const std::string &) { r.output = r.folder + "/note.png"; }, "an input of pack", {}},
+      {"the output is the template, under another name",
+       [&](PackRequest &r, const std::string &) {
+         size_t slash = templatePath.find_last_of("/\\");
+         r.output = templatePath.substr(0, slash) + "/./" + templatePath.substr(slash + 1);
+       },
+       "an input of pack",
+       {}},
+      {"a read-only output",
+       [&](PackRequest &r, const std::string &) {
+         ASSERT_TRUE(WriteWholeFile(r.output, before));
+         MakeReadOnly(r.output, true);
+       },
+       "is read-only", {"skin.dll"}},
+      {"a full disk",
+       [&](PackRequest &r, const std::string &) {
+         ASSERT_TRUE(WriteWholeFile(r.output, before));
+         FailFileWriteAt(1);
+       },
+       "skin.dll: No space left on device", {"skin.dll"}},
+      {"a user's own skin.dll.partial and .skin.dll.tmp stay as they are",
+       [&](PackRequest &, const std::string &outDir) {
+         ASSERT_TRUE(WriteWholeFile(outDir + "/skin.dll.partial", before));
+         ASSERT_TRUE(WriteWholeFile(outDir + "/.skin.dll.tmp", before));
+       },
+       nullptr, {".skin.dll.tmp", "skin.dll", "skin.dll.partial"}},
+      {"a missing folder", [](PackRequest &r, const std::string &) { r.folder += "/nothing"; },
+       "nothing: cannot read the folder", {}},
+#ifndef _WIN32
+      {"a symbolic link as output",
+       [&](PackRequest &r, const std::string &outDir) {
+         ASSERT_TRUE(WriteWholeFile(outDir + "/target.dll", before));
+         ASSERT_EQ(symlink("target.dll", r.output.c_str()), 0);
+       },
+       "is a symbolic link", {"skin.dll", "target.dll"}},
+#endif
+  };
+  std::string dir = WriteFolder(artwork);
+  for (const OutputCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string outDir = TempPath("out");
+    ASSERT_TRUE(MakeDirectory(outDir));
+    PackRequest request{dir, outDir + "/skin.dll", templatePath};
+    c.setUp(request, outDir);
+    PackOutcome outcome;
+    LibraryKind kind;
+    bool written = PackFolderToFile(request, outcome, kind);
+    FailFileWriteAt(0);
+    EXPECT_EQ(written, c.error == nullptr) << outcome.error << Joined(outcome.problems);
+    if (c.error) {
+      EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
+      EXPECT_EQ(outcome.error.find(".tmp"), std::string::npos) << "names the temporary file";
+    }
+    EXPECT_EQ(NamesIn(outDir), c.left);
+    Bytes output = ReadAll(outDir + "/skin.dll");
+    if (written) {
+      EXPECT_EQ(ParsePeImage(output.data(), output.size()).resources.size(), 19u);
+    } else if (!c.left.empty()) {
+      EXPECT_EQ(output, before);
+    }
+    for (const char *other : {"/skin.dll.partial", "/.skin.dll.tmp", "/target.dll"}) {
+      if (Exists(outDir + other)) {
+        EXPECT_EQ(ReadAll(outDir + other), before) << other;
+      }
+    }
+    EXPECT_EQ(ReadAll(dir + "/note.png"), artwork.files["note.png"]);
+    MakeReadOnly(outDir + "/skin.dll", false);
+    RemoveFolder(outDir);
+  }
+  EXPECT_EQ(ReadAll(templatePath), templateBytes);
+  RemoveFolder(dir);
+}
+
+TEST_F(PackTest, AnInputThatCannotBeReadIsReportedWithTheSystemsReason) {
+  Folder folder = artwork;
+  folder.files.erase("note.png");
+  std::string dir = WriteFolder(folder), output = TempPath("unread") + ".dll";
+  ASSERT_TRUE(MakeDirectory(dir + "/note.png"));  // there, but no file to read
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome));
+  std::string all = Joined(outcome.problems);
+  size_t at = all.find("note.png: cannot read the file: ");
+  ASSERT_NE(at, std::string::npos) << all;
+  std::string reason = all.substr(at + 32, all.find('\n', at) - at - 32);
+  EXPECT_FALSE(reason.empty() || reason == "not in the folder") << reason;
+  EXPECT_FALSE(Exists(output));
+  RemoveEmptyDirectory(dir + "/note.png");
+  RemoveFolder(dir);
+}
+
+#ifndef _WIN32
+TEST_F(PackTest, AReplacedOutputKeepsItsPermissions) {
+  std::string dir = WriteFolder(artwork), output = TempPath("kept") + ".dll";
+  ASSERT_TRUE(WriteWholeFile(output, Text("an older skin")));
+  ASSERT_EQ(chmod(output.c_str(), 0640), 0);
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error;
+  struct stat info;
+  ASSERT_EQ(stat(output.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+#endif
+
+struct UnpackCase {
+  const char *name;
+  std::function<void(const std::string &target)> setUp;  // the target's parent exists, the target not
+  bool force;
+  const char *problem;  // a fragment; null when unpack must succeed
+  std::vector<std::string> left;  // in the target afterwards
+};
+
+TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
+  const std::vector<std::string> skinFiles = {"buttons.png", "glyphs.png", "icons.png", "note.png", "skin.ini"};
+  std::vector<std::string> withMine = skinFiles;
+  withMine.insert(withMine.begin() + 3, "mine.txt");
+  const Bytes mine = Text("the author's notes");
+  auto holdingMine = [&](const std::string &target) {
+    ASSERT_TRUE(MakeDirectory(target));
+    ASSERT_TRUE(WriteWholeFile(target + "/mine.txt", mine));
+    ASSERT_TRUE(WriteWholeFile(target + "/skin.ini", mine));
+  };
+  const UnpackCase cases[] = {
+      {"a new folder", [](const std::string &) {}, false, nullptr, skinFiles},
+      {"an empty folder", [](const std::string &t) { ASSERT_TRUE(MakeDirectory(t)); }, false, nullptr, skinFiles},
+      {"a folder with files", holdingMine, false, "is not empty", {"mine.txt", "skin.ini"}},
+      {"a folder with files, --force", holdingMine, true, nullptr, withMine},
+      {"a full disk at the third file", [](const std::string &) { FailFileWriteAt(3); }, false,
+       "No space left on device", {}},
+  };
+  for (const UnpackCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string parent = TempPath("parent"), target = parent + "/skin";
+    ASSERT_TRUE(MakeDirectory(parent));
+    c.setUp(target);
+    UnpackRequest request{templatePath, target, c.force};
+    UnpackOutcome outcome;
+    bool written = UnpackToFolder(request, outcome);
+    FailFileWriteAt(0);
+    EXPECT_EQ(written, c.problem == nullptr) << Joined(outcome.problems);
+    if (c.problem) {
+      EXPECT_NE(Joined(outcome.problems).find(c.problem), std::string::npos) << Joined(outcome.problems);
+    }
+    bool targetThere = !c.left.empty();
+    EXPECT_EQ(NamesIn(parent), targetThere ? std::vector<std::string>{"skin"} : std::vector<std::string>{});
+    if (targetThere) {
+      EXPECT_EQ(NamesIn(target), c.left);
+    }
+    if (Exists(target + "/mine.txt")) {
+      EXPECT_EQ(ReadAll(target + "/mine.txt"), mine);
+    }
+    if (written) {
+      EXPECT_EQ(ReadAll(target + "/note.png"), artwork.files["note.png"]);
+    } else if (Exists(target + "/skin.ini")) {
+      EXPECT_EQ(ReadAll(target + "/skin.ini"), mine);
+    }
+    RemoveFolder(target);
+    RemoveFolder(parent);
+  }
+}
+
+TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
+  std::string smileys = BuiltLibrary("smileys.dll"), dir = TempPath("emoticons");
+  Bytes library = ReadAll(smileys);
+  if (library.empty()) GTEST_SKIP() << "no Windows build of smileys.dll";
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackToFolder({smileys, dir}, unpacked)) << Joined(unpacked.problems);
+  std::vector<std::string> names = NamesIn(dir);
+  ASSERT_EQ(names.size(), 121u);
+  EXPECT_EQ(names.front(), "8001.png");
+  EXPECT_EQ(names.back(), "8121.png");
+  // The default template of an emoticon folder is the built smileys.dll;
+  // the headers and padding come from it, the pixels from the folder.
+  std::string output = TempPath("emoticons") + ".dll";
+  PackOutcome outcome;
+  LibraryKind kind;
+  ASSERT_TRUE(PackFolderToFile({dir, output, ""}, outcome, kind)) << outcome.error << Joined(outcome.problems);
+  EXPECT_EQ(kind, LibraryKind::kEmoticons);
+  EXPECT_TRUE(ReadAll(output) == library);
+
+  // A picture of the wrong size, or one that comes near the key colour,
+  // names its file.
+  ASSERT_TRUE(WriteWholeFile(dir + "/8050.png", artwork.files["glyphs.png"]));
+  Image nearKey;
+  nearKey.width = nearKey.height = 18;
+  nearKey.rgba.assign(18 * 18 * 4, 255);
+  for (size_t i = 0; i < nearKey.rgba.size(); i += 4) nearKey.rgba[i + 1] = 0;  // key colour
+  nearKey.rgba[(18 * 9 + 9) * 4 + 1] = 20;
+  ASSERT_TRUE(WriteWholeFile(dir + "/8051.png", EncodeAs(nearKey, 2, 8, 0)));
+  outcome = PackOutcome();
+  EXPECT_FALSE(PackFolderToFile({dir, output, ""}, outcome, kind));
+  std::string all = Joined(outcome.problems);
+  EXPECT_NE(all.find("8050.png: got 26 x 12 pixels, expected 18 x 18"), std::string::npos) << all;
+  EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
+      << all;
+  EXPECT_TRUE(ReadAll(output) == library);
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+TEST_F(PackTest, PreviewOfAFolderDrawsItAsTheLibraryWouldAndFailsWithItsChecks) {
+  std::string dir = WriteFolder(artwork);
+  std::string fromFolder = TempPath("folder") + ".png", fromLibrary = TempPath("library") + ".png";
+  EXPECT_EQ(RunCommand(RunPreview, {dir, "-o", fromFolder, "--overlay"}), 0);
+  EXPECT_EQ(RunCommand(RunPreview, {templatePath, "-o", fromLibrary}), 0);
+  EXPECT_EQ(RunCommand(RunPreview, {dir, "-o", fromFolder}), 0);
+  EXPECT_TRUE(ReadAll(fromFolder) == ReadAll(fromLibrary));
+
+  // A cell off the paper: drawn all the same, with status 1.
+  std::string ini = kArtworkIni;
+  ini.replace(ini.find("cell 1 = 8, 19"), 14, "cell 1 = 0, 0");
+  ASSERT_TRUE(WriteWholeFile(dir + "/skin.ini", Text(ini)));
+  remove(fromFolder.c_str());
+  EXPECT_EQ(RunCommand(RunPreview, {dir, "-o", fromFolder, "--overlay"}), 1);
+  EXPECT_TRUE(Exists(fromFolder));
+  remove(fromFolder.c_str());
+  remove(fromLibrary.c_str());
   RemoveFolder(dir);
 }
 

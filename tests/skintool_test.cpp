@@ -25,6 +25,7 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 

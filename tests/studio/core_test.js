@@ -116,9 +116,9 @@ test('bad inputs give a message and leave the core working', () => {
   const cases = [
     ['text named .png', () => core.convertPng(new TextEncoder().encode('hello'), 'note.png'), /not a PNG file/],
     ['truncated PNG', () => core.convertPng(rgbPng(8, 8, () => [1, 2, 3]).slice(0, 60), 'icons.png'),
-      /our decoder does not read it/],
+      /a damaged PNG file: IDAT chunk of 17 bytes runs past the end/],
     ['30000 x 30000', () => core.convertPng(rgbPng(1, 1, () => [1, 2, 3], [30000, 30000]), 'icons.png'),
-      /our decoder does not read it/],
+      /got 30000 x 30000 pixels, expected at most 4096 a side/],
     ['PE32+', () => core.check(pe32plus, 'wide.dll'), /neither a skin library/],
     ['emoticons as a skin', () => core.preview(smileys, 'smileys.dll'), /not a skin library/],
     ['text as a DLL', () => core.check(new TextEncoder().encode('MZ'), 'x.dll'), /not a library/],

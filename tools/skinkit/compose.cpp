@@ -9,6 +9,22 @@ const uint8_t kDigits[10][5] = {
     {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
     {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
 };
+// The letters, as capitals, for the names of the overlay's labels.
+const uint8_t kLetters[26][5] = {
+    {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6}, {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 6, 4, 7}, {7, 4, 6, 4, 4},
+    {3, 4, 5, 5, 3}, {5, 5, 7, 5, 5}, {7, 2, 2, 2, 7}, {1, 1, 1, 5, 2}, {5, 5, 6, 5, 5}, {4, 4, 4, 4, 7},
+    {5, 7, 7, 5, 5}, {6, 5, 5, 5, 5}, {2, 5, 5, 5, 2}, {6, 5, 6, 4, 4}, {2, 5, 5, 6, 3}, {6, 5, 6, 5, 5},
+    {3, 4, 2, 1, 6}, {7, 2, 2, 2, 2}, {5, 5, 5, 5, 7}, {5, 5, 5, 5, 2}, {5, 5, 7, 7, 5}, {5, 5, 2, 5, 5},
+    {5, 5, 2, 2, 2}, {7, 1, 2, 4, 7},
+};
+
+// The rows of a character's glyph; null for one the font lacks.
+const uint8_t *GlyphRows(char c) {
+  if (c >= '0' && c <= '9') return kDigits[c - '0'];
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  return nullptr;
+}
 
 void Put(Canvas &canvas, int x, int y, Rgba c) {
   if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
@@ -72,8 +88,8 @@ int TextHeight(int pixel) { return 5 * pixel; }
 
 void DrawText(Canvas &canvas, int x, int y, const std::string &text, int pixel, Rgba colour) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') continue;
-    const uint8_t *rows = kDigits[text[i] - '0'];
+    const uint8_t *rows = GlyphRows(text[i]);
+    if (!rows) continue;
     int left = x + int(i) * 4 * pixel;
     for (int row = 0; row < 5; ++row)
       for (int column = 0; column < 3; ++column)

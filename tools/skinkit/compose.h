@@ -1,5 +1,5 @@
 // An RGBA canvas and what the preview and the sheet draw on it: images
-// with the key colour keyed out, rectangle outlines and a tiny digit font.
+// with the key colour keyed out, rectangle outlines and a tiny font.
 #ifndef TOOLS_SKINKIT_COMPOSE_H
 #define TOOLS_SKINKIT_COMPOSE_H
 
@@ -31,8 +31,9 @@ void FillRect(Canvas &canvas, int left, int top, int right, int bottom, Rgba col
 // A one-pixel frame just inside left, top, right, bottom (exclusive).
 void OutlineRect(Canvas &canvas, int left, int top, int right, int bottom, Rgba colour);
 
-// Digits 3 x 5 font pixels each with one pixel between; `pixel` is the
-// size of a font pixel. Characters other than digits are left blank.
+// Digits and letters (drawn as capitals), 3 x 5 font pixels each with one
+// pixel between; `pixel` is the size of a font pixel. Other characters are
+// left blank.
 int TextWidth(const std::string &text, int pixel);
 int TextHeight(int pixel);
 void DrawText(Canvas &canvas, int x, int y, const std::string &text, int pixel, Rgba colour);

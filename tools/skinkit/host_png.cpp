@@ -1,14 +1,15 @@
 #include "tools/skinkit/host_png.h"
 
 #include "png/formats.h"
+#include "png/parse.h"
 #include "png/png_decoder.h"
 #include "tools/skinkit/png_bytes.h"
-#include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/png_out.h"
 
 namespace {
 
-const uint8_t kColorTypeRgb = 2, kColorTypeGreyAlpha = 4, kColorTypeRgba = 6;
+const uint8_t kColorTypeGrey = 0, kColorTypeRgb = 2, kColorTypePalette = 3, kColorTypeGreyAlpha = 4,
+              kColorTypeRgba = 6;
 // Grey and alpha as they are, 8 bits each: the decoder's bitmap formats drop
 // the alpha of grey images, and a skin must not lose it unseen.
 const DWORD kGreyAlpha8 = 0x04080000, kGreyAlpha16High = 0x04100006;
@@ -18,15 +19,79 @@ std::string Describe(const PngFileInfo &png) {
          (png.interlace ? ", Adam7" : "");
 }
 
-}  // namespace
+uint32_t Crc32(const uint8_t *bytes, size_t size) {
+  static uint32_t table[256];
+  if (!table[1])
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
 
-bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
+// The container rules beyond what ReadPngInfo's walk has already held: the
+// walk reached IEND with every chunk inside the file.
+bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::string &problem) {
+  size_t at = 8;
+  int headers = 0, palettes = 0;
+  bool dataSeen = false;
+  for (size_t i = 0; i < png.chunks.size(); ++i) {
+    const PngChunkEntry &chunk = png.chunks[i];
+    size_t length = chunk.length;
+    uint32_t stored = PngReadBig32(&file[at + 8 + length]);
+    if (Crc32(&file[at + 4], 4 + length) != stored) {
+      problem = "the " + chunk.type + " chunk at byte " + std::to_string(at) + " has a wrong CRC";
+      return false;
+    }
+    at += 12 + length;
+    if (chunk.type == "IHDR") ++headers;
+    if (chunk.type == "PLTE" && (++palettes > 1 || dataSeen)) {
+      problem = "a PLTE chunk after the first PLTE or after IDAT";
+      return false;
+    }
+    if (chunk.type == "IDAT") dataSeen = true;
+    if (chunk.type == "tRNS") {
+      problem = "has a tRNS chunk; the key colour alone shows through, so leave transparency out";
+      return false;
+    }
+  }
+  if (png.chunks[0].type != "IHDR" || headers != 1) {
+    problem = "got " + std::to_string(headers) + " IHDR chunks, the first chunk " + png.chunks[0].type +
+              "; expected one IHDR, first";
+    return false;
+  }
+  if (png.colorType == kColorTypePalette && palettes == 0) {
+    problem = "a palette image without a PLTE chunk";
+    return false;
+  }
+  if ((png.colorType == kColorTypeGrey || png.colorType == kColorTypeGreyAlpha) && palettes != 0) {
+    problem = "a grey image with a PLTE chunk";
+    return false;
+  }
+  if (png.trailingBytes) {
+    problem = std::to_string(png.trailingBytes) + " bytes after IEND";
+    return false;
+  }
+  return true;
+}
+
+// The decoded image as top-down RGBA, at most `maxWidth` x `maxHeight`:
+// the bound is held at attach, before PngDecode allocates the raw data.
+bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, AuthorPng &png,
                   std::string &problem) {
   PngDecoder d;
   PngInit(&d);
-  PngAttachBytes(&d, file.data(), file.size());
-  PngDecode(&d);
-  if (d.state != PNG_STATE_DECODED) {
+  bool attached = PngAttachBytes(&d, file.data(), file.size()) != 0;
+  if (attached && (d.width > maxWidth || d.height > maxHeight)) {
+    problem = "got " + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels, expected at most " +
+              std::to_string(maxWidth) + " x " + std::to_string(maxHeight);
+    PngRelease(&d);
+    return false;
+  }
+  if (!attached || !PngDecode(&d)) {
     problem = std::string("our decoder does not read it: ") + PngErrorName(d.error);
     PngRelease(&d);
     return false;
@@ -36,14 +101,13 @@ bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std
   PngFillBitmapInfo(&d, reinterpret_cast<BITMAPINFO *>(&info), &format);
   if (d.colorType == kColorTypeGreyAlpha) format = d.bitDepth == 16 ? kGreyAlpha16High : kGreyAlpha8;
   int row = PngFindOutputFormat(format);
-  // Images of skins are small; the bound keeps every size below in range.
-  if (row < 0 || d.width == 0 || d.height == 0 || d.width > 16384 || d.height > 16384) {
-    problem = "our decoder does not read it at this size";
+  if (row < 0) {
+    problem = "our decoder has no output format for it";
     PngRelease(&d);
     return false;
   }
-  width = int(d.width);
-  height = int(d.height);
+  int width = png.width = int(d.width);
+  int height = png.height = int(d.height);
   size_t bits = kPngOutputBitsPerPixel[row];
   size_t stride = (size_t(width) * bits + 31) / 32 * 4;
   std::vector<uint8_t> pixels(stride * size_t(height), 0);
@@ -54,6 +118,7 @@ bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std
     problem = "our decoder does not read its rows";
     return false;
   }
+  std::vector<uint8_t> &rgba = png.rgba;
   rgba.assign(size_t(width) * size_t(height) * 4, 255);
   for (int y = 0; y < height; ++y) {
     const uint8_t *in = &pixels[stride * size_t(y)];
@@ -79,41 +144,79 @@ bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std
   return true;
 }
 
-bool MakeHostPng(const std::vector<uint8_t> &file, int channels, HostPng &out, std::string &problem) {
-  PngFileInfo png = ReadPngInfo(file.data(), file.size());
-  if (!png.isPng || !png.hasHeader) {
+}  // namespace
+
+bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t height, AuthorPng &png,
+                   std::string &problem) {
+  png.info = ReadPngInfo(file.data(), file.size());
+  const PngFileInfo &info = png.info;
+  if (!info.isPng) {
     problem = "not a PNG file";
     return false;
   }
+  if (!info.error.empty()) {
+    problem = "a damaged PNG file: " + info.error;
+    return false;
+  }
+  if (!WellFormed(file, info, problem)) return false;
+  bool anySize = width == 0 && height == 0;
+  if (anySize ? info.width > kAuthorPngMaxSide || info.height > kAuthorPngMaxSide
+              : info.width != width || info.height != height) {
+    problem = "got " + std::to_string(info.width) + " x " + std::to_string(info.height) + " pixels, expected " +
+              (anySize ? "at most " + std::to_string(kAuthorPngMaxSide) + " a side"
+                       : std::to_string(width) + " x " + std::to_string(height));
+    return false;
+  }
+  if (!DecodeBounded(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
+    return false;
+  for (size_t i = 3; i < png.rgba.size(); i += 4)
+    if (png.rgba[i] != 255) {
+      size_t at = i / 4;
+      problem = "pixel (" + std::to_string(at % size_t(png.width)) + ", " + std::to_string(at / size_t(png.width)) +
+                "): got alpha " + std::to_string(png.rgba[i]) +
+                ", expected 255 (the key colour alone shows through, never alpha)";
+      return false;
+    }
+  return true;
+}
+
+bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem) {
+  png.info = ReadPngInfo(file.data(), file.size());
+  if (!png.info.isPng) {
+    problem = "not a PNG file";
+    return false;
+  }
+  return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
+}
+
+bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
+                  std::string &problem) {
+  AuthorPng png;
+  if (!DecodeAuthorPng(file, png, problem)) return false;
+  width = png.width, height = png.height;
+  rgba = std::move(png.rgba);
+  return true;
+}
+
+bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,
+                 std::string &problem) {
+  AuthorPng png;
+  if (!ReadAuthorPng(file, width, height, png, problem)) return false;
   uint8_t wanted = channels == 3 ? kColorTypeRgb : kColorTypeRgba;
-  if (png.bitDepth == 8 && png.colorType == wanted && png.interlace == 0) {
+  if (png.info.bitDepth == 8 && png.info.colorType == wanted && png.info.interlace == 0) {
     out.bytes = file;
     out.converted = false;
     return true;
   }
-  for (const PngChunkEntry &chunk : png.chunks)
-    if (chunk.type == "tRNS") {
-      problem = "has a tRNS chunk; a skin shows through by the key colour alone, so leave transparency out";
-      return false;
-    }
-  int width, height;
-  std::vector<uint8_t> rgba;
-  if (!DecodeToRgba(file, width, height, rgba, problem)) return false;
   std::vector<uint8_t> pixels;
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    if (channels == 3 && rgba[i + 3] != 255) {
-      size_t at = i / 4;
-      problem = "pixel (" + std::to_string(at % size_t(width)) + ", " + std::to_string(at / size_t(width)) +
-                ") has alpha " + std::to_string(rgba[i + 3]) + ", 255 expected (an RGB image keeps no alpha)";
-      return false;
-    }
-    pixels.insert(pixels.end(), rgba.begin() + long(i), rgba.begin() + long(i) + channels);
-  }
-  if (!EncodePng(width, height, channels, pixels.data(), out.bytes)) {
+  pixels.reserve(png.rgba.size() / 4 * size_t(channels));
+  for (size_t i = 0; i < png.rgba.size(); i += 4)
+    pixels.insert(pixels.end(), png.rgba.begin() + long(i), png.rgba.begin() + long(i) + channels);
+  if (!EncodePng(png.width, png.height, channels, pixels.data(), out.bytes)) {
     problem = "cannot encode it again";
     return false;
   }
   out.converted = true;
-  out.from = Describe(png);
+  out.from = Describe(png.info);
   return true;
 }

@@ -1,13 +1,38 @@
-// An author's PNG file in the form the host gets from a skin: 8 bits per
-// sample, not interlaced, RGB or RGBA. Files already in that form keep
-// their bytes; any other PNG that our decoder reads is decoded and
-// written again.
+// An author's PNG file, held to the rules every input of a skin or an
+// emoticon library must meet, and put in the form the host gets: 8 bits
+// per sample, not interlaced, RGB or RGBA. Files already in that form keep
+// their bytes; any other is decoded and written again.
 #ifndef TOOLS_SKINKIT_HOST_PNG_H
 #define TOOLS_SKINKIT_HOST_PNG_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/skinkit/png_chunks.h"
+
+// The largest side decoded when no size is asked for (a preview).
+const uint32_t kAuthorPngMaxSide = 4096;
+
+struct AuthorPng {
+  PngFileInfo info;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;  // top-down, no padding
+};
+
+// Reads a PNG file as the host's readers would have it: chunks whole with
+// true CRCs (which the skin's own decoder does not check), one IHDR first,
+// a PLTE where the colour type needs one and none where it forbids one,
+// nothing after IEND, no tRNS, and every pixel opaque, since the key colour
+// alone shows through. `width` x `height` is the size the IHDR must state,
+// checked before anything is decoded; 0 x 0 takes any size up to
+// kAuthorPngMaxSide. False with `problem` set.
+bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t height, AuthorPng &png,
+                   std::string &problem);
+
+// Decodes any PNG our decoder reads, at most kAuthorPngMaxSide a side,
+// holding it to none of the rules above: a folder shown as it is.
+bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem);
 
 struct HostPng {
   std::vector<uint8_t> bytes;
@@ -16,12 +41,12 @@ struct HostPng {
 };
 
 // `channels` is 3 (RGB) or 4 (RGBA). False with `problem` set when the file
-// is no PNG our decoder reads, or holds what the host form would lose
-// (transparency in an RGB image).
-bool MakeHostPng(const std::vector<uint8_t> &file, int channels, HostPng &out, std::string &problem);
+// breaks a rule of ReadAuthorPng.
+bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,
+                 std::string &problem);
 
-// Any PNG our decoder reads as top-down RGBA, 8 bits a sample; false with
-// `problem` set otherwise.
+// Any PNG our decoder reads as top-down RGBA, 8 bits a sample, as
+// DecodeAuthorPng reads it; false with `problem` set otherwise.
 bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
                   std::string &problem);
 

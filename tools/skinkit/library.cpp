@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/res_file.h"
-#include "tools/skintool/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -93,16 +92,6 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   }
   library.isPe = true;
   return true;
-}
-
-bool OpenLibraryFile(const std::string &path, Library &library, std::string &error) {
-  std::vector<uint8_t> bytes;
-  std::string reason;
-  if (!ReadWholeFile(path, bytes, &reason)) {
-    error = path + ": cannot read the file: " + reason;
-    return false;
-  }
-  return OpenLibraryBytes(path, std::move(bytes), library, error);
 }
 
 bool LoadLibraryModule(Library &library, std::string &error) {

@@ -38,11 +38,9 @@ struct Library {
   ~Library();
 };
 
-// Reads and parses `path`; false with `error` set when the file is missing
-// or is neither a PE image nor a .res file.
-bool OpenLibraryFile(const std::string &path, Library &library, std::string &error);
-// Reads and parses bytes that came from elsewhere (tests patch copies);
-// `name` stands in for the path in messages.
+// Parses a library's bytes; false with `error` set when they are neither a
+// PE image nor a .res file. `name` is the path in messages, and on Windows
+// the file LoadLibraryModule loads.
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
                       std::string &error);
 // Loads the module of an opened library, so that its code can run; false

@@ -1,17 +1,43 @@
-// skintool pack and unpack as functions, so that tests see their findings
-// as the commands print them.
+// Pack and unpack on bytes: a folder's files in, a library's bytes out, and
+// back. The front ends (skintool, the web page) read and write the files.
 #ifndef TOOLS_SKINKIT_PACK_H
 #define TOOLS_SKINKIT_PACK_H
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-struct PackRequest {
-  std::string folder, output;
-  std::string templatePath;  // empty: the brevane.dll built with skintool
+#include "tools/skinkit/library.h"
+
+// A folder as pack reads it and unpack writes it, by file name: note.png,
+// icons.png, glyphs.png, buttons.png and skin.ini for a skin; 8001.png to
+// 8121.png for emoticons.
+struct FolderFiles {
+  std::map<std::string, std::vector<uint8_t>> files;
+  // Files the front end could not read, with the system's reason; a name in
+  // neither map is simply not there.
+  std::map<std::string, std::string> unreadable;
+};
+
+// Skin when the folder has any file of a skin, emoticons when it has any
+// picture 8001.png to 8121.png and nothing of a skin.
+LibraryKind FolderKind(const FolderFiles &folder);
+
+// The seam through which the checks run the packed library's code. With no
+// stage the platform layer's in-memory module serves (natively, in wasm).
+// On Windows the system's loader opens files only, so skintool.exe stages
+// the bytes in a file of its own and returns its path, and the checks load
+// what the host will load; without a stage there the library does not load
+// and pack refuses it.
+struct PackRunner {
+  bool (*stage)(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) = nullptr;
+  void *context = nullptr;
 };
 
 struct PackOutcome {
+  std::vector<uint8_t> bytes;  // the library; empty unless packed
   // One line per problem, each naming the file or the line of skin.ini to
   // mend ("skin.ini:14: ...", "buttons.png: ..."); the template's name for
   // what lies in the template.
@@ -21,12 +47,26 @@ struct PackOutcome {
   size_t resourceCount = 0;
 };
 
-// True when the output was written; it is written only when there is no
-// problem, and otherwise a file of that name is left as it was.
-bool PackSkin(const PackRequest &request, PackOutcome &outcome);
+// A skin folder into a library made from the template (a skin library):
+// its code stays as it is, its resources are the folder's. True with
+// `bytes` set when every check of the packed library passed; the bytes are
+// the same for the same inputs.
+bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes,
+              const std::string &templateName, const PackRunner &runner, PackOutcome &outcome);
+// An emoticon folder into a library made from the template (an emoticon
+// library), whose bitmap headers and row padding each picture keeps.
+bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes,
+                   const std::string &templateName, const PackRunner &runner, PackOutcome &outcome);
 
-// The folder back from a skin library; false with `problems` set, and then
-// nothing written.
-bool UnpackSkin(const std::string &library, const std::string &folder, std::vector<std::string> &problems);
+struct UnpackOutcome {
+  LibraryKind kind = LibraryKind::kUnknown;
+  FolderFiles folder;  // filled only when every file could be made
+  std::vector<std::string> problems;
+};
+
+// A skin library's four PNG files as stored and its skin.ini, or an
+// emoticon library's pictures as 8001.png to 8121.png. False with
+// `problems` set and no files.
+bool UnpackLibrary(const std::string &name, std::vector<uint8_t> bytes, UnpackOutcome &outcome);
 
 #endif  // TOOLS_SKINKIT_PACK_H

@@ -1,11 +1,15 @@
 // skintool preview: the paper with its key colour keyed out, the icons in
 // the row of cells, the glyph pair and the button strip in their areas, as
-// the library's GetPNGSkin and GetRectangle give them.
+// the library's GetPNGSkin and GetRectangle give them, or as a folder's
+// files hold them.
 #include "tools/skinkit/preview.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "tools/skinkit/host_png.h"
+#include "tools/skinkit/skin_folder.h"
 
 namespace {
 
@@ -34,11 +38,21 @@ bool SkinImage(const Library &library, uint16_t id, Image &image, std::vector<st
   return read;
 }
 
-void Overlay(Canvas &canvas, const Preview &preview, const std::vector<std::pair<uint16_t, RECT>> &rects,
-             int scale) {
+// A label that fits the rectangle: the whole name, else its number
+// ("cell 3" gives "3"), else its first word.
+std::string FittingLabel(const std::string &name, int width, int pixel) {
+  if (TextWidth(name, pixel) + 2 <= width) return name;
+  size_t space = name.find_last_of(' ');
+  if (space == std::string::npos) return name;
+  std::string last = name.substr(space + 1);
+  if (!last.empty() && last.find_first_not_of("0123456789") == std::string::npos) return last;
+  return name.substr(0, name.find(' '));
+}
+
+void Overlay(Canvas &canvas, const Preview &preview, const SkinParts &parts, int scale) {
   int pixel = std::max(1, scale / 2);
   size_t colour = 0;
-  for (const auto &entry : rects) {
+  for (const auto &entry : parts.rects) {
     const RECT &r = entry.second;
     Rgba c = kOutlineColours[colour++ % (sizeof kOutlineColours / sizeof kOutlineColours[0])];
     int left = (r.left + preview.originX) * scale, top = (r.top + preview.originY) * scale;
@@ -46,7 +60,9 @@ void Overlay(Canvas &canvas, const Preview &preview, const std::vector<std::pair
     OutlineRect(canvas, left, top, right, bottom, c);
     // The label on a box of the outline's colour at the top-left corner,
     // inside the rectangle so neighbours do not cover each other's.
-    std::string label = std::to_string(entry.first);
+    auto name = parts.labels.find(entry.first);
+    std::string label = name == parts.labels.end() ? std::to_string(entry.first)
+                                                   : FittingLabel(name->second, right - left, pixel);
     int x = left + 1, y = top + 1;
     FillRect(canvas, x, y, x + TextWidth(label, pixel) + 2, y + TextHeight(pixel) + 2, c);
     DrawText(canvas, x + 1, y + 1, label, pixel, Rgba{255, 255, 255, 255});
@@ -55,22 +71,77 @@ void Overlay(Canvas &canvas, const Preview &preview, const std::vector<std::pair
 
 }  // namespace
 
-bool ComposePreview(const Library &library, const PreviewOptions &options, Preview &preview,
-                    std::string &error) {
-  Image note;
-  if (!SkinImage(library, kNote, note, preview.warnings)) {
-    error = library.path + ": the note image 25000 does not decode";
-    return false;
+void SkinPartsFromLibrary(const Library &library, SkinParts &parts, std::vector<std::string> &warnings) {
+  parts.name = library.path;
+  for (uint16_t id : {kNote, kIcons, kGlyphs, kButtons}) {
+    Image image;
+    if (SkinImage(library, id, image, warnings)) parts.images[id] = std::move(image);
   }
-  std::vector<std::pair<uint16_t, RECT>> rects;
-  int64_t minX = 0, minY = 0, maxX = note.width, maxY = note.height;
   for (uint16_t id : kRectangles) {
     RECT r;
-    if (!LibraryGetRectangle(library, id, r)) {
-      preview.warnings.push_back("no rectangle " + std::to_string(id));
-      continue;
+    if (LibraryGetRectangle(library, id, r)) parts.rects.push_back({id, r});
+    else warnings.push_back("no rectangle " + std::to_string(id));
+  }
+}
+
+void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, SkinParts &parts,
+                         std::vector<std::string> &warnings) {
+  parts.name = name;
+  for (const SkinFolderImage &file : kSkinFolderImages) {
+    auto found = folder.files.find(file.file);
+    AuthorPng png;
+    std::string problem;
+    if (found == folder.files.end()) {
+      warnings.push_back(std::string(file.file) + ": not in the folder");
+    } else if (!DecodeAuthorPng(found->second, png, problem)) {
+      warnings.push_back(std::string(file.file) + ": " + problem);
+    } else {
+      Image &image = parts.images[file.id];
+      image.width = png.width, image.height = png.height;
+      image.bitCount = file.channels * 8;
+      image.rgba = std::move(png.rgba);
     }
-    rects.push_back({id, r});
+  }
+  auto ini = folder.files.find("skin.ini");
+  if (ini == folder.files.end()) {
+    warnings.push_back("skin.ini: not in the folder");
+    return;
+  }
+  SkinIni values;
+  std::vector<std::string> problems;  // the checks report them
+  ParseSkinIni(std::string(ini->second.begin(), ini->second.end()), values, problems);
+  for (uint16_t id : kRectangles)
+    for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
+      const SkinFolderValue &value = kSkinFolderValues[i];
+      const SkinIni::Entry &entry = values.entries[i];
+      if (value.id != id || value.kind != SkinValueKind::kRect) continue;
+      if (entry.line <= 0) {
+        warnings.push_back("skin.ini: no usable '" + std::string(value.name) + "'");
+        continue;
+      }
+      parts.rects.push_back({id, RECT{entry.numbers[0], entry.numbers[1], entry.numbers[2], entry.numbers[3]}});
+      parts.labels[id] = value.name;
+    }
+}
+
+bool ComposePreview(const Library &library, const PreviewOptions &options, Preview &preview,
+                    std::string &error) {
+  SkinParts parts;
+  SkinPartsFromLibrary(library, parts, preview.warnings);
+  return ComposePreview(parts, options, preview, error);
+}
+
+bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Preview &preview, std::string &error) {
+  auto noteFound = parts.images.find(kNote);
+  if (noteFound == parts.images.end()) {
+    error = parts.name + ": the note image 25000 does not decode";
+    return false;
+  }
+  const Image &note = noteFound->second;
+  const std::vector<std::pair<uint16_t, RECT>> &rects = parts.rects;
+  int64_t minX = 0, minY = 0, maxX = note.width, maxY = note.height;
+  for (const auto &entry : rects) {
+    const RECT &r = entry.second;
     minX = std::min<int64_t>(minX, r.left);
     minY = std::min<int64_t>(minY, r.top);
     maxX = std::max<int64_t>(maxX, r.right);
@@ -80,7 +151,7 @@ bool ComposePreview(const Library &library, const PreviewOptions &options, Previ
   // canvas of gigabytes.
   const int kLimit = 4096;
   if (maxX - minX > kLimit || maxY - minY > kLimit) {
-    error = library.path + ": the layout rectangles span more than 4096 pixels";
+    error = parts.name + ": the layout rectangles span more than 4096 pixels";
     return false;
   }
   preview.originX = int(-minX);
@@ -94,32 +165,35 @@ bool ComposePreview(const Library &library, const PreviewOptions &options, Previ
       }
     return false;
   };
+  auto image = [&](uint16_t id) {
+    auto found = parts.images.find(id);
+    return found == parts.images.end() ? nullptr : &found->second;
+  };
   int ox = preview.originX, oy = preview.originY;
   DrawImage(canvas, note, 0, 0, note.width, note.height, ox, oy);
 
   // Icon k into cell k: square icons at the cell's left, centred in its
   // height; the icon pitch equals the cell pitch.
-  Image icons;
-  if (SkinImage(library, kIcons, icons, preview.warnings)) {
-    int side = icons.height;
+  if (const Image *icons = image(kIcons)) {
+    int side = icons->height;
     for (int k = 0; k < 7; ++k) {
       RECT cell;
       if (!find(kCells[k], cell)) continue;
       int top = cell.top + (int(cell.bottom - cell.top) - side) / 2;
-      DrawImage(canvas, icons, k * side, 0, side, side, cell.left + ox, top + oy);
+      DrawImage(canvas, *icons, k * side, 0, side, side, cell.left + ox, top + oy);
     }
   }
-  Image glyphs, buttons;
   RECT area;
-  if (SkinImage(library, kGlyphs, glyphs, preview.warnings) && find(kGlyphArea, area))
-    DrawImage(canvas, glyphs, 0, 0, glyphs.width, glyphs.height, area.left + ox, area.top + oy);
-  if (SkinImage(library, kButtons, buttons, preview.warnings) && find(kButtonArea, area)) {
-    int left = area.left + (int(area.right - area.left) - buttons.width) / 2;
-    int top = area.top + (int(area.bottom - area.top) - buttons.height) / 2;
-    DrawImage(canvas, buttons, 0, 0, buttons.width, buttons.height, left + ox, top + oy);
+  const Image *glyphs = image(kGlyphs), *buttons = image(kButtons);
+  if (glyphs && find(kGlyphArea, area))
+    DrawImage(canvas, *glyphs, 0, 0, glyphs->width, glyphs->height, area.left + ox, area.top + oy);
+  if (buttons && find(kButtonArea, area)) {
+    int left = area.left + (int(area.right - area.left) - buttons->width) / 2;
+    int top = area.top + (int(area.bottom - area.top) - buttons->height) / 2;
+    DrawImage(canvas, *buttons, 0, 0, buttons->width, buttons->height, left + ox, top + oy);
   }
 
   preview.canvas = Scaled(canvas, options.scale);
-  if (options.overlay) Overlay(preview.canvas, preview, rects, options.scale);
+  if (options.overlay) Overlay(preview.canvas, preview, parts, options.scale);
   return true;
 }

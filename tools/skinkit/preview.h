@@ -2,11 +2,15 @@
 #ifndef TOOLS_SKINKIT_PREVIEW_H
 #define TOOLS_SKINKIT_PREVIEW_H
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/skinkit/compose.h"
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/pack.h"
 
 struct PreviewOptions {
   int scale = 1;
@@ -22,8 +26,24 @@ struct Preview {
   std::vector<std::string> warnings;  // parts that could not be drawn
 };
 
-// The library's module must be loaded (LoadLibraryModule). False with
-// `error` set when there is no note image to draw on.
+// What a preview draws: the skin's images and layout rectangles by id, from
+// a library's exports or straight from a folder.
+struct SkinParts {
+  std::string name;                           // the library or folder, for messages
+  std::map<uint16_t, Image> images;           // those that could be read
+  std::vector<std::pair<uint16_t, RECT>> rects;
+  std::map<uint16_t, std::string> labels;     // the overlay's; the id where none
+};
+
+// The library's module must be loaded (LoadLibraryModule).
+void SkinPartsFromLibrary(const Library &library, SkinParts &parts, std::vector<std::string> &warnings);
+// The folder's images decoded as they are, whatever checks they fail, and
+// its skin.ini's rectangles labelled by their names there.
+void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, SkinParts &parts,
+                         std::vector<std::string> &warnings);
+
+// False with `error` set when there is no note image to draw on.
+bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Preview &preview, std::string &error);
 bool ComposePreview(const Library &library, const PreviewOptions &options, Preview &preview,
                     std::string &error);
 

@@ -1,26 +1,19 @@
-// skintool unpack: a skin library written out as the folder pack reads:
-// the four PNG files exactly as stored, and skin.ini.
+// Unpack: a library written out as the folder pack reads. A skin gives its
+// four PNG files exactly as stored and skin.ini; an emoticon library gives
+// each bitmap as an RGB PNG named by its id.
 #include <string>
 #include <vector>
 
-#include "tools/skinkit/library.h"
+#include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/pack.h"
+#include "tools/skinkit/pixels.h"
+#include "tools/skinkit/png_out.h"
 #include "tools/skinkit/skin_folder.h"
-#include "tools/skintool/file_io.h"
 
-bool UnpackSkin(const std::string &path, const std::string &folder, std::vector<std::string> &problems) {
-  Library library;
-  std::string error;
-  if (!OpenLibraryFile(path, library, error)) {
-    problems.push_back(error);
-    return false;
-  }
-  std::string name = BaseName(library.path);
-  if (DetectKind(library) != LibraryKind::kSkin) {
-    problems.push_back(name + ": not a skin library");
-    return false;
-  }
-  std::vector<std::vector<uint8_t>> images;
+namespace {
+
+void UnpackSkin(const Library &library, const std::string &name, UnpackOutcome &outcome) {
+  std::vector<std::string> &problems = outcome.problems;
   for (const SkinFolderImage &image : kSkinFolderImages) {
     const uint8_t *data;
     size_t size;
@@ -28,7 +21,7 @@ bool UnpackSkin(const std::string &path, const std::string &folder, std::vector<
       problems.push_back(name + ": no RCDATA " + std::to_string(image.id) + " for " + image.file);
       continue;
     }
-    images.emplace_back(data, data + size);
+    outcome.folder.files[image.file].assign(data, data + size);
   }
   SkinIni ini;
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
@@ -42,13 +35,47 @@ bool UnpackSkin(const std::string &path, const std::string &folder, std::vector<
     else if (!SkinValueFromRecord(value, data, size, ini.entries[i], problem))
       problems.push_back(name + ": " + problem);
   }
-  if (!problems.empty()) return false;
-  std::string iniText = FormatSkinIni(ini);
-  bool written = MakeDirectory(folder);
-  for (size_t i = 0; written && i < images.size(); ++i)
-    written = WriteWholeFile(JoinPath(folder, kSkinFolderImages[i].file), images[i]);
-  written = written &&
-            WriteWholeFile(JoinPath(folder, "skin.ini"), std::vector<unsigned char>(iniText.begin(), iniText.end()));
-  if (!written) problems.push_back("cannot write into " + folder);
-  return written;
+  std::string text = FormatSkinIni(ini);
+  outcome.folder.files["skin.ini"].assign(text.begin(), text.end());
+}
+
+void UnpackEmoticons(const Library &library, const std::string &name, UnpackOutcome &outcome) {
+  for (uint16_t id = kFirstEmoticon; id <= kLastEmoticon; ++id) {
+    std::string subject = name + ": BITMAP " + std::to_string(id);
+    const uint8_t *data;
+    size_t size;
+    Image image;
+    std::string error;
+    if (!FindResourceData(library, kTypeBitmap, id, data, size)) {
+      outcome.problems.push_back(subject + ": missing");
+      continue;
+    }
+    if (!ImageFromDibResource(data, size, image, error)) {
+      outcome.problems.push_back(subject + ": " + error);
+      continue;
+    }
+    std::vector<uint8_t> rgb;
+    rgb.reserve(image.rgba.size() / 4 * 3);
+    for (size_t i = 0; i < image.rgba.size(); i += 4) rgb.insert(rgb.end(), &image.rgba[i], &image.rgba[i] + 3);
+    if (!EncodePng(image.width, image.height, 3, rgb.data(), outcome.folder.files[EmoticonFileName(id)]))
+      outcome.problems.push_back(subject + ": cannot encode it as PNG");
+  }
+}
+
+}  // namespace
+
+bool UnpackLibrary(const std::string &name, std::vector<uint8_t> bytes, UnpackOutcome &outcome) {
+  Library library;
+  std::string error;
+  if (!OpenLibraryBytes(name, std::move(bytes), library, error)) {
+    outcome.problems.push_back(error);
+    return false;
+  }
+  std::string shown = BaseName(name);
+  outcome.kind = DetectKind(library);
+  if (outcome.kind == LibraryKind::kSkin) UnpackSkin(library, shown, outcome);
+  else if (outcome.kind == LibraryKind::kEmoticons) UnpackEmoticons(library, shown, outcome);
+  else outcome.problems.push_back(shown + ": neither a skin library nor an emoticon library");
+  if (!outcome.problems.empty()) outcome.folder = FolderFiles();
+  return outcome.problems.empty();
 }

@@ -5,6 +5,7 @@
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/library.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_file.h"
 
 int RunCheck(int argc, char **argv) {
   if (argc != 1 || argv[0][0] == '-') return PrintUsage("check");

@@ -11,10 +11,10 @@ const SkintoolCommand kCommands[] = {
     {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device]", RunDecode},
     {"info", "LIB.dll", RunInfo},
     {"check", "LIB.dll", RunCheck},
-    {"preview", "SKIN.dll -o NOTE.png [--scale N] [--overlay]", RunPreview},
+    {"preview", "SKIN.dll|DIR -o NOTE.png [--scale N] [--overlay]", RunPreview},
     {"sheet", "EMOTICONS.dll -o SHEET.png [--scale N]", RunSheet},
-    {"unpack", "SKIN.dll DIR", RunUnpack},
-    {"pack", "DIR -o SKIN.dll [--template LIB.dll]", RunPack},
+    {"unpack", "LIB.dll DIR [--force]", RunUnpack},
+    {"pack", "DIR -o LIB.dll [--template LIB.dll]", RunPack},
 };
 }  // namespace
 

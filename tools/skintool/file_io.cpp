@@ -1,32 +1,137 @@
 #include "tools/skintool/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <process.h>
 #include <windows.h>
 #else
-#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+unsigned failWriteAt = 0;
+
 // The C library's text for errno, which both targets set on a failed
-// fopen, fread or fwrite. Called right after the failing call.
+// open, read or write. Called right after the failing call.
 bool FailWithReason(std::string *reason) {
   if (reason) *reason = errno ? strerror(errno) : "unknown error";
   return false;
 }
+
+#ifdef _WIN32
+// The system's text for GetLastError, without its line end.
+std::string LastErrorText() {
+  DWORD code = GetLastError();
+  char text[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
+  return length ? std::string(text, length) : "error " + std::to_string(code);
+}
+#endif
+
+// Writes all bytes to an open descriptor; the injected fault stands for a
+// full disk.
+bool WriteAll(int fd, const std::vector<unsigned char> &bytes) {
+  if (failWriteAt && --failWriteAt == 0) {
+    errno = ENOSPC;
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    size_t chunk = bytes.size() - done < 1u << 20 ? bytes.size() - done : 1u << 20;
+#ifdef _WIN32
+    int wrote = _write(fd, bytes.data() + done, unsigned(chunk));
+#else
+    ssize_t wrote = write(fd, bytes.data() + done, chunk);
+#endif
+    if (wrote <= 0) {
+      if (wrote == 0) errno = ENOSPC;
+      return false;
+    }
+    done += size_t(wrote);
+  }
+  return true;
+}
+
+// Creates `path`, which must not exist, and writes the bytes; on failure
+// nothing is left of it. errno tells why.
+bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &bytes) {
+  errno = 0;
+  int flags = O_WRONLY | O_CREAT | O_EXCL;
+#ifdef _WIN32
+  int fd = _open(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+#endif
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes);
+  int saved = errno;
+#ifdef _WIN32
+  if (_close(fd) != 0 && ok) ok = false, saved = errno;
+#else
+  if (close(fd) != 0 && ok) ok = false, saved = errno;
+#endif
+  if (!ok) {
+    remove(path.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+unsigned ProcessId() {
+#if defined(_WIN32)
+  return unsigned(_getpid());
+#elif defined(__wasi__)
+  return 0;  // one process only; the serial keeps names apart
+#else
+  return unsigned(getpid());
+#endif
+}
+
+// "dir/.name.PID-N.tmp" beside `target`.
+std::string UniqueNameBeside(const std::string &target, unsigned serial) {
+  std::string path = target;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  size_t slash = path.find_last_of("/\\");
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + base + "." + std::to_string(ProcessId()) + "-" + std::to_string(serial) + ".tmp";
+}
+
+unsigned nextSerial = 0;
+const unsigned kUniqueTries = 1000;
+
 }  // namespace
 
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason) {
+void FailFileWriteAt(unsigned n) { failWriteAt = n; }
+
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
   errno = 0;
   FILE *file = fopen(path.c_str(), "rb");
   if (!file) return FailWithReason(reason);
   bytes.clear();
   unsigned char buffer[65536];
   size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if (got > limit - bytes.size()) {
+      fclose(file);
+      bytes.clear();
+      if (reason) *reason = "larger than " + std::to_string(limit) + " bytes";
+      return false;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
   if (ferror(file)) {
     FailWithReason(reason);
     fclose(file);
@@ -37,14 +142,42 @@ bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, s
 }
 
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes, std::string *reason) {
-  errno = 0;
-  FILE *file = fopen(path.c_str(), "wb");
-  if (!file) return FailWithReason(reason);
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (!ok) FailWithReason(reason);
-  if (fclose(file) != 0 && ok) ok = FailWithReason(reason);
-  if (!ok) remove(path.c_str());
-  return ok;
+  std::string temporary, why;
+  if (!WriteUniqueFileBeside(path, bytes, temporary, why)) {
+    if (reason) *reason = why;
+    return false;
+  }
+  if (MoveFileOver(temporary, path, reason)) return true;
+  remove(temporary.c_str());
+  return false;
+}
+
+bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned char> &bytes, std::string &path,
+                           std::string &reason) {
+  for (unsigned i = 0; i < kUniqueTries; ++i) {
+    path = UniqueNameBeside(target, nextSerial++);
+    if (WriteNewFile(path, bytes)) return true;
+    if (errno != EEXIST) break;
+  }
+  FailWithReason(&reason);
+  path.clear();
+  return false;
+}
+
+bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std::string &reason) {
+  for (unsigned i = 0; i < kUniqueTries; ++i) {
+    path = UniqueNameBeside(target, nextSerial++);
+    errno = 0;
+#ifdef _WIN32
+    if (_mkdir(path.c_str()) == 0) return true;
+#else
+    if (mkdir(path.c_str(), 0777) == 0) return true;
+#endif
+    if (errno != EEXIST) break;
+  }
+  FailWithReason(&reason);
+  path.clear();
+  return false;
 }
 
 bool MakeDirectory(const std::string &path) {
@@ -59,12 +192,121 @@ bool MakeDirectory(const std::string &path) {
 #endif
 }
 
-bool MoveFileOver(const std::string &from, const std::string &to) {
+bool MoveFileOver(const std::string &from, const std::string &to, std::string *reason) {
 #ifdef _WIN32
   // rename() on Windows refuses to replace an existing file.
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (reason) *reason = LastErrorText();
+  return false;
 #else
-  return rename(from.c_str(), to.c_str()) == 0;
+#ifndef __wasi__  // WASI has no permissions to keep
+  // rename() gives the new file's permissions; keep those of the file it
+  // replaces.
+  struct stat old;
+  if (lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && chmod(from.c_str(), old.st_mode & 07777) != 0)
+    return FailWithReason(reason);
+#endif
+  return rename(from.c_str(), to.c_str()) == 0 || FailWithReason(reason);
+#endif
+}
+
+bool MoveDirectory(const std::string &from, const std::string &to, std::string &reason) {
+#ifdef _WIN32
+  // MoveFileEx moves a directory only to a name where nothing is.
+  RemoveDirectoryA(to.c_str());
+  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
+  reason = LastErrorText();
+  return false;
+#else
+  return rename(from.c_str(), to.c_str()) == 0 || FailWithReason(&reason);
+#endif
+}
+
+bool RemoveEmptyDirectory(const std::string &path) {
+#ifdef _WIN32
+  return RemoveDirectoryA(path.c_str()) != 0;
+#else
+  return rmdir(path.c_str()) == 0;
+#endif
+}
+
+PathKind KindOfPath(const std::string &path, std::string *reason) {
+#ifdef _WIN32
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (reason) *reason = LastErrorText();
+    return PathKind::kNone;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::kLink;
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+#else
+  struct stat info;
+  errno = 0;
+  if (lstat(path.c_str(), &info) != 0) {
+    FailWithReason(reason);
+    return PathKind::kNone;
+  }
+  if (S_ISLNK(info.st_mode)) return PathKind::kLink;
+  if (S_ISDIR(info.st_mode)) return PathKind::kDirectory;
+  return S_ISREG(info.st_mode) ? PathKind::kFile : PathKind::kOther;
+#endif
+}
+
+bool IsReadOnlyFile(const std::string &path) {
+#ifdef _WIN32
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+  // By the permission bits, not access(), which lets root write anything.
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+#endif
+}
+
+bool SameFile(const std::string &a, const std::string &b) {
+#ifdef _WIN32
+  auto identity = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION x, y;
+  return identity(a, x) && identity(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+#else
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+#endif
+}
+
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason) {
+  names.clear();
+#ifdef _WIN32
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = LastErrorText();
+    return false;
+  }
+  do {
+    std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return true;
+#else
+  errno = 0;
+  DIR *dir = opendir(path.c_str());
+  if (!dir) return FailWithReason(&reason);
+  while (dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return true;
 #endif
 }
 

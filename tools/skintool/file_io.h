@@ -1,22 +1,57 @@
 #ifndef TOOLS_SKINTOOL_FILE_IO_H
 #define TOOLS_SKINTOOL_FILE_IO_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Reads a whole file; false when it cannot be opened or read, with the
-// system's reason in `reason` when one is asked for.
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason = nullptr);
-// Writes a whole file; false when it cannot be created or written, with the
-// system's reason in `reason` when one is asked for.
+// system's reason in `reason` when one is asked for. A file of more than
+// `limit` bytes is refused as soon as the reading passes the limit.
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason = nullptr,
+                   size_t limit = SIZE_MAX);
+// Writes a whole file through a unique temporary one moved over it, so that
+// a failure leaves what was there; false with the system's reason in
+// `reason` when one is asked for.
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes,
                     std::string *reason = nullptr);
+// Writes the bytes into a file of a new, unique name beside `target`
+// ("dir/.skin.dll.1234-1.tmp"), created exclusively so that no file there
+// is touched; on failure nothing is left. `path` is the name it got.
+bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned char> &bytes, std::string &path,
+                           std::string &reason);
+// Creates a new, unique, empty directory beside `target` in the same way.
+bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std::string &reason);
 
 // "folder/file", with no second separator when the folder ends in one.
 std::string JoinPath(const std::string &folder, const std::string &file);
 // Creates a directory; true also when it is there already.
 bool MakeDirectory(const std::string &path);
-// Moves `from` over `to`, replacing what was there in one step.
-bool MoveFileOver(const std::string &from, const std::string &to);
+// Moves `from` over `to`, replacing what was there in one step; a file
+// replaced keeps its permissions.
+bool MoveFileOver(const std::string &from, const std::string &to, std::string *reason = nullptr);
+// Moves a directory to a name where nothing is, or where an empty
+// directory is.
+bool MoveDirectory(const std::string &from, const std::string &to, std::string &reason);
+// Removes an empty directory.
+bool RemoveEmptyDirectory(const std::string &path);
+
+enum class PathKind { kNone, kFile, kDirectory, kLink, kOther };
+// What lies at `path`, links not followed; kNone with the system's reason
+// when nothing can be seen there.
+PathKind KindOfPath(const std::string &path, std::string *reason = nullptr);
+// A file no one may write to (no write permission, or read-only on
+// Windows).
+bool IsReadOnlyFile(const std::string &path);
+// True when both paths name one file, whatever the names (links, "./").
+bool SameFile(const std::string &a, const std::string &b);
+// The names in a directory, "." and ".." left out; false with the reason
+// when it cannot be listed.
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason);
+
+// For tests: write number `n` of file bytes (1 = the next one) fails as on
+// a full disk; 0 disarms.
+void FailFileWriteAt(unsigned n);
 
 #endif  // TOOLS_SKINTOOL_FILE_IO_H

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_file.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/skin_records.h"

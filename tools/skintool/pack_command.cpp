@@ -1,10 +1,10 @@
-// skintool pack DIR -o SKIN.dll [--template LIB.dll]: prints what pack
+// skintool pack DIR -o LIB.dll [--template LIB.dll]: prints what pack
 // converted and found, and whether the output was written.
 #include <cstdio>
 #include <string>
 
-#include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/pack_files.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ int RunPack(int argc, char **argv) {
   PackRequest request;
   if (!ParsePackArguments(argc, argv, request)) return PrintUsage("pack");
   PackOutcome outcome;
-  bool written = PackSkin(request, outcome);
+  LibraryKind kind;
+  bool written = PackFolderToFile(request, outcome, kind);
   for (const std::string &c : outcome.conversions) printf("%s\n", c.c_str());
   for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
   if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
@@ -33,6 +34,7 @@ int RunPack(int argc, char **argv) {
     fprintf(stderr, "skintool: %s not written\n", request.output.c_str());
     return 1;
   }
-  printf("%s: %zu resources, every check passed\n", request.output.c_str(), outcome.resourceCount);
+  printf("%s: %s library, %zu resources, every check passed\n", request.output.c_str(),
+         kind == LibraryKind::kSkin ? "skin" : "emoticon", outcome.resourceCount);
   return 0;
 }

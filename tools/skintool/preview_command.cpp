@@ -1,11 +1,71 @@
-// skintool preview SKIN -o OUT.png: the composed note written as a PNG file.
+// skintool preview SKIN.dll|DIR -o OUT.png: the composed note written as a
+// PNG file. A folder is drawn from its files as they are, and checked as
+// pack checks it; its failures are printed and give status 1, but the
+// preview is written all the same.
 #include <cstdio>
 #include <string>
 
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
+#include "tools/skintool/pack_files.h"
 #include "tools/skintool/png_file.h"
+
+namespace {
+
+// The library's parts through its own exports; false when it has none.
+bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, Preview &preview) {
+  std::string error;
+  if (!OpenLibraryFile(input, library, error)) {
+    fprintf(stderr, "skintool: %s\n", error.c_str());
+    return false;
+  }
+  if (DetectKind(library) != LibraryKind::kSkin) {
+    fprintf(stderr, "skintool: %s is not a skin library (%s); preview needs one\n", input.c_str(),
+            DetectKind(library) == LibraryKind::kEmoticons ? "it holds emoticon bitmaps; try sheet"
+                                                           : "no note image, no skin records");
+    return false;
+  }
+  if (!LoadLibraryModule(library, error)) {
+    fprintf(stderr, "skintool: %s\n", error.c_str());
+    return false;
+  }
+  if (!LibraryHasSkinExports(library)) {
+    fprintf(stderr, "skintool: %s does not export GetPNGSkin and GetRectangle\n", input.c_str());
+    return false;
+  }
+  SkinPartsFromLibrary(library, parts, preview.warnings);
+  return true;
+}
+
+// The folder's parts, and pack's verdict on it printed; `failed` when pack
+// would refuse it.
+bool FolderParts(const std::string &input, const std::string &output, SkinParts &parts, Preview &preview,
+                 bool &failed) {
+  FolderFiles folder;
+  std::string error;
+  if (!ReadFolder(input, folder, error)) {
+    fprintf(stderr, "skintool: %s\n", error.c_str());
+    return false;
+  }
+  if (FolderKind(folder) != LibraryKind::kSkin) {
+    fprintf(stderr, "skintool: %s is not a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini)\n",
+            input.c_str());
+    return false;
+  }
+  SkinPartsFromFolder(input, folder, parts, preview.warnings);
+  PackOutcome outcome;
+  std::string staged;
+  failed = !PackFolderInMemory(folder, LibraryKind::kSkin, "", output, outcome, staged);
+  if (!staged.empty()) remove(staged.c_str());
+  for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
+  if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
+  return true;
+}
+
+}  // namespace
 
 int RunPreview(int argc, char **argv) {
   RenderArguments arguments;
@@ -15,39 +75,27 @@ int RunPreview(int argc, char **argv) {
   options.scale = arguments.scale;
   options.overlay = arguments.overlay;
 
-  Library library;
-  std::string error;
-  if (!OpenLibraryFile(input, library, error)) {
-    fprintf(stderr, "skintool: %s\n", error.c_str());
-    return 1;
-  }
-  if (DetectKind(library) != LibraryKind::kSkin) {
-    fprintf(stderr, "skintool: %s is not a skin library (%s); preview needs one\n", input.c_str(),
-            DetectKind(library) == LibraryKind::kEmoticons ? "it holds emoticon bitmaps; try sheet"
-                                                           : "no note image, no skin records");
-    return 1;
-  }
-  if (!LoadLibraryModule(library, error)) {
-    fprintf(stderr, "skintool: %s\n", error.c_str());
-    return 1;
-  }
-  if (!LibraryHasSkinExports(library)) {
-    fprintf(stderr, "skintool: %s does not export GetPNGSkin and GetRectangle\n", input.c_str());
-    return 1;
-  }
+  Library library;  // kept loaded while its parts are drawn
+  SkinParts parts;
   Preview preview;
-  bool composed = ComposePreview(library, options, preview, error);
+  bool failed = false;
+  bool folder = KindOfPath(input) == PathKind::kDirectory;
+  if (folder ? !FolderParts(input, output, parts, preview, failed) : !LibraryParts(input, library, parts, preview))
+    return 1;
+  std::string error;
+  bool composed = ComposePreview(parts, options, preview, error);
   for (const std::string &w : preview.warnings) fprintf(stderr, "skintool: warning: %s\n", w.c_str());
   if (!composed) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return 1;
   }
-  if (!WritePng(output, preview.canvas)) {
-    fprintf(stderr, "skintool: cannot write %s\n", output.c_str());
+  std::string reason;
+  if (!WritePng(output, preview.canvas, &reason)) {
+    fprintf(stderr, "skintool: cannot write %s: %s\n", output.c_str(), reason.c_str());
     return 1;
   }
-  printf("%s: %d x %d, note image at (%d, %d)%s\n", output.c_str(), preview.canvas.width,
+  printf("%s: %d x %d, note image at (%d, %d)%s%s\n", output.c_str(), preview.canvas.width,
          preview.canvas.height, preview.originX * options.scale, preview.originY * options.scale,
-         options.overlay ? ", layout outlined" : "");
-  return 0;
+         options.overlay ? ", layout outlined" : "", failed ? "; the folder fails pack's checks" : "");
+  return failed ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_file.h"
 #include "tools/skintool/png_file.h"
 
 int RunSheet(int argc, char **argv) {
@@ -31,8 +32,9 @@ int RunSheet(int argc, char **argv) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return 1;
   }
-  if (!WritePng(output, sheet.canvas)) {
-    fprintf(stderr, "skintool: cannot write %s\n", output.c_str());
+  std::string reason;
+  if (!WritePng(output, sheet.canvas, &reason)) {
+    fprintf(stderr, "skintool: cannot write %s: %s\n", output.c_str(), reason.c_str());
     return 1;
   }
   printf("%s: %d x %d, %zu pictures\n", output.c_str(), sheet.canvas.width, sheet.canvas.height,

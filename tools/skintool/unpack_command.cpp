@@ -1,18 +1,32 @@
-// skintool unpack SKIN.dll DIR.
+// skintool unpack LIB.dll DIR [--force].
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/pack_files.h"
 
 int RunUnpack(int argc, char **argv) {
-  if (argc != 2 || !*argv[0] || !*argv[1] || argv[0][0] == '-' || argv[1][0] == '-') return PrintUsage("unpack");
-  std::vector<std::string> problems;
-  if (!UnpackSkin(argv[0], argv[1], problems)) {
-    for (const std::string &p : problems) fprintf(stderr, "skintool: %s\n", p.c_str());
+  UnpackRequest request;
+  std::vector<std::string> operands;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--force") request.force = true;
+    else if (arg.empty() || arg[0] == '-') return PrintUsage("unpack");
+    else operands.push_back(arg);
+  }
+  if (operands.size() != 2) return PrintUsage("unpack");
+  request.library = operands[0];
+  request.folder = operands[1];
+  UnpackOutcome outcome;
+  if (!UnpackToFolder(request, outcome)) {
+    for (const std::string &p : outcome.problems) fprintf(stderr, "skintool: %s\n", p.c_str());
+    fprintf(stderr, "skintool: nothing written into %s\n", request.folder.c_str());
     return 1;
   }
-  printf("%s: the four images and skin.ini written\n", argv[1]);
+  if (outcome.kind == LibraryKind::kSkin)
+    printf("%s: the four images and skin.ini written\n", request.folder.c_str());
+  else
+    printf("%s: %zu pictures written\n", request.folder.c_str(), outcome.folder.files.size());
   return 0;
 }

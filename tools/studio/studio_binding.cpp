@@ -25,6 +25,7 @@
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -313,7 +314,7 @@ STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const char *path, uint3
   if (!ReadWholeFile(Path(path, pathSize), file)) return Fail({std::string(image.file) + ": cannot read the file"});
   HostPng png;
   std::string problem;
-  if (!MakeHostPng(file, image.channels, png, problem))
+  if (!MakeHostPng(file, image.channels, 0, 0, png, problem))
     return Fail({std::string(image.file) + ": RCDATA " + std::to_string(image.id) + ": " + problem});
   JsonWriter json = Begin(true);
   json.Key("file").String(image.file).Key("converted").Bool(png.converted);
@@ -357,13 +358,16 @@ STUDIO_EXPORT("studio_format_ini") int StudioFormatIni(const char *path, uint32_
 STUDIO_EXPORT("studio_pack")
 int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize,
                const char *output, uint32_t outputSize) {
-  PackRequest request;
-  request.folder = Path(folder, folderSize);
-  request.templatePath = Path(templatePath, templateSize);
-  request.output = Path(output, outputSize);
-  if (request.templatePath.empty()) return Fail({"pack needs a template"});
+  std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
+  if (templateName.empty()) return Fail({"pack needs a template"});
+  FolderFiles files;
+  std::vector<uint8_t> templateBytes, bytes;
+  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
+    if (ReadWholeFile(JoinPath(folderPath, name), bytes)) files.files[name] = bytes;
   PackOutcome outcome;
-  bool written = PackSkin(request, outcome);
+  if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
+  bool written = PackSkin(files, templateBytes, templateName, PackRunner(), outcome) &&
+                 WriteWholeFile(Path(output, outputSize), outcome.bytes);
   JsonWriter json = Begin(written);
   json.Strings("conversions", outcome.conversions).Key("resources").Number(int64_t(outcome.resourceCount));
   json.Key("error").String(outcome.error);
@@ -375,10 +379,15 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
 // into the folder.
 STUDIO_EXPORT("studio_unpack")
 int StudioUnpack(const char *library, uint32_t librarySize, const char *folder, uint32_t folderSize) {
-  std::vector<std::string> problems;
-  bool written = UnpackSkin(Path(library, librarySize), Path(folder, folderSize), problems);
+  UnpackOutcome outcome;
+  std::vector<uint8_t> bytes;
+  std::string libraryPath = Path(library, librarySize), folderPath = Path(folder, folderSize);
+  if (!ReadWholeFile(libraryPath, bytes)) return Fail({libraryPath + ": cannot read the file"});
+  bool written = UnpackLibrary(libraryPath, std::move(bytes), outcome) && MakeDirectory(folderPath);
+  for (const auto &f : outcome.folder.files)
+    written = written && WriteWholeFile(JoinPath(folderPath, f.first), f.second);
   JsonWriter json = Begin(written);
-  Findings(json, problems);
+  Findings(json, outcome.problems);
   return Finish(json, written);
 }
 

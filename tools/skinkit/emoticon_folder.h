@@ -1,0 +1,14 @@
+// An emoticon library as a folder: one PNG file per picture, named by its
+// id, 8001.png to 8121.png.
+#ifndef TOOLS_SKINKIT_EMOTICON_FOLDER_H
+#define TOOLS_SKINKIT_EMOTICON_FOLDER_H
+
+#include <cstdint>
+#include <string>
+
+const uint16_t kFirstEmoticon = 8001, kLastEmoticon = 8121;
+const int kEmoticonSide = 18;
+
+std::string EmoticonFileName(uint16_t id);  // "8001.png"
+
+#endif  // TOOLS_SKINKIT_EMOTICON_FOLDER_H

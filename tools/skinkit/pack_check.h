@@ -1,0 +1,34 @@
+// What PackSkin and PackEmoticons share: the resource section written into
+// the template, and the packed library checked as skintool check checks it,
+// each finding put on the file or the skin.ini line it came from.
+#ifndef TOOLS_SKINKIT_PACK_CHECK_H
+#define TOOLS_SKINKIT_PACK_CHECK_H
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/pe_write.h"
+#include "tools/skinkit/pack.h"
+
+// Where each resource came from, so that a finding about it names the file
+// or the line of skin.ini to mend.
+struct PackOrigins {
+  std::vector<std::pair<std::string, std::string>> bySubject;  // "DORV_DIM 25011" -> "skin.ini:4"
+  std::set<std::string> alreadyReported;                       // subjects with a problem of their own
+  std::string fallback;                                        // the template's name
+};
+
+// Builds the library from the template and `resources` and checks it; the
+// outcome's bytes are set only when nothing is wrong. Nothing is built when
+// no resource could be made.
+bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &templateName, LibraryKind kind,
+                  const std::vector<PeResourceData> &resources, const PackOrigins &origins,
+                  const PackRunner &runner, PackOutcome &outcome);
+
+// "cannot read the file: <reason>" for a file the folder lacks or the
+// front end could not read; false when the file is there.
+bool FolderFileMissing(const FolderFiles &folder, const std::string &file, std::string &problem);
+
+#endif  // TOOLS_SKINKIT_PACK_CHECK_H

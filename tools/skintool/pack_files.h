@@ -1,0 +1,55 @@
+// Pack and unpack between files: the folder read and the library written,
+// or the library read and the folder written, each all or nothing. The work
+// on the bytes is skinkit's.
+#ifndef TOOLS_SKINTOOL_PACK_FILES_H
+#define TOOLS_SKINTOOL_PACK_FILES_H
+
+#include <string>
+#include <vector>
+
+#include "tools/skinkit/pack.h"
+
+// Bounds on what pack reads, each refused as soon as the reading passes it.
+const size_t kSkinIniLimit = 1u << 20;
+const size_t kImageFileLimit = 16u << 20;
+
+// The library built with this skintool that pack takes unless told: the
+// skin library for a skin folder, the emoticon library for an emoticon
+// folder. Beside skintool.exe on Windows; natively the Windows build's.
+std::string DefaultTemplate(LibraryKind kind);
+
+// Every file of a skin or an emoticon folder that is there; false with
+// `error` set when the folder itself cannot be read.
+bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error);
+
+// Packs a folder read already with `templatePath`, or the default template
+// when it is empty, and checks the result, writing no output. On Windows
+// the checks load a unique temporary file beside `stageBeside`, whose name
+// `staged` gives back for the caller to move or remove; elsewhere `staged`
+// is empty.
+bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templatePath,
+                        const std::string &stageBeside, PackOutcome &outcome, std::string &staged);
+
+struct PackRequest {
+  std::string folder, output;
+  std::string templatePath;  // empty: DefaultTemplate of the folder's kind
+};
+
+// Packs the folder into `output`. True when it was written; it is written
+// only when there is no problem, through a unique temporary file beside it,
+// and otherwise whatever was there is left as it was. An output that is a
+// symbolic link, read-only, or one of the inputs is refused.
+bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryKind &kind);
+
+struct UnpackRequest {
+  std::string library, folder;
+  bool force = false;  // write into a folder that holds files already
+};
+
+// Unpacks into `folder`, a new or empty one unless `force`: the files are
+// made in a unique temporary folder beside it and moved there only when
+// all are written. With `force` the folder's files of the same names are
+// replaced and the others left alone.
+bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome);
+
+#endif  // TOOLS_SKINTOOL_PACK_FILES_H
