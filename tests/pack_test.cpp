@@ -18,6 +18,7 @@
 #include "tests/support/png_builder.h"
 #include "tests/support/png_filters.h"
 #include "tests/support/skin_library.h"
+#include "tests/support/temp_path.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
@@ -58,7 +59,7 @@ bool Exists(const std::string &path) {
 std::string TempPath(const std::string &stem) {
   static int serial = 0;
   const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "pack_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
+  return TestTempPrefix() + "pack_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
 }
 
 // The values of skin/brevane.rc, as a skin author writes them.

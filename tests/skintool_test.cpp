@@ -20,6 +20,7 @@
 #include "platform/res_file.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
+#include "tests/support/temp_path.h"
 #include "tools/skinkit/check.h"
 #include "tools/skintool/commands.h"
 #include "tools/skinkit/library.h"
@@ -43,7 +44,7 @@ std::string TempPath(const std::string &stem) {
   static int serial = 0;
   const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
   std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
-  return testing::TempDir() + "skintool_" + owner + "_" + stem + "_" + std::to_string(serial++);
+  return TestTempPrefix() + "skintool_" + owner + "_" + stem + "_" + std::to_string(serial++);
 }
 
 // Removes a file at the end of a scope; declared before a Library that
