@@ -1,7 +1,6 @@
 #include "tools/skintool/temporaries.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #if defined(_WIN32)
@@ -13,6 +12,7 @@
 
 namespace {
 
+#if defined(_WIN32) || !defined(__wasi__)
 // Changed only while interruptions are blocked (natively) or under the lock
 // the console handler takes (Windows), so the handler never sees it half
 // changed; the handler itself only reads it.
@@ -20,6 +20,7 @@ std::vector<std::string> &Tracked() {
   static std::vector<std::string> *tracked = new std::vector<std::string>;  // never destroyed under a handler
   return *tracked;
 }
+#endif
 
 #if defined(_WIN32)
 
@@ -110,7 +111,9 @@ void TrackTemporary(const std::string &path) { Change(true, path); }
 void ForgetTemporary(const std::string &path) { Change(false, path); }
 
 void HoldInterruptions() {
-#if !defined(_WIN32) && !defined(__wasi__)
+#if defined(_WIN32)
+  EnterCriticalSection(&Lock());  // the console's handler waits for the release
+#elif !defined(__wasi__)
   if (holds++ > 0) return;
   sigset_t set = InterruptionSet();
   sigprocmask(SIG_BLOCK, &set, &heldFrom);
@@ -118,7 +121,9 @@ void HoldInterruptions() {
 }
 
 void ReleaseInterruptions() {
-#if !defined(_WIN32) && !defined(__wasi__)
+#if defined(_WIN32)
+  LeaveCriticalSection(&Lock());
+#elif !defined(__wasi__)
   if (holds == 0 || --holds > 0) return;
   sigprocmask(SIG_SETMASK, &heldFrom, nullptr);
 #endif

@@ -16,8 +16,7 @@ void TrackTemporary(const std::string &path);
 void ForgetTemporary(const std::string &path);
 
 // While held, an interruption waits, so that a few moves that belong
-// together are made all or none (natively; on Windows the console's
-// handler runs beside them and finds the temporaries still tracked).
+// together are made all or none. Holds nest.
 void HoldInterruptions();
 void ReleaseInterruptions();
 
