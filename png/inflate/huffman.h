@@ -117,10 +117,32 @@ const DWORD kHuffmanShiftedLimits = 15;
 
 // Fills `shifted` (kHuffmanShiftedLimits elements) from the entries of a
 // table with longest code `maxLength` whose first used length is `shortest`.
+// The values come out non-decreasing: an unused length (limit 0), and every
+// place past maxLength, takes the value before it. That changes no search:
+// a code that has passed the length before is not below it either. It lets
+// the counted search below count the limits a code passes.
 inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
                                DWORD *shifted) {
-  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k)
-    shifted[k] = shortest + k <= maxLength ? DWORD(table[2 * (shortest + k - 1)]) << (15 - k) : 0;
+  DWORD previous = 0;
+  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
+    DWORD limit = shortest + k <= maxLength ? DWORD(table[2 * (shortest + k - 1)]) << (15 - k) : 0;
+    if (limit < previous) limit = previous;
+    shifted[k] = previous = limit;
+  }
+}
+
+// Lengths the counted search of HuffmanDecodeComplete tries at once.
+const DWORD kHuffmanCountedLengths = 3;
+
+// True when the first kHuffmanCountedLengths lengths from `shortest` hold at
+// least 14/16 of the code space, so that most symbols end within them and
+// the counted search pays for the comparisons it always makes.
+inline bool HuffmanCountedSearchPays(const WORD *counts, DWORD shortest, DWORD maxLength) {
+  DWORD space = 0;  // in units of 2^-16 of the code space
+  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
+       ++length)
+    space += DWORD(counts[length]) << (16 - length);
+  return space >= 14u << 12;
 }
 
 // HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
@@ -132,9 +154,17 @@ inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLengt
 // code may use this: it always matches by its longest length, so the search
 // never runs past the table's entries.
 //
+// kCounted: the first kHuffmanCountedLengths lengths are tried without a
+// branch, by counting how many of their (non-decreasing) limits the code
+// is not below: that count is the length's place when it is below the
+// third. Still one comparison per length; the search only goes on length by
+// length past the third. Where the short codes are frequent and of several
+// lengths (literals of 3 to 5 bits in a photo) a chain of branches
+// mispredicts its exit on most symbols, and this does not.
+//
 // `mirrored` is the bit buffer in code order, the next bit in its top bit,
 // of any unsigned width from 32 bits up.
-template <DWORD kMaxLength, typename Word>
+template <DWORD kMaxLength, bool kCounted, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
                                                                   const DWORD *shifted,
                                                                   DWORD shortest,
@@ -142,9 +172,20 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *ta
                                                                   DWORD *used) {
   const WORD *const base = table + 2 * (shortest - 1);  // entry of length `shortest`
   const DWORD code = DWORD(mirrored >> (8 * sizeof(Word) - 15 - shortest));
+  if (kCounted) {
+    const DWORD passed = DWORD(code >= shifted[0]) + DWORD(code >= shifted[1]) +
+                         DWORD(code >= shifted[2]);
+    if (passed < kHuffmanCountedLengths) {
+      *used = shortest + passed;
+      const WORD *entry = base + 2 * passed;
+      const WORD *group = entry + 1 + entry[1];
+      return group[entry[0] - 1 - (code >> (15 - passed))];
+    }
+  }
   // Each step ends on its own, so its shifts stay constants.
 #define HUFFMAN_TRY_STEP(K)                                                       \
-  if ((K) < kMaxLength && code < shifted[K]) {                                    \
+  if ((K) < kMaxLength && (!kCounted || (K) >= kHuffmanCountedLengths) &&         \
+      code < shifted[K]) {                                                        \
     *used = shortest + (K);                                                       \
     const WORD *group = base + 2 * (K) + 1 + base[2 * (K) + 1];                   \
     return group[base[2 * (K)] - 1 - (code >> (15 - (K)))];                       \

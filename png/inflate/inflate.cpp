@@ -182,6 +182,9 @@ struct Inflater {
   // HuffmanDecodeComplete.
   bool literalComplete;
   bool distanceComplete;
+  // Whether each table's searches start with the counted search.
+  bool literalCounted;
+  bool distanceCounted;
 };
 
 // Counts the n lengths and builds their table. False for an over-subscribed
@@ -189,7 +192,7 @@ struct Inflater {
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
                        DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
-                       DWORD *longest = nullptr) {
+                       DWORD *longest = nullptr, bool *counted = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
@@ -197,6 +200,7 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
+  if (counted) *counted = HuffmanCountedSearchPays(inf->counts, *shortest, maxLength);
   if (longest) {
     DWORD length = maxLength;
     while (length != 0 && inf->counts[length] == 0) --length;
@@ -313,7 +317,12 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // A complete dynamic block is only sent here when its tables hold no
 // symbol without a base (literal/length 286 and 287, distance 30 and 31),
 // so every decoded symbol is valid and needs no test.
-template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete>
+//
+// kLiteralCounted, kDistanceCounted: the complete codes' searches start
+// with the counted search (HuffmanDecodeComplete), chosen per block by
+// HuffmanCountedSearchPays.
+template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete, bool kLiteralCounted,
+          bool kDistanceCounted>
 static bool InflateSymbols(Inflater *inf) {
   const bool kSymbolsValid = kComplete && !kFixedDistance;
   const WORD *const literalTable = inf->literalTable;
@@ -385,7 +394,7 @@ static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     const DWORD symbol =
         kComplete
-            ? HuffmanDecodeComplete<kLiteralMax>(literalTable, literalShifted, literalShortest,
+            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalShifted, literalShortest,
                                                  mirrored, &used)
             : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
                                                 BitsPeek16(mirrored), &used);
@@ -419,7 +428,7 @@ static bool InflateSymbols(Inflater *inf) {
       code = DWORD(mirrored >> (kBitWordBits - 5));  // the 5-bit code, first bit highest
       DROP(5);
     } else {
-      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength>(
+      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceCounted>(
                              distanceTable, distanceShifted, distanceShortest, mirrored, &used)
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
@@ -489,7 +498,8 @@ static bool InflateFixed(Inflater *inf) {
   inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      inf->literalShifted);
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
+  // Lengths 7 to 9, all three counted.
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, true, false>(inf);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -535,20 +545,27 @@ static bool InflateDynamic(Inflater *inf) {
   }
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
-                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest))
+                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
+                  &inf->literalCounted))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
-                  &inf->distanceLongest))
+                  &inf->distanceLongest, &inf->distanceCounted))
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
                        inf->literalShifted);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
                        inf->distanceShifted);
-    return InflateSymbols<kInflateMaxCodeLength, false, true>(inf);
+    if (inf->literalCounted && inf->distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, true, true>(inf);
+    if (inf->literalCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, true, false>(inf);
+    if (inf->distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, false, true>(inf);
+    return InflateSymbols<kInflateMaxCodeLength, false, true, false, false>(inf);
   }
-  return InflateSymbols<kInflateMaxCodeLength, false, false>(inf);
+  return InflateSymbols<kInflateMaxCodeLength, false, false, false, false>(inf);
 }
 
 // ---------------------------------------------------------------------------
