@@ -35,11 +35,11 @@ static const WORD kFixedCounts[kInflateFixedMaxCodeLength + 1] = {0, 0, 0, 0, 0,
 //
 // The buffer is a machine word: 64 bits on 64-bit hosts, 32 on i686, where
 // every shift of a 64-bit value takes several instructions. A refill leaves
-// kBitsAfterRefill bits or more, in whole bytes.
+// kBitsAfterRefill bits or more, in whole bytes, and may fill the word.
 
 typedef uintptr_t BitWord;
 const DWORD kBitWordBits = 8 * sizeof(BitWord);
-const DWORD kBitsAfterRefill = kBitWordBits - 8;  // 24 on i686, 56 on 64-bit hosts
+const DWORD kBitsAfterRefill = kBitWordBits - 7;  // 25 on i686, 57 on 64-bit hosts
 
 struct BitReader {
   BitWord bits;
@@ -94,17 +94,16 @@ static inline void BitsAppend(BitWord *bits, BitWord *mirrored, DWORD *count, Bi
 // the valid bits, where the next refill puts the very same bytes again, so
 // OR-ing them in twice changes nothing. Nothing reads bits above `count`
 // for their value (fields are masked, a code's length is decided by its own
-// bits alone). Taking 3 - count / 8 bytes (7 - count / 8 on 64-bit hosts)
-// makes the new count simply count | kBitsAfterRefill.
+// bits alone). The buffer must not be full: count is below the word's bits.
 static inline void BitsAppendWord(BitWord *bits, BitWord *mirrored, DWORD *count,
                                   const BYTE **position, DWORD *left) {
   const BitWord word = LoadWord(*position);
   *bits |= word << *count;
   *mirrored |= MirrorWord(word) >> *count;
-  const DWORD take = (kBitWordBits - 1 - *count) >> 3;
+  const DWORD take = (kBitWordBits - *count) >> 3;
   *position += take;
   *left -= take;
-  *count |= kBitsAfterRefill;
+  *count += 8 * take;
 }
 
 // Fills the buffer to kBitsAfterRefill bits or more, in whole bytes so that
@@ -394,8 +393,8 @@ static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     const DWORD symbol =
         kComplete
-            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalShifted, literalShortest,
-                                                 mirrored, &used)
+            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalShifted,
+                                                                  literalShortest, mirrored, &used)
             : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
                                                 BitsPeek16(mirrored), &used);
     DROP(used);  // 0 when no code matched, which fails below anyway
