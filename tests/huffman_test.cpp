@@ -202,10 +202,10 @@ W LeftAligned(uint32_t code, int n) {
 
 // HuffmanDecodeComplete with the counted search or without.
 template <DWORD kMaxLength, typename Word>
-DWORD DecodeComplete(bool counted, const WORD *table, const DWORD *shifted, DWORD shortest,
-                     Word mirrored, DWORD *used) {
-  return counted ? HuffmanDecodeComplete<kMaxLength, true>(table, shifted, shortest, mirrored, used)
-                 : HuffmanDecodeComplete<kMaxLength, false>(table, shifted, shortest, mirrored, used);
+DWORD DecodeComplete(bool counted, const WORD *table, const HuffmanSearch *search, Word mirrored,
+                     DWORD *used) {
+  return counted ? HuffmanDecodeComplete<kMaxLength, true>(table, search, mirrored, used)
+                 : HuffmanDecodeComplete<kMaxLength, false>(table, search, mirrored, used);
 }
 
 template <DWORD kMaxLength>
@@ -215,8 +215,8 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
   const std::vector<WORD> counts = CountsOf(c.lengths);
   EXPECT_EQ(HuffmanCountsComplete(counts.data(), kMaxLength), c.complete);
   const DWORD shortest = HuffmanShortestLength(counts.data(), kMaxLength);
-  DWORD shifted[kHuffmanShiftedLimits];
-  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, shifted);
+  HuffmanSearch search;
+  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, &search);
 
   std::vector<int> lengths(c.lengths.begin(), c.lengths.end());
   const CanonicalCode code = MakeCanonicalCode(lengths);
@@ -233,12 +233,12 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
     for (bool counted : {false, true}) {
       SCOPED_TRACE(counted ? "counted" : "length by length");
       used = 0;
-      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), shifted, shortest,
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
                                            LeftAligned<uint32_t>(code.codes[symbol], n), &used),
                 symbol);
       EXPECT_EQ(used, DWORD(n));
       used = 0;
-      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), shifted, shortest,
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
                                            LeftAligned<uint64_t>(code.codes[symbol], n), &used),
                 symbol);
       EXPECT_EQ(used, DWORD(n));
@@ -274,15 +274,17 @@ TEST(HuffmanDecoders, ShiftedLimitsNeverDecrease) {
     const std::vector<WORD> counts = CountsOf(c.lengths);
     const DWORD shortest = HuffmanShortestLength(counts.data(), c.maxLength);
     if (shortest > c.maxLength) continue;
-    DWORD shifted[kHuffmanShiftedLimits];
-    HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, shifted);
+    HuffmanSearch search;
+    HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, &search);
+    const DWORD *last = search.lastWindow;
     for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
       const DWORD length = shortest + k;
       if (length <= c.maxLength && counts[length] != 0) {
-        EXPECT_EQ(shifted[k], DWORD(table.cells[2 * (length - 1)]) << (15 - k)) << "length " << length;
+        const uint64_t limit = table.cells[2 * (length - 1)];
+        EXPECT_EQ(last[k], (limit << (32 - length)) - 1) << "length " << length;
       }
       if (k > 0) {
-        EXPECT_GE(shifted[k], shifted[k - 1]) << "place " << k;
+        EXPECT_GE(last[k], last[k - 1]) << "place " << k;
       }
     }
   }

@@ -173,10 +173,10 @@ struct Inflater {
   // code is decided by that many bits, so the symbol loop needs no more.
   DWORD literalLongest;
   DWORD distanceLongest;
-  // Pre-shifted limits of the literal/length and distance tables, for
+  // The searches of the literal/length and distance tables for
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
-  DWORD literalShifted[kHuffmanShiftedLimits];
-  DWORD distanceShifted[kHuffmanShiftedLimits];
+  HuffmanSearch literalSearch;
+  HuffmanSearch distanceSearch;
   // Both tables of the block complete, so the symbol loop may use
   // HuffmanDecodeComplete.
   bool literalComplete;
@@ -336,8 +336,8 @@ static bool InflateSymbols(Inflater *inf) {
   const bool kWide = kBitsAfterRefill >= 33;
   const DWORD literalNeed = kWide ? kLiteralMax : inf->literalLongest;
   const DWORD matchNeed = kWide ? 33 : 5 + inf->distanceLongest;
-  const DWORD *const literalShifted = inf->literalShifted;
-  const DWORD *const distanceShifted = inf->distanceShifted;
+  const HuffmanSearch *const literalSearch = &inf->literalSearch;
+  const HuffmanSearch *const distanceSearch = &inf->distanceSearch;
   // The output as pointers, which keeps fewer values live in the loop.
   BYTE *const out = inf->out;
   BYTE *const outEnd = out + inf->size;
@@ -393,8 +393,8 @@ static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     const DWORD symbol =
         kComplete
-            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalShifted,
-                                                                  literalShortest, mirrored, &used)
+            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalSearch,
+                                                                  mirrored, &used)
             : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
                                                 BitsPeek16(mirrored), &used);
     DROP(used);  // 0 when no code matched, which fails below anyway
@@ -428,7 +428,7 @@ static bool InflateSymbols(Inflater *inf) {
       DROP(5);
     } else {
       code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceCounted>(
-                             distanceTable, distanceShifted, distanceShortest, mirrored, &used)
+                             distanceTable, distanceSearch, mirrored, &used)
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
@@ -496,7 +496,7 @@ static bool InflateFixed(Inflater *inf) {
   inf->literalLongest = kInflateFixedMaxCodeLength;
   inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
-                     inf->literalShifted);
+                     &inf->literalSearch);
   // Lengths 7 to 9, all three counted.
   return InflateSymbols<kInflateFixedMaxCodeLength, true, true, true, false>(inf);
 }
@@ -553,9 +553,9 @@ static bool InflateDynamic(Inflater *inf) {
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
-                       inf->literalShifted);
+                       &inf->literalSearch);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
-                       inf->distanceShifted);
+                       &inf->distanceSearch);
     if (inf->literalCounted && inf->distanceCounted)
       return InflateSymbols<kInflateMaxCodeLength, false, true, true, true>(inf);
     if (inf->literalCounted)
