@@ -182,26 +182,39 @@ inline bool HuffmanCountedSearchPays(const WORD *counts, DWORD shortest, DWORD m
 //
 // `mirrored` is the bit buffer in code order, the next bit in its top bit,
 // of any unsigned width from 32 bits up.
-template <DWORD kMaxLength, bool kCounted, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
-                                                                  const HuffmanSearch *search,
-                                                                  Word mirrored,
-                                                                  DWORD *used) {
-  const DWORD window = DWORD(mirrored >> (8 * sizeof(Word) - 32));
+template <typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanWindow(Word mirrored) {
+  return DWORD(mirrored >> (8 * sizeof(Word) - 32));
+}
+
+// The counted search alone: the symbol when the code has one of the first
+// kHuffmanCountedLengths lengths, else kHuffmanNoSymbol. It reads only the
+// first shortest + kHuffmanCountedLengths - 1 bits of the window, so only
+// those need be valid.
+template <typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *table,
+                                                                 const HuffmanSearch *search,
+                                                                 Word mirrored, DWORD *used) {
+  const DWORD window = HuffmanWindow(mirrored);
   const DWORD *const last = search->lastWindow;
-  if (kCounted) {
-    const DWORD passed = DWORD(window > last[0]) + DWORD(window > last[1]) +
-                         DWORD(window > last[2]);
-    if (passed < kHuffmanCountedLengths) {
-      const DWORD length = search->shortest + passed;
-      *used = length;
-      return table[search->groupEnd[passed] - (window >> (32 - length))];
-    }
-  }
+  const DWORD passed = DWORD(window > last[0]) + DWORD(window > last[1]) +
+                       DWORD(window > last[2]);
+  if (passed == kHuffmanCountedLengths) return kHuffmanNoSymbol;
+  const DWORD length = search->shortest + passed;
+  *used = length;
+  return table[search->groupEnd[passed] - (window >> (32 - length))];
+}
+
+// The length-by-length search from the kFirstStep-th length on.
+template <DWORD kMaxLength, DWORD kFirstStep, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
+                                                              const HuffmanSearch *search,
+                                                              Word mirrored, DWORD *used) {
+  const DWORD window = HuffmanWindow(mirrored);
+  const DWORD *const last = search->lastWindow;
   // Each step ends on its own, so its place stays a constant.
 #define HUFFMAN_TRY_STEP(K)                                                       \
-  if ((K) < kMaxLength && (!kCounted || (K) >= kHuffmanCountedLengths) &&         \
-      window <= last[K]) {                                                        \
+  if ((K) < kMaxLength && (K) >= kFirstStep && window <= last[K]) {               \
     const DWORD length = search->shortest + (K);                                  \
     *used = length;                                                               \
     return table[search->groupEnd[K] - (window >> (32 - length))];                \
@@ -212,6 +225,17 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *ta
   HUFFMAN_TRY_STEP(12) HUFFMAN_TRY_STEP(13) HUFFMAN_TRY_STEP(14)
 #undef HUFFMAN_TRY_STEP
   return kHuffmanNoSymbol;  // not reached for a complete code
+}
+
+template <DWORD kMaxLength, bool kCounted, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
+                                                                  const HuffmanSearch *search,
+                                                                  Word mirrored,
+                                                                  DWORD *used) {
+  if (!kCounted) return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
+  const DWORD symbol = HuffmanDecodeCounted(table, search, mirrored, used);
+  if (symbol != kHuffmanNoSymbol) return symbol;
+  return HuffmanDecodeFrom<kMaxLength, kHuffmanCountedLengths>(table, search, mirrored, used);
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

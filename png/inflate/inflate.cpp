@@ -385,18 +385,34 @@ static bool InflateSymbols(Inflater *inf) {
     }                                                                 \
   } while (0)
 
+  // The counted search decides most codes from their first few bits, so
+  // before it a 32-bit buffer need hold only those: it then refills less
+  // often and with more bytes at a time, and its test mispredicts less. A
+  // longer code waits for the rest. A 64-bit buffer seldom refills anyway.
+  const DWORD countedNeed =
+      kWide ? literalNeed : literalSearch->shortest + kHuffmanCountedLengths - 1;
+
   bool ok = true;
   for (;;) {
-    // Enough for the longest literal/length code.
-    if (count < literalNeed) REFILL();
+    // Enough for the longest literal/length code, or for the counted
+    // search's lengths.
+    if (count < (kLiteralCounted ? countedNeed : literalNeed)) REFILL();
 #define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
     DWORD used = 0;
-    const DWORD symbol =
-        kComplete
-            ? HuffmanDecodeComplete<kLiteralMax, kLiteralCounted>(literalTable, literalSearch,
-                                                                  mirrored, &used)
-            : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
-                                                BitsPeek16(mirrored), &used);
+    DWORD symbol;
+    if (kLiteralCounted) {
+      symbol = HuffmanDecodeCounted(literalTable, literalSearch, mirrored, &used);
+      if (symbol == kHuffmanNoSymbol) {
+        if (!kWide && count < literalNeed) REFILL();
+        symbol = HuffmanDecodeFrom<kLiteralMax, kHuffmanCountedLengths>(literalTable, literalSearch,
+                                                                        mirrored, &used);
+      }
+    } else {
+      symbol = kComplete ? HuffmanDecodeComplete<kLiteralMax, false>(literalTable, literalSearch,
+                                                                     mirrored, &used)
+                         : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
+                                                             BitsPeek16(mirrored), &used);
+    }
     DROP(used);  // 0 when no code matched, which fails below anyway
     if (symbol < 256) {
       // The output must not pass rawSize.
