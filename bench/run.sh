@@ -13,8 +13,8 @@
 # interleaved at random with the others, and the tables take the medians.
 # --runs N repeats the whole benchmark N times and ends with each ratio's
 # range over the runs. BENCH_BIN=DIR runs DIR/brevane_bench (or
-# DIR/decode_once) instead of the fresh build, to set an older build beside
-# the current one.
+# DIR/decode_once, DIR/wine_bench.exe) instead of the fresh build, to set an
+# older build beside the current one.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -69,9 +69,13 @@ case "${1:-}" in
     echo "callgrind files: $out (callgrind_annotate FILE)"
     ;;
   --wine)
-    cmake --preset windows >/dev/null
-    cmake --build --preset windows --target brevane wine_bench >/dev/null
-    cd build/windows/bin && ../../../cmake/wine-run.sh ./wine_bench.exe
+    bin=${BENCH_BIN:-build/windows/bin}
+    if [ -z "${BENCH_BIN:-}" ]; then
+      cmake --preset windows >/dev/null
+      cmake --build --preset windows --target brevane wine_bench >/dev/null
+    fi
+    wine_run=$(pwd)/cmake/wine-run.sh
+    cd "$bin" && taskset -c "$cpus" "$wine_run" ./wine_bench.exe
     ;;
   *)
     runs=1
