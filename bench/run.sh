@@ -102,9 +102,10 @@ case "${1:-}" in
       # rows in libdeflate's ratio; an image name may appear in both.
       printf '\nRange over %s runs: ours/fastest (full decode), zlib time / ours (inflate)\n' "$runs"
       awk '
+        FNR == 1 { table = "" }
         /^Full decode to/ { table = "decode"; next }
         /^Inflate alone/ { table = "inflate"; next }
-        table != "" && $1 != "image" && NF >= 6 {
+        table != "" && $1 ~ /^[a-z0-9_]+$/ && $1 != "image" && NF >= 6 {
           v = table == "decode" ? $NF : $4 + 0
           key = table " " $1
           if (!(key in low)) { order[++keys] = key; low[key] = v; high[key] = v }
