@@ -1,11 +1,20 @@
 #!/bin/sh
 # Decoder benchmarks.
-#   bench/run.sh [Google Benchmark flags]  release build, timings and ratios
-#   bench/run.sh --callgrind [N [IMAGE...]] instructions per warm decode
-#   bench/run.sh --wine                    GetPNGSkin against WIC and GDI+
+#   bench/run.sh [--runs N] [Google Benchmark flags]  release build, timings and ratios
+#   bench/run.sh --callgrind [N [IMAGE...]]  instructions and mispredicted branches
+#                                            per warm decode
+#   bench/run.sh --wine                      GetPNGSkin against WIC and GDI+
 # --i686 (anywhere before the Google Benchmark flags, or beside --callgrind)
 # builds and runs the i686 release build instead (preset release32: -m32,
 # the peers from Debian's i386 packages), the code the DLL ships.
+#
+# Timings are made steady for a shared machine: the benchmark is pinned to
+# two cores (BENCH_CPUS, default 2,3), every benchmark runs ten repetitions
+# interleaved at random with the others, and the tables take the medians.
+# --runs N repeats the whole benchmark N times and ends with each ratio's
+# range over the runs. BENCH_BIN=DIR runs DIR/brevane_bench (or
+# DIR/decode_once, DIR/wine_bench.exe) instead of the fresh build, to set an
+# older build beside the current one.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -14,39 +23,97 @@ for arg; do
   shift
   if [ "$arg" = --i686 ]; then preset=release32; else set -- "$@" "$arg"; fi
 done
+cpus=${BENCH_CPUS:-2,3}
 
 case "${1:-}" in
   --callgrind)
     n=${2:-3}
     shift $(($# < 2 ? $# : 2))
     images=${*:-note icons glyphs buttons photo flat_ui photo_adam7}
-    cmake --preset $preset >/dev/null
-    cmake --build --preset $preset --target decode_once >/dev/null
+    decoders="ours libpng spng stb inflate-ours zlib libdeflate"
+    bin=${BENCH_BIN:-build/$preset/bin}
+    if [ -z "${BENCH_BIN:-}" ]; then
+      cmake --preset $preset >/dev/null
+      cmake --build --preset $preset --target decode_once >/dev/null
+    fi
     out=$(mktemp -d)
-    printf '%-12s' image
-    for d in ours libpng spng stb inflate-ours zlib libdeflate; do printf ' %12s' "$d"; done
-    printf '   (instructions per decode, %s warm decodes)\n' $((n - 1))
     for image in $images; do
-      printf '%-12s' "$image"
-      for d in ours libpng spng stb inflate-ours zlib libdeflate; do
-        valgrind --tool=callgrind --collect-atstart=no \
+      for d in $decoders; do
+        valgrind --tool=callgrind --branch-sim=yes --collect-atstart=no \
           --toggle-collect=decode_once_collected --callgrind-out-file="$out/$image.$d" \
-          build/$preset/bin/decode_once "$image" "$d" "$n" >/dev/null 2>&1
-        total=$(sed -n 's/^summary: \([0-9]*\).*/\1/p' "$out/$image.$d")
-        printf ' %12s' $((total / (n - 1)))
+          "$bin/decode_once" "$image" "$d" "$n" >/dev/null 2>&1
+      done
+    done
+    # The summary line lists the events in the order of the events line:
+    # Ir Bc Bcm Bi Bim. Mispredicted branches: Bcm (conditional) + Bim
+    # (indirect).
+    for what in instructions mispredictions; do
+      printf '%-12s' image
+      for d in $decoders; do printf ' %12s' "$d"; done
+      printf '   (%s per decode, %s warm decodes)\n' $what $((n - 1))
+      for image in $images; do
+        printf '%-12s' "$image"
+        for d in $decoders; do
+          awk -v what=$what -v decodes=$((n - 1)) '
+            /^events:/ { for (i = 2; i <= NF; ++i) column[$i] = i }
+            /^summary:/ {
+              if (what == "instructions") v = $column["Ir"]
+              else v = $column["Bcm"] + $column["Bim"]
+              printf " %12d", v / decodes
+            }' "$out/$image.$d"
+        done
+        printf '\n'
       done
       printf '\n'
     done
     echo "callgrind files: $out (callgrind_annotate FILE)"
     ;;
   --wine)
-    cmake --preset windows >/dev/null
-    cmake --build --preset windows --target brevane wine_bench >/dev/null
-    cd build/windows/bin && ../../../cmake/wine-run.sh ./wine_bench.exe
+    bin=${BENCH_BIN:-build/windows/bin}
+    if [ -z "${BENCH_BIN:-}" ]; then
+      cmake --preset windows >/dev/null
+      cmake --build --preset windows --target brevane wine_bench >/dev/null
+    fi
+    wine_run=$(pwd)/cmake/wine-run.sh
+    cd "$bin" && taskset -c "$cpus" "$wine_run" ./wine_bench.exe
     ;;
   *)
-    cmake --preset $preset >/dev/null
-    cmake --build --preset $preset --target brevane_bench >/dev/null
-    build/$preset/bin/brevane_bench "$@"
+    runs=1
+    if [ "${1:-}" = --runs ]; then
+      runs=$2
+      shift 2
+    fi
+    bin=${BENCH_BIN:-build/$preset/bin}
+    if [ -z "${BENCH_BIN:-}" ]; then
+      cmake --preset $preset >/dev/null
+      cmake --build --preset $preset --target brevane_bench >/dev/null
+    fi
+    out=$(mktemp -d)
+    run=1
+    while [ $run -le "$runs" ]; do
+      # Later flags win, so the caller's own come last.
+      taskset -c "$cpus" "$bin/brevane_bench" --benchmark_repetitions=10 \
+        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+        --benchmark_min_time=0.1 "$@" | tee "$out/run$run"
+      run=$((run + 1))
+    done
+    if [ "$runs" -gt 1 ]; then
+      # The summary rows: the full decodes end in ours/fastest, the inflate
+      # rows in libdeflate's ratio; an image name may appear in both.
+      printf '\nRange over %s runs: ours/fastest (full decode), zlib time / ours (inflate)\n' "$runs"
+      awk '
+        FNR == 1 { table = "" }
+        /^Full decode to/ { table = "decode"; next }
+        /^Inflate alone/ { table = "inflate"; next }
+        table != "" && $1 ~ /^[a-z0-9_]+$/ && $1 != "image" && NF >= 6 {
+          v = table == "decode" ? $NF : $4 + 0
+          key = table " " $1
+          if (!(key in low)) { order[++keys] = key; low[key] = v; high[key] = v }
+          if (v < low[key]) low[key] = v
+          if (v > high[key]) high[key] = v
+        }
+        END { for (i = 1; i <= keys; ++i) printf "%-24s %.2f-%.2f\n", order[i], low[order[i]], high[order[i]] }
+      ' "$out"/run*
+    fi
     ;;
 esac

@@ -200,6 +200,14 @@ W LeftAligned(uint32_t code, int n) {
   return W(W(code) << (width - n)) | (W(~W(0)) >> n);
 }
 
+// HuffmanDecodeComplete with the counted search or without.
+template <DWORD kMaxLength, typename Word>
+DWORD DecodeComplete(bool counted, const WORD *table, const HuffmanSearch *search, Word mirrored,
+                     DWORD *used) {
+  return counted ? HuffmanDecodeComplete<kMaxLength, true>(table, search, mirrored, used)
+                 : HuffmanDecodeComplete<kMaxLength, false>(table, search, mirrored, used);
+}
+
 template <DWORD kMaxLength>
 void ExpectProductionDecoders(const AlphabetCase &c) {
   SCOPED_TRACE(c.name);
@@ -207,8 +215,8 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
   const std::vector<WORD> counts = CountsOf(c.lengths);
   EXPECT_EQ(HuffmanCountsComplete(counts.data(), kMaxLength), c.complete);
   const DWORD shortest = HuffmanShortestLength(counts.data(), kMaxLength);
-  DWORD shifted[kHuffmanShiftedLimits];
-  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, shifted);
+  HuffmanSearch search;
+  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, &search);
 
   std::vector<int> lengths(c.lengths.begin(), c.lengths.end());
   const CanonicalCode code = MakeCanonicalCode(lengths);
@@ -222,16 +230,19 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
               symbol);
     EXPECT_EQ(used, DWORD(n));
     if (!c.complete) continue;
-    used = 0;
-    EXPECT_EQ(HuffmanDecodeComplete<kMaxLength>(table.cells.data(), shifted, shortest,
-                                                LeftAligned<uint32_t>(code.codes[symbol], n), &used),
-              symbol);
-    EXPECT_EQ(used, DWORD(n));
-    used = 0;
-    EXPECT_EQ(HuffmanDecodeComplete<kMaxLength>(table.cells.data(), shifted, shortest,
-                                                LeftAligned<uint64_t>(code.codes[symbol], n), &used),
-              symbol);
-    EXPECT_EQ(used, DWORD(n));
+    for (bool counted : {false, true}) {
+      SCOPED_TRACE(counted ? "counted" : "length by length");
+      used = 0;
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
+                                           LeftAligned<uint32_t>(code.codes[symbol], n), &used),
+                symbol);
+      EXPECT_EQ(used, DWORD(n));
+      used = 0;
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
+                                           LeftAligned<uint64_t>(code.codes[symbol], n), &used),
+                symbol);
+      EXPECT_EQ(used, DWORD(n));
+    }
   }
   for (const auto &sequence : c.unmatched) {
     DWORD used = 0;
@@ -251,6 +262,55 @@ TEST(HuffmanDecoders, ProductionDecodersMatchEveryCode) {
       case 9: ExpectProductionDecoders<9>(c); break;
       default: ExpectProductionDecoders<15>(c); break;
     }
+  }
+}
+
+// The counted search counts the limits a code passes, so they must not
+// drop at an unused length or past the longest one.
+TEST(HuffmanDecoders, ShiftedLimitsNeverDecrease) {
+  for (const AlphabetCase &c : Alphabets()) {
+    SCOPED_TRACE(c.name);
+    Table table = Build(c.lengths, c.maxLength);
+    const std::vector<WORD> counts = CountsOf(c.lengths);
+    const DWORD shortest = HuffmanShortestLength(counts.data(), c.maxLength);
+    if (shortest > c.maxLength) continue;
+    HuffmanSearch search;
+    HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, &search);
+    const DWORD *last = search.lastWindow;
+    for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
+      const DWORD length = shortest + k;
+      if (length <= c.maxLength && counts[length] != 0) {
+        const uint64_t limit = table.cells[2 * (length - 1)];
+        EXPECT_EQ(last[k], (limit << (32 - length)) - 1) << "length " << length;
+      }
+      if (k > 0) {
+        EXPECT_GE(last[k], last[k - 1]) << "place " << k;
+      }
+    }
+  }
+}
+
+// The counted search is taken when the first three lengths in use hold at
+// least 14/16 of the code space.
+TEST(HuffmanDecoders, CountedSearchChoice) {
+  const struct {
+    const char *name;
+    std::vector<WORD> counts;  // lengths 0 to 15
+    bool pays;
+  } kCases[] = {
+      {"fixed literal/length: lengths 7 to 9 hold all", {0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, true},
+      {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8}, true},
+      {"just under 14/16", {0, 0, 0, 5, 3, 1, 10}, false},
+      {"short length codes, long literals", {0, 0, 1, 1, 1, 2, 4, 8, 80, 150}, false},
+      {"unused lengths among the first three", {0, 0, 2, 0, 8}, true},
+      {"no code", {0}, false},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<WORD> counts = c.counts;
+    counts.resize(16, 0);
+    EXPECT_EQ(HuffmanCountedSearchPays(counts.data(), HuffmanShortestLength(counts.data(), 15), 15),
+              c.pays);
   }
 }
 

@@ -106,48 +106,118 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
   return group[entry[0] - 1 - (code >> (16 - length))];
 }
 
-// Working storage beside a table for HuffmanDecodeComplete: the limit of
-// each length from `shortest` on, already shifted into place for the
-// left-aligned comparison (element k: limit(shortest + k) << (15 - k)), so
-// that each length tried costs one comparison with a value in memory and
-// no shift. It is derived from the table's entries, one value per code
-// length, and selects nothing by bit pattern: the search still goes one
-// length at a time and the symbol still comes from the table's groups.
+// Working storage beside a table for HuffmanDecodeComplete, derived from
+// the table's entries, one value of each kind per code length from
+// `shortest` on; it selects nothing by bit pattern: the search still goes
+// one length at a time and the symbol still comes from the table's groups.
+//   lastWindow[k]: the greatest 32-bit window (the next 32 bits in code
+//     order) whose first shortest + k bits are below that length's limit,
+//     (limit << (32 - shortest - k)) - 1; so each length tried costs one
+//     comparison of the window as it is with a value in memory.
+//   groupEnd[k]: the cell, counted from the table's start, of the symbol
+//     with the code 0 of that length were the group to run on that far:
+//     the symbol of code c is then table[groupEnd[k] - c].
 const DWORD kHuffmanShiftedLimits = 15;
 
-// Fills `shifted` (kHuffmanShiftedLimits elements) from the entries of a
-// table with longest code `maxLength` whose first used length is `shortest`.
+struct HuffmanSearch {
+  DWORD lastWindow[kHuffmanShiftedLimits];
+  DWORD groupEnd[kHuffmanShiftedLimits];
+  DWORD shortest;  // the first length in use (HuffmanShortestLength)
+};
+
+// Fills `search` from the entries of a table with longest code `maxLength`
+// whose first used length is `shortest`. The windows come out
+// non-decreasing: an unused length (limit 0), and every place past
+// maxLength, takes the value before it. That changes no search: a window
+// that has passed the length before is not below it either. It lets the
+// counted search below count the limits a window passes.
 inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
-                               DWORD *shifted) {
-  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k)
-    shifted[k] = shortest + k <= maxLength ? DWORD(table[2 * (shortest + k - 1)]) << (15 - k) : 0;
+                               HuffmanSearch *search) {
+  search->shortest = shortest;
+  DWORD previous = 0;
+  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
+    const DWORD length = shortest + k;
+    DWORD last = previous;
+    DWORD end = 0;
+    if (length <= maxLength && table[2 * (length - 1)] != 0) {
+      const WORD *entry = table + 2 * (length - 1);
+      // At most 2^32 - 1: a limit is at most 2^length.
+      last = DWORD((uint64_t(entry[0]) << (32 - length)) - 1);
+      end = DWORD(entry + 1 + entry[1] - table) + entry[0] - 1;
+    }
+    if (last < previous) last = previous;
+    search->lastWindow[k] = previous = last;
+    search->groupEnd[k] = end;
+  }
+}
+
+// Lengths the counted search of HuffmanDecodeComplete tries at once.
+const DWORD kHuffmanCountedLengths = 3;
+
+// True when the first kHuffmanCountedLengths lengths from `shortest` hold at
+// least 14/16 of the code space, so that most symbols end within them and
+// the counted search pays for the comparisons it always makes.
+inline bool HuffmanCountedSearchPays(const WORD *counts, DWORD shortest, DWORD maxLength) {
+  DWORD space = 0;  // in units of 2^-16 of the code space
+  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
+       ++length)
+    space += DWORD(counts[length]) << (16 - length);
+  return space >= 14u << 12;
 }
 
 // HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
-// the jump to the first length. The search starts at `shortest` by moving
-// the code instead: `code` holds the next 15 + shortest bits of the stream,
-// so at the k-th length tried (length shortest + k) the code is
-// code >> (15 - k) and its test is code < limit << (15 - k), the limit
-// taken pre-shifted from `shifted` (HuffmanShiftLimits). Only a complete
+// the jump to the first length: with the 32-bit window w the test of the
+// k-th length tried (length shortest + k) is w <= lastWindow[k], and the
+// code is w >> (32 - shortest - k) (see HuffmanSearch). Only a complete
 // code may use this: it always matches by its longest length, so the search
 // never runs past the table's entries.
 //
+// kCounted: the first kHuffmanCountedLengths lengths are tried without a
+// branch, by counting how many of their (non-decreasing) limits the window
+// is not below: that count is the length's place when it is below the
+// third. Still one comparison per length; the search only goes on length by
+// length past the third. Where the short codes are frequent and of several
+// lengths (literals of 3 to 5 bits in a photo) a chain of branches
+// mispredicts its exit on most symbols, and this does not.
+//
 // `mirrored` is the bit buffer in code order, the next bit in its top bit,
 // of any unsigned width from 32 bits up.
-template <DWORD kMaxLength, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
-                                                                  const DWORD *shifted,
-                                                                  DWORD shortest,
-                                                                  Word mirrored,
-                                                                  DWORD *used) {
-  const WORD *const base = table + 2 * (shortest - 1);  // entry of length `shortest`
-  const DWORD code = DWORD(mirrored >> (8 * sizeof(Word) - 15 - shortest));
-  // Each step ends on its own, so its shifts stay constants.
+template <typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanWindow(Word mirrored) {
+  return DWORD(mirrored >> (8 * sizeof(Word) - 32));
+}
+
+// The counted search alone: the symbol when the code has one of the first
+// kHuffmanCountedLengths lengths, else kHuffmanNoSymbol. It reads only the
+// first shortest + kHuffmanCountedLengths - 1 bits of the window, so only
+// those need be valid.
+template <typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *table,
+                                                                 const HuffmanSearch *search,
+                                                                 Word mirrored, DWORD *used) {
+  const DWORD window = HuffmanWindow(mirrored);
+  const DWORD *const last = search->lastWindow;
+  const DWORD passed = DWORD(window > last[0]) + DWORD(window > last[1]) +
+                       DWORD(window > last[2]);
+  if (passed == kHuffmanCountedLengths) return kHuffmanNoSymbol;
+  const DWORD length = search->shortest + passed;
+  *used = length;
+  return table[search->groupEnd[passed] - (window >> (32 - length))];
+}
+
+// The length-by-length search from the kFirstStep-th length on.
+template <DWORD kMaxLength, DWORD kFirstStep, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
+                                                              const HuffmanSearch *search,
+                                                              Word mirrored, DWORD *used) {
+  const DWORD window = HuffmanWindow(mirrored);
+  const DWORD *const last = search->lastWindow;
+  // Each step ends on its own, so its place stays a constant.
 #define HUFFMAN_TRY_STEP(K)                                                       \
-  if ((K) < kMaxLength && code < shifted[K]) {                                    \
-    *used = shortest + (K);                                                       \
-    const WORD *group = base + 2 * (K) + 1 + base[2 * (K) + 1];                   \
-    return group[base[2 * (K)] - 1 - (code >> (15 - (K)))];                       \
+  if ((K) < kMaxLength && (K) >= kFirstStep && window <= last[K]) {               \
+    const DWORD length = search->shortest + (K);                                  \
+    *used = length;                                                               \
+    return table[search->groupEnd[K] - (window >> (32 - length))];                \
   }
   HUFFMAN_TRY_STEP(0) HUFFMAN_TRY_STEP(1) HUFFMAN_TRY_STEP(2) HUFFMAN_TRY_STEP(3)
   HUFFMAN_TRY_STEP(4) HUFFMAN_TRY_STEP(5) HUFFMAN_TRY_STEP(6) HUFFMAN_TRY_STEP(7)
@@ -155,6 +225,17 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *ta
   HUFFMAN_TRY_STEP(12) HUFFMAN_TRY_STEP(13) HUFFMAN_TRY_STEP(14)
 #undef HUFFMAN_TRY_STEP
   return kHuffmanNoSymbol;  // not reached for a complete code
+}
+
+template <DWORD kMaxLength, bool kCounted, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
+                                                                  const HuffmanSearch *search,
+                                                                  Word mirrored,
+                                                                  DWORD *used) {
+  if (!kCounted) return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
+  const DWORD symbol = HuffmanDecodeCounted(table, search, mirrored, used);
+  if (symbol != kHuffmanNoSymbol) return symbol;
+  return HuffmanDecodeFrom<kMaxLength, kHuffmanCountedLengths>(table, search, mirrored, used);
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

@@ -35,11 +35,11 @@ static const WORD kFixedCounts[kInflateFixedMaxCodeLength + 1] = {0, 0, 0, 0, 0,
 //
 // The buffer is a machine word: 64 bits on 64-bit hosts, 32 on i686, where
 // every shift of a 64-bit value takes several instructions. A refill leaves
-// kBitsAfterRefill bits or more, in whole bytes.
+// kBitsAfterRefill bits or more, in whole bytes, and may fill the word.
 
 typedef uintptr_t BitWord;
 const DWORD kBitWordBits = 8 * sizeof(BitWord);
-const DWORD kBitsAfterRefill = kBitWordBits - 8;  // 24 on i686, 56 on 64-bit hosts
+const DWORD kBitsAfterRefill = kBitWordBits - 7;  // 25 on i686, 57 on 64-bit hosts
 
 struct BitReader {
   BitWord bits;
@@ -94,17 +94,16 @@ static inline void BitsAppend(BitWord *bits, BitWord *mirrored, DWORD *count, Bi
 // the valid bits, where the next refill puts the very same bytes again, so
 // OR-ing them in twice changes nothing. Nothing reads bits above `count`
 // for their value (fields are masked, a code's length is decided by its own
-// bits alone). Taking 3 - count / 8 bytes (7 - count / 8 on 64-bit hosts)
-// makes the new count simply count | kBitsAfterRefill.
+// bits alone). The buffer must not be full: count is below the word's bits.
 static inline void BitsAppendWord(BitWord *bits, BitWord *mirrored, DWORD *count,
                                   const BYTE **position, DWORD *left) {
   const BitWord word = LoadWord(*position);
   *bits |= word << *count;
   *mirrored |= MirrorWord(word) >> *count;
-  const DWORD take = (kBitWordBits - 1 - *count) >> 3;
+  const DWORD take = (kBitWordBits - *count) >> 3;
   *position += take;
   *left -= take;
-  *count |= kBitsAfterRefill;
+  *count += 8 * take;
 }
 
 // Fills the buffer to kBitsAfterRefill bits or more, in whole bytes so that
@@ -174,14 +173,17 @@ struct Inflater {
   // code is decided by that many bits, so the symbol loop needs no more.
   DWORD literalLongest;
   DWORD distanceLongest;
-  // Pre-shifted limits of the literal/length and distance tables, for
+  // The searches of the literal/length and distance tables for
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
-  DWORD literalShifted[kHuffmanShiftedLimits];
-  DWORD distanceShifted[kHuffmanShiftedLimits];
+  HuffmanSearch literalSearch;
+  HuffmanSearch distanceSearch;
   // Both tables of the block complete, so the symbol loop may use
   // HuffmanDecodeComplete.
   bool literalComplete;
   bool distanceComplete;
+  // Whether each table's searches start with the counted search.
+  bool literalCounted;
+  bool distanceCounted;
 };
 
 // Counts the n lengths and builds their table. False for an over-subscribed
@@ -189,7 +191,7 @@ struct Inflater {
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
                        DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
-                       DWORD *longest = nullptr) {
+                       DWORD *longest = nullptr, bool *counted = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
@@ -197,6 +199,7 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
+  if (counted) *counted = HuffmanCountedSearchPays(inf->counts, *shortest, maxLength);
   if (longest) {
     DWORD length = maxLength;
     while (length != 0 && inf->counts[length] == 0) --length;
@@ -313,7 +316,12 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // A complete dynamic block is only sent here when its tables hold no
 // symbol without a base (literal/length 286 and 287, distance 30 and 31),
 // so every decoded symbol is valid and needs no test.
-template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete>
+//
+// kLiteralCounted, kDistanceCounted: the complete codes' searches start
+// with the counted search (HuffmanDecodeComplete), chosen per block by
+// HuffmanCountedSearchPays.
+template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete, bool kLiteralCounted,
+          bool kDistanceCounted>
 static bool InflateSymbols(Inflater *inf) {
   const bool kSymbolsValid = kComplete && !kFixedDistance;
   const WORD *const literalTable = inf->literalTable;
@@ -328,8 +336,8 @@ static bool InflateSymbols(Inflater *inf) {
   const bool kWide = kBitsAfterRefill >= 33;
   const DWORD literalNeed = kWide ? kLiteralMax : inf->literalLongest;
   const DWORD matchNeed = kWide ? 33 : 5 + inf->distanceLongest;
-  const DWORD *const literalShifted = inf->literalShifted;
-  const DWORD *const distanceShifted = inf->distanceShifted;
+  const HuffmanSearch *const literalSearch = &inf->literalSearch;
+  const HuffmanSearch *const distanceSearch = &inf->distanceSearch;
   // The output as pointers, which keeps fewer values live in the loop.
   BYTE *const out = inf->out;
   BYTE *const outEnd = out + inf->size;
@@ -377,18 +385,34 @@ static bool InflateSymbols(Inflater *inf) {
     }                                                                 \
   } while (0)
 
+  // The counted search decides most codes from their first few bits, so
+  // before it a 32-bit buffer need hold only those: it then refills less
+  // often and with more bytes at a time, and its test mispredicts less. A
+  // longer code waits for the rest. A 64-bit buffer seldom refills anyway.
+  const DWORD countedNeed =
+      kWide ? literalNeed : literalSearch->shortest + kHuffmanCountedLengths - 1;
+
   bool ok = true;
   for (;;) {
-    // Enough for the longest literal/length code.
-    if (count < literalNeed) REFILL();
+    // Enough for the longest literal/length code, or for the counted
+    // search's lengths.
+    if (count < (kLiteralCounted ? countedNeed : literalNeed)) REFILL();
 #define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
     DWORD used = 0;
-    const DWORD symbol =
-        kComplete
-            ? HuffmanDecodeComplete<kLiteralMax>(literalTable, literalShifted, literalShortest,
-                                                 mirrored, &used)
-            : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
-                                                BitsPeek16(mirrored), &used);
+    DWORD symbol;
+    if (kLiteralCounted) {
+      symbol = HuffmanDecodeCounted(literalTable, literalSearch, mirrored, &used);
+      if (symbol == kHuffmanNoSymbol) {
+        if (!kWide && count < literalNeed) REFILL();
+        symbol = HuffmanDecodeFrom<kLiteralMax, kHuffmanCountedLengths>(literalTable, literalSearch,
+                                                                        mirrored, &used);
+      }
+    } else {
+      symbol = kComplete ? HuffmanDecodeComplete<kLiteralMax, false>(literalTable, literalSearch,
+                                                                     mirrored, &used)
+                         : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
+                                                             BitsPeek16(mirrored), &used);
+    }
     DROP(used);  // 0 when no code matched, which fails below anyway
     if (symbol < 256) {
       // The output must not pass rawSize.
@@ -419,8 +443,8 @@ static bool InflateSymbols(Inflater *inf) {
       code = DWORD(mirrored >> (kBitWordBits - 5));  // the 5-bit code, first bit highest
       DROP(5);
     } else {
-      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength>(
-                             distanceTable, distanceShifted, distanceShortest, mirrored, &used)
+      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceCounted>(
+                             distanceTable, distanceSearch, mirrored, &used)
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
@@ -488,8 +512,9 @@ static bool InflateFixed(Inflater *inf) {
   inf->literalLongest = kInflateFixedMaxCodeLength;
   inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
-                     inf->literalShifted);
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true>(inf);
+                     &inf->literalSearch);
+  // Lengths 7 to 9, all three counted.
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, true, false>(inf);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -535,20 +560,27 @@ static bool InflateDynamic(Inflater *inf) {
   }
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
-                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest))
+                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
+                  &inf->literalCounted))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
-                  &inf->distanceLongest))
+                  &inf->distanceLongest, &inf->distanceCounted))
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
-                       inf->literalShifted);
+                       &inf->literalSearch);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
-                       inf->distanceShifted);
-    return InflateSymbols<kInflateMaxCodeLength, false, true>(inf);
+                       &inf->distanceSearch);
+    if (inf->literalCounted && inf->distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, true, true>(inf);
+    if (inf->literalCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, true, false>(inf);
+    if (inf->distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, false, true>(inf);
+    return InflateSymbols<kInflateMaxCodeLength, false, true, false, false>(inf);
   }
-  return InflateSymbols<kInflateMaxCodeLength, false, false>(inf);
+  return InflateSymbols<kInflateMaxCodeLength, false, false, false, false>(inf);
 }
 
 // ---------------------------------------------------------------------------
