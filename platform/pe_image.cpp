@@ -264,7 +264,14 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     image.error = "optional header of " + std::to_string(optionalSize) + " bytes runs past the end of the file";
     return false;
   }
-  uint16_t magic = optionalSize >= 2 ? r.U16(optional) : 0;
+  // The magic is read only once the header is known to hold it, and the
+  // fields up to the directories.
+  if (optionalSize < kPe32Directories) {
+    image.error = "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
+                  std::to_string(kPe32Directories) + " expected";
+    return false;
+  }
+  uint16_t magic = r.U16(optional);
   size_t directories;
   if (magic == kOptionalMagicPe32) {
     directories = kPe32Directories;
