@@ -153,18 +153,6 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
 
 }  // namespace
 
-uint32_t PeComputeChecksum(const uint8_t *bytes, size_t size, size_t checksumOffset) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < size; i += 2) {
-    if (i >= checksumOffset && i < checksumOffset + 4) continue;
-    uint32_t word = bytes[i] | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0);
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return uint32_t(sum + size);
-}
-
 uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes) {
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
   if (!image.valid) return 0;
@@ -183,15 +171,30 @@ bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::
     error = image.error;
     return false;
   }
+  std::vector<uint8_t> changed = bytes;
   for (const PeResource &r : image.resources)
-    if (!Set32(bytes, r.entryOffset + kPeDataEntryCodePageOffset, codePage)) {
+    if (!Set32(changed, r.entryOffset + kPeDataEntryCodePageOffset, codePage)) {
       error = "a resource data entry outside the file";
       return false;
     }
-  if (!PeStoreChecksum(bytes)) {
+  // A data entry may lie over a table or another entry; then the write
+  // changes more than code pages, and the bytes are left as they were.
+  PeImage after = ParsePeImage(changed.data(), changed.size());
+  bool same = after.valid && after.resources.size() == image.resources.size();
+  for (size_t i = 0; same && i < after.resources.size(); ++i) {
+    const PeResource &a = after.resources[i], &b = image.resources[i];
+    same = a.type == b.type && a.name == b.name && a.language == b.language && a.size == b.size &&
+           a.dataOffset == b.dataOffset && a.codePage == codePage;
+  }
+  if (!same) {
+    error = "damaged resource directory: data entries overlap its tables";
+    return false;
+  }
+  if (!PeStoreChecksum(changed)) {
     error = "the checksum cannot be stored";
     return false;
   }
+  bytes.swap(changed);
   return true;
 }
 

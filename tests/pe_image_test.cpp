@@ -282,3 +282,55 @@ TEST_F(CraftedLibrary, ExportCountsAtTheCapAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checksum word by word, as the format describes it: the CheckSum
+// field's words left out, a carry folded in after every addition.
+uint32_t ChecksumWordByWord(const Bytes &b, size_t field) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < b.size(); i += 2) {
+    if (i >= field && i < field + 4) continue;
+    sum += b[i] | (i + 1 < b.size() ? uint32_t(b[i + 1]) << 8 : 0);
+    sum = (sum & 0xFFFF) + (sum >> 16);
+  }
+  return sum + uint32_t(b.size());
+}
+
+TEST(PeChecksum, AgreesWordByWordAtOddSizesAndFieldsNearTheEnd) {
+  uint32_t state = 7;
+  for (size_t size : {0, 1, 2, 5, 64, 65, 4097}) {
+    Bytes b(size);
+    for (uint8_t &byte : b) byte = uint8_t((state = state * 1103515245u + 12345u) >> 16);
+    for (size_t field : {size_t(0), size_t(2), size / 2 & ~size_t(1), size > 2 ? size - 2 : 0, size, size + 8})
+      EXPECT_EQ(PeComputeChecksum(b.data(), b.size(), field), ChecksumWordByWord(b, field))
+          << size << " bytes, field at " << field;
+  }
+  Bytes ones(70000, 0xFF);  // sums whose carries fold many times
+  EXPECT_EQ(PeComputeChecksum(ones.data(), ones.size(), 64), ChecksumWordByWord(ones, 64));
+}
+
+}  // namespace
+
+namespace {
+
+// A language entry whose data entry starts 4 bytes before it: the data
+// entry's code page field is the language entry's own offset field, so
+// setting code pages would move the entry. Refused, the bytes untouched.
+TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
+  size_t start = ResourceRoot(image), entry = 0;
+  const PeResource &first = image.resources[0];
+  for (size_t p = start; p + 8 <= skin.size() && !entry; p += 4)
+    if (Get32(skin, p + 4) == first.entryOffset - start && Get32(skin, p) == first.language) entry = p;
+  ASSERT_NE(entry, 0u);
+  Bytes copy = skin;
+  Set32(copy, entry + 4, uint32_t(entry - 4 - start));
+  ASSERT_TRUE(ParsePeImage(copy.data(), copy.size()).valid);
+  Bytes before = copy;
+  std::string error;
+  EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error));
+  EXPECT_NE(error.find("damaged resource directory: data entries overlap its tables"), std::string::npos) << error;
+  EXPECT_EQ(copy, before);
+}
+
+}  // namespace
