@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "tools/skintool/library.h"
+#include "tools/skinkit/library.h"
 
 const std::string &ScratchFolder() {
   static const std::string folder = [] {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz/library_oracle.h"
+#include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/pack.h"
 
 namespace {
 

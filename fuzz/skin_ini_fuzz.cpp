@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/library_oracle.h"
-#include "tools/skintool/skin_folder.h"
+#include "tools/skinkit/skin_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SkinIni first, second;

@@ -34,7 +34,17 @@ constexpr uint64_t kMaxBitmapBytes = 1u << 30;
 std::atomic<unsigned> outstandingDCs{0};
 std::atomic<unsigned> bitmapsAttempted{0};
 std::atomic<unsigned> failBitmapAt{0};
-std::mutex objectsLock;
+#ifdef _LIBCPP_HAS_NO_THREADS
+// wasm32 runs one thread and its libc++ has no mutex: nothing to lock.
+struct ObjectsMutex {};
+struct Hold {
+  explicit Hold(ObjectsMutex &) {}
+};
+#else
+using ObjectsMutex = std::mutex;
+using Hold = std::lock_guard<std::mutex>;
+#endif
+ObjectsMutex objectsLock;
 std::set<PlatformGdiObject *> liveObjects;
 
 DWORD StrideOf(LONG width, WORD bitCount) {
@@ -67,13 +77,13 @@ bool NextBitmapFails() {
 }
 
 PlatformGdiObject *Register(PlatformGdiObject *object) {
-  std::lock_guard<std::mutex> hold(objectsLock);
+  Hold hold(objectsLock);
   liveObjects.insert(object);
   return object;
 }
 
 PlatformGdiObject *Live(HGDIOBJ handle) {
-  std::lock_guard<std::mutex> hold(objectsLock);
+  Hold hold(objectsLock);
   return liveObjects.count(handle) ? handle : nullptr;
 }
 
@@ -182,7 +192,7 @@ BOOL DeleteObject(HGDIOBJ handle) {
   PlatformGdiObject *object = Live(handle);
   if (!object) return FALSE;
   {
-    std::lock_guard<std::mutex> hold(objectsLock);
+    Hold hold(objectsLock);
     liveObjects.erase(object);
   }
   delete object;
@@ -266,6 +276,6 @@ void PlatformFailBitmapAt(unsigned n) {
 }
 unsigned PlatformOutstandingDCs(void) { return outstandingDCs.load(); }
 unsigned PlatformOutstandingObjects(void) {
-  std::lock_guard<std::mutex> hold(objectsLock);
+  Hold hold(objectsLock);
   return unsigned(liveObjects.size());
 }

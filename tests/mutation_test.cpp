@@ -17,7 +17,7 @@
 #include "tests/support/skin_library.h"
 
 #ifdef _WIN32
-#include "tools/skintool/png_bytes.h"
+#include "tools/skinkit/png_bytes.h"
 #else
 #include "platform/platform_testing.h"
 #endif

@@ -19,10 +19,10 @@
 #include "tests/support/skin_library.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pack.h"
-#include "tools/skintool/pixels.h"
-#include "tools/skintool/skin_folder.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pack.h"
+#include "tools/skinkit/pixels.h"
+#include "tools/skinkit/skin_folder.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -342,14 +342,14 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       {"a missing image", [](Folder &f, std::string &) { f.files.erase("icons.png"); },
        [](const std::string &) { return "icons.png: cannot read the file"; }, nullptr},
       {"the wrong size", [&](Folder &f, std::string &) { f.files["glyphs.png"] = EncodeAs(wide, 2, 8, 0); },
-       [](const std::string &) { return "glyphs.png: RCDATA 25002 (glyph pair): decodes to 27 x 12 at 24 bits"; },
+       [](const std::string &) { return "glyphs.png: RCDATA 25002 (glyph pair): got 27 x 12, RGB at 8 bits, expected 26 x 12"; },
        nullptr},
       {"a near-key colour", [&](Folder &f, std::string &) { f.files["buttons.png"] = EncodeAs(nearKey, 6, 8, 0); },
-       [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA"; },
+       [](const std::string &) { return "buttons.png: RCDATA 25017 (button strip): near the key colour at (5, 5): got FA0AFA"; },
        nullptr},
       {"a cell off the paper",
        [](Folder &, std::string &ini) { ini.replace(ini.find("cell 1 = 8, 19"), 14, "cell 1 = 0, 0"); },
-       [](const std::string &ini) { return Line(ini, "cell 1") + ": DORV_DIM 25012 (0, 0, 23, 37): key colour at"; },
+       [](const std::string &ini) { return Line(ini, "cell 1") + ": DORV_DIM 25012 (0, 0, 23, 37): got 0, 0, 23, 37, expected 8, 19, 23, 37"; },
        nullptr},
       {"an unknown line", [](Folder &, std::string &ini) { ini += "colour = 1\n"; },
        [](const std::string &) { return "skin.ini:17: unknown name 'colour'"; }, nullptr},
@@ -380,7 +380,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
        [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
       {"a key colour the host does not key",
        [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255"); },
-       [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: 0x00FF01FF"; }, nullptr},
+       [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: got 0x00FF01FF"; }, nullptr},
       {"a template that is no skin library", [](Folder &, std::string &) {},
        [](const std::string &) { return "smileys.dll: missing export GetPNGSkin @2"; }, "smileys.dll"},
   };

@@ -15,10 +15,10 @@
 #include "platform/pe_write.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pack.h"
 
 #ifdef _WIN32
 #include <windows.h>

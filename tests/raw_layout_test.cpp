@@ -80,6 +80,9 @@ TEST(RawLayout, RawSizeRefusesWhatDoesNotFit) {
       HeaderRecord(524288, 524288, 0, 8, 1),   // pass rows × pass height: pass 1 alone
       HeaderRecord(65536, 65536, 0, 8, 1),     // each pass fits, their sum does not
       HeaderRecord(30000, 30000, 6, 16, 1),    // the same at 64 bits per pixel
+      // Every pass but the second overflows on its own; the second alone
+      // fits, so a sum that skipped the overflowing passes would too.
+      HeaderRecord(1121, 938955013, 0, 2, 1),
   };
   for (const PngDecoder &decoder : cases) {
     EXPECT_EQ(PngRawSize(&decoder), 0u) << decoder.width << "x" << decoder.height;

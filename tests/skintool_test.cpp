@@ -16,16 +16,17 @@
 #include <stb_image.h>
 
 #include "platform/pe_image.h"
+#include "platform/pe_write.h"
 #include "platform/res_file.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
-#include "tools/skintool/check.h"
+#include "tools/skinkit/check.h"
 #include "tools/skintool/commands.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/pixels.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/pixels.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/preview.h"
-#include "tools/skintool/sheet.h"
+#include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 
 namespace {
 
@@ -155,16 +156,16 @@ std::string Joined(const std::vector<std::string> &lines) {
   return text;
 }
 
-// Every expected fragment is found within some single violation line.
-testing::AssertionResult Reports(const CheckReport &report, const std::vector<std::string> &fragments) {
-  for (const std::string &fragment : fragments) {
-    bool found = false;
-    for (const std::string &line : report.violations) found = found || line.find(fragment) != std::string::npos;
-    if (!found)
-      return testing::AssertionFailure() << "no violation says \"" << fragment << "\"; got:"
-                                         << Joined(report.violations);
-  }
-  return testing::AssertionSuccess();
+// One violation per fragment, in that order, and no other: one cause gives
+// one line, and what depends on a fault is not reported again.
+testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
+  bool same = report.violations.size() == fragments.size();
+  for (size_t i = 0; same && i < fragments.size(); ++i)
+    same = report.violations[i].find(fragments[i]) != std::string::npos;
+  if (same) return testing::AssertionSuccess();
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "expected " << fragments.size() << " lines:" << Joined(fragments) << "\ngot:" << Joined(report.violations);
+  return failure;
 }
 
 const PeResource *Find(const std::vector<PeResource> &resources, const ResourceKey &type, uint16_t id) {
@@ -196,40 +197,95 @@ struct SkinFault {
   std::vector<std::string> expected;
 };
 
+const uint16_t kCellIds[7] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
+
+uint32_t Le32At(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
 void PatchRect(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int field, int32_t value) {
   Set32(b, Find(rs, kTypeDim, id)->dataOffset + size_t(field) * 4, uint32_t(value));
 }
 
+void PatchCell(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int32_t left, int32_t top) {
+  const PeResource *r = Find(rs, kTypeDim, id);
+  int32_t width = int32_t(Le32At(b, r->dataOffset + 8) - Le32At(b, r->dataOffset));
+  int32_t height = int32_t(Le32At(b, r->dataOffset + 12) - Le32At(b, r->dataOffset + 4));
+  PatchRect(b, rs, id, 0, left), PatchRect(b, rs, id, 1, top);
+  PatchRect(b, rs, id, 2, left + width), PatchRect(b, rs, id, 3, top + height);
+}
+
+// Each fault with the complete list of lines it gives.
 const SkinFault kSkinFaults[] = {
     {"main area off the paper", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25010, 2, 199); },
-     {"DORV_DIM 25010 (12, 49, 199, 170): key colour at"}},
+     {"DORV_DIM 25010 (12, 49, 199, 170): key colour at (195, 49), expected none: wholly on the paper"}},
+    {"main area over the cells", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25010, 1, 30); },
+     {"DORV_DIM 25010 (12, 30, 190, 170): got top 30, expected 37 or more (below the cells, which end at 37)"}},
     {"rectangle at the ends of the 32-bit range", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        PatchRect(b, rs, 25010, 0, INT32_MIN);
        PatchRect(b, rs, 25010, 2, INT32_MAX);
        PatchRect(b, rs, 25013, 0, INT32_MAX);
      },
-     {"DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image",
-      "DORV_DIM 25013 (2147483647, 19, 39, 37): left 2147483647, 24 expected"}},
+     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37",
+      "DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
+      "200"}},
+    {"a rectangle of four INT32_MIN values is a record", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int field = 0; field < 4; ++field) PatchRect(b, rs, 25019, field, INT32_MIN);
+     },
+     {"DORV_DIM 25019 (-2147483648, -2147483648, -2147483648, -2147483648): not inside the note image: expected "
+      "within 0, 0, 200, 200; got 0 x 0, expected 26 x 12, the glyph pair's size"}},
     {"count record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25022, 0, 6); },
-     {"DORV_DIM 25022: 6, 0, 0, 0, 7, 0, 0, 0 expected"}},
-    {"cell off the icon pitch", false,
-     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25024, 0, 89); },
-     {"DORV_DIM 25024 (89, 19, 103, 37): left 89, 88 expected", "not level with and the size of the first cell"}},
+     {"DORV_DIM 25022: got 6, 0, 0, 0, expected 7, 0, 0, 0 (fixed by the host"}},
+    {"one cell off the icon pitch", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchCell(b, rs, 25024, 89, 19); },
+     {"DORV_DIM 25024 (89, 19, 104, 37): got 89, 19, 104, 37, expected 88, 19, 103, 37 (cell 6 of the row"}},
+    {"the first cell moved off the paper", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchCell(b, rs, 25012, 0, 0); },
+     {"DORV_DIM 25012 (0, 0, 15, 18): got 0, 0, 15, 18, expected 8, 19, 23, 37"}},
+    {"the row moved onto the torn edge", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int k = 0; k < 7; ++k) PatchCell(b, rs, kCellIds[k], 2 + 16 * k, 19);
+     },
+     {"DORV_DIM 25012 (2, 19, 17, 37): key colour at"}},
+    {"cells too low for an icon", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int k = 0; k < 7; ++k) PatchRect(b, rs, kCellIds[k], 3, 30);
+     },
+     {"DORV_DIM 25012 (8, 19, 23, 30): got cells 11 high, expected 16 or more (an icon's height) (8, 19, 23, 35 "
+      "would fit)"}},
     {"pin area misses the pin's tip", false,
-     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 1, 1); PatchRect(b, rs, 25011, 0, 145); },
-     {"DORV_DIM 25011 (145, 1, 156, 43): does not reach row 0", "lies outside it"}},
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       PatchRect(b, rs, 25011, 1, 1);
+       PatchRect(b, rs, 25011, 0, 145);
+     },
+     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
+      "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
     {"glyph area over the pin", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150); },
-     {"DORV_DIM 25019: left 150 is not right of the pin area", "DORV_DIM 25019: 34 x 12, the glyph pair's size 26 x 12"}},
+     {"DORV_DIM 25019 (150, 15, 184, 27): got 34 x 12, expected 26 x 12, the glyph pair's size (156, 15, 182, 27 "
+      "would fit)"}},
+    {"glyph area past the image's edge", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 2, 240); },
+     {"DORV_DIM 25019 (158, 15, 240, 27): not inside the note image: expected within 0, 0, 200, 200; got 82 x 12, "
+      "expected 26 x 12, the glyph pair's size (158, 15, 184, 27 would fit)"}},
+    {"glyph area moved over the pin", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       PatchRect(b, rs, 25019, 0, 150);
+       PatchRect(b, rs, 25019, 2, 176);
+     },
+     {"DORV_DIM 25019 (150, 15, 176, 27): got left 150, expected 156 or more (right of the pin area"}},
     {"button area too low", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25018, 3, 196); },
-     {"DORV_DIM 25018 (50, 184, 196, 196): 146 x 12, the button strip's 144 x 12 plus a pixel"}},
+     {"DORV_DIM 25018 (50, 184, 196, 196): got 146 x 12, expected 146 x 14, the button strip's 144 x 12 plus a "
+      "pixel round it (50, 184, 196, 198 would fit)"}},
     {"key colour record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeMask, 25016)->dataOffset + 1] = 1; },
-     {"SKN_MASK 25016: 0x00FF01FF, the key colour 0x00FF00FF expected"}},
+     {"SKN_MASK 25016: got 0x00FF01FF (255, 1, 255), expected 0x00FF00FF (255, 0, 255)"}},
     {"credit text without terminator", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        const PeResource *r = Find(rs, kTypeInfo, 25020);
@@ -238,25 +294,24 @@ const SkinFault kSkinFaults[] = {
      {"SKN_INFO 25020: the credit text has no terminating zero"}},
     {"PNG signature", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25017)->dataOffset + 1] = 'Q'; },
-     {"RCDATA 25017: not a PNG file", "RCDATA 25017 (button strip): GetPNGSkin gives no bitmap"}},
+     {"RCDATA 25017 (button strip): not a PNG file"}},
     {"PNG width that its data does not have", false,
-     // The width's low byte in IHDR: 26 becomes 27, so the inflated data
-     // falls short and the decoder refuses the image.
+     // The width's low byte in IHDR: 26 becomes 27.
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25002)->dataOffset + 19] = 27; },
-     {"RCDATA 25002 (glyph pair): GetPNGSkin gives no bitmap"}},
+     {"RCDATA 25002 (glyph pair): got 27 x 12, RGB at 8 bits, expected 26 x 12, RGB at 8 bits"}},
     {"code page", true,
      [](Bytes &b, const std::vector<PeResource> &rs) {
        Set32(b, Find(rs, kTypeMask, 25016)->entryOffset + kPeDataEntryCodePageOffset, 0);
      },
-     {"SKN_MASK 25016: code page 0, 1252 expected"}},
+     {"SKN_MASK 25016: got code page 0, expected 1252"}},
     {"size field cut short", true,
      [](Bytes &b, const std::vector<PeResource> &rs) { Set32(b, Find(rs, kTypeDim, 25012)->entryOffset + 4, 12); },
-     {"DORV_DIM 25012: 12 bytes, 16 expected"}},
+     {"DORV_DIM 25012: got 12 bytes, expected 16"}},
     {"stale checksum", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        b[ParsePeImage(b.data(), b.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
      },
-     {"PE checksum 0x", ", the image sums to 0x"}},
+     {"PE checksum: got 0x"}},
     {"export name", true,
      [](Bytes &b, const std::vector<PeResource> &) {
        const char name[] = "GetRectangle";
@@ -274,7 +329,11 @@ TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
       SCOPED_TRACE(input.label + ": " + fault.name);
       Bytes copy = input.bytes;
       fault.patch(copy, resources);
-      EXPECT_TRUE(Reports(CheckBytes(copy, input.isPe), fault.expected));
+      // The checksum made true again, but where the fault is the checksum.
+      if (input.isPe && fault.expected[0].rfind("PE checksum", 0) != 0)
+        Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
+              PeExpectedChecksum(copy));
+      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), fault.expected));
     }
   }
 }
@@ -330,6 +389,29 @@ struct SetFault {
   std::vector<std::string> expected;  // empty: the changed set still passes
 };
 
+// The note image of the set with every key-colour pixel painted `r, g, b`.
+Bytes NoteWithKeyPaintedAs(const std::vector<ResEntry> &e, uint8_t r, uint8_t g, uint8_t b) {
+  const ResEntry *note = nullptr;
+  for (const ResEntry &entry : e)
+    if (entry.type == kTypeRcdata && entry.name == IdKey(25000)) note = &entry;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc *pixels = note ? stbi_load_from_memory(note->data.data(), int(note->data.size()), &width, &height,
+                                                 &channels, 3)
+                         : nullptr;
+  if (!pixels) return {};
+  Bytes raw;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter None
+    for (int x = 0; x < width; ++x) {
+      const stbi_uc *p = pixels + (size_t(y) * size_t(width) + size_t(x)) * 3;
+      bool key = p[0] == 255 && p[1] == 0 && p[2] == 255;
+      raw.push_back(key ? r : p[0]), raw.push_back(key ? g : p[1]), raw.push_back(key ? b : p[2]);
+    }
+  }
+  stbi_image_free(pixels);
+  return MakePng(uint32_t(width), uint32_t(height), 8, 2, 0, raw);
+}
+
 const SetFault kSetFaults[] = {
     {"buttons drawn for the test pass as they are",
      [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, ButtonPixels()); },
@@ -343,14 +425,33 @@ const SetFault kSetFaults[] = {
        SetPixel(px, 144, 30, 6, 210, 170, 90, 128);
        FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, px);
      },
-     {"RCDATA 25017 (button strip): pixel (5, 5) is FA0AFA, less than 64 off the key colour",
-      "RCDATA 25017 (button strip): pixel (20, 3) is key colour; only the button corners may be",
-      "RCDATA 25017 (button strip): pixel (12, 0) is D2AA5A, key colour expected",
-      "RCDATA 25017 (button strip): pixel (30, 6) has alpha 128, 255 expected"}},
+     {"RCDATA 25017 (button strip): not key colour at a button's corner at (12, 0): got D2AA5A, expected FF00FF",
+      "RCDATA 25017 (button strip): near the key colour at (5, 5): got FA0AFA, expected a colour at least 64 off",
+      "RCDATA 25017 (button strip): key colour off the button corners at (20, 3): got FF00FF",
+      "RCDATA 25017 (button strip): not opaque at (30, 6): got alpha 128, expected alpha 255"}},
+    {"many pixels of one kind make one line",
+     [](std::vector<ResEntry> &e) {
+       Bytes px = ButtonPixels();
+       for (int x = 40; x < 100; ++x)
+         for (int y = 2; y < 9; ++y) SetPixel(px, 144, x, y, 230, 20, 240);
+       FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, px);
+     },
+     {"RCDATA 25017 (button strip): near the key colour: 420 pixels within (40, 2) to (99, 8); at (40, 2) got "
+      "E614F0"}},
     {"note image of the wrong size and kind",
      [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25000)->data = RgbaPng(144, 12, ButtonPixels()); },
-     {"RCDATA 25000: colour type 6 at 8 bits, colour type 2 at 8 bits expected",
-      "RCDATA 25000 (note image): decodes to 144 x 12 at 32 bits, 200 x 200 at 24 expected"}},
+     {"RCDATA 25000 (note image): got 144 x 12, RGB+alpha at 8 bits, expected 200 x 200, RGB at 8 bits"}},
+    {"a near-key background blames the note image, not the rectangles",
+     [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25000)->data = NoteWithKeyPaintedAs(e, 255, 16, 255); },
+     {"RCDATA 25000 (note image): not key colour at a corner: 4 pixels within (0, 0) to (199, 199); at (0, 0) got "
+      "FF10FF, expected FF00FF",
+      "RCDATA 25000 (note image): near the key colour: "}},
+    {"a wrong key colour is the one line, whatever the images hold",
+     [](std::vector<ResEntry> &e) {
+       FindEntry(e, kTypeRcdata, 25000)->data = NoteWithKeyPaintedAs(e, 0, 255, 0);
+       FindEntry(e, kTypeMask, 25016)->data = {0x00, 0xFF, 0x00, 0x00};
+     },
+     {"SKN_MASK 25016: got 0x0000FF00 (0, 255, 0), expected 0x00FF00FF (255, 0, 255)"}},
     {"a record missing",
      [](std::vector<ResEntry> &e) {
        for (size_t i = 0; i < e.size(); ++i)
@@ -363,7 +464,7 @@ const SetFault kSetFaults[] = {
        copy.language = 1033;
        e.push_back(copy);
      },
-     {"DORV_DIM 25013: occurs 2 times, once expected", "DORV_DIM 25013: language 1033, neutral (0) expected"}},
+     {"DORV_DIM 25013: got 2 copies, expected one", "DORV_DIM 25013: got language 1033, expected neutral (0)"}},
     {"resources the set does not have",
      [](std::vector<ResEntry> &e) {
        e.push_back({kTypeRcdata, IdKey(25003), 0, Bytes(8, 0)});
@@ -381,11 +482,7 @@ TEST(SkintoolCheck, NamesEachFaultInARebuiltResourceSet) {
     SCOPED_TRACE(fault.name);
     std::vector<ResEntry> entries = EntriesOf(res);
     fault.change(entries);
-    CheckReport report = CheckBytes(WriteRes(entries), false);
-    if (fault.expected.empty()) {
-      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
-    }
-    EXPECT_TRUE(Reports(report, fault.expected));
+    EXPECT_TRUE(ReportsExactly(CheckBytes(WriteRes(entries), false), fault.expected));
   }
 }
 
@@ -432,9 +529,19 @@ const SetFault kEmoticonFaults[] = {
        Paint(FindEntry(e, kTypeBitmap, 8051)->data, 1, 0, 240, 30, 250);
        FindEntry(e, kTypeBitmap, 8001)->data[40 + 54] = 1;
      },
-     {"BITMAP 8042: bottom-left corner is not key colour", "BITMAP 8050: bottom-right corner is not key colour",
-      "BITMAP 8090: top-left corner is not key colour", "BITMAP 8051: pixel (1, 0) is less than 64 off",
-      "BITMAP 8001: row padding is not zero"}},
+     {"BITMAP 8001: row padding: got nonzero bytes in stored row 0, expected zeros",
+      "BITMAP 8042: not key colour at a corner at (0, 17): got 5A5A5A, expected FF00FF",
+      "BITMAP 8050: not key colour at a corner at (17, 17): got 5A5A5A",
+      "BITMAP 8051: near the key colour at (1, 0): got F01EFA, expected a colour at least 64 off FF00FF",
+      "BITMAP 8090: not key colour at a corner at (0, 0): got 5A5A5A"}},
+    {"near-key pixels and corners of one picture, a line for each kind",
+     [](std::vector<ResEntry> &e) {
+       Bytes &data = FindEntry(e, kTypeBitmap, 8003)->data;
+       for (int c = 0; c < 4; ++c) Paint(data, c % 2 * 17, c / 2 * 17, 90, 90, 90);
+       for (int x = 3; x < 15; ++x) Paint(data, x, 1, 240, 30, 250);
+     },
+     {"BITMAP 8003: not key colour at a corner: 4 pixels within (0, 0) to (17, 17); at (0, 0) got 5A5A5A",
+      "BITMAP 8003: near the key colour: 12 pixels within (3, 1) to (14, 1); at (3, 1) got F01EFA"}},
     {"headers of the wrong variant, size",
      [](std::vector<ResEntry> &e) {
        Set32(FindEntry(e, kTypeBitmap, 8034)->data, 20, 1008);
@@ -442,8 +549,17 @@ const SetFault kEmoticonFaults[] = {
        Set32(FindEntry(e, kTypeBitmap, 8121)->data, 32, 1);
        FindEntry(e, kTypeBitmap, 8100)->data.resize(1052);
      },
-     {"BITMAP 8034: biSizeImage 1008, 0 expected", "BITMAP 8001: biXPelsPerMeter 3780, 0 expected",
-      "BITMAP 8121: biClrUsed 1, 0 expected", "BITMAP 8100: 1052 bytes, 1048 expected"}},
+     {"BITMAP 8001: header: got biXPelsPerMeter 3780, expected biXPelsPerMeter 0",
+      "BITMAP 8034: header: got biSizeImage 1008, expected biSizeImage 0",
+      "BITMAP 8100: got 1052 bytes, expected 1048",
+      "BITMAP 8121: header: got biClrUsed 1, expected biClrUsed 0"}},
+    {"a header wrong in several fields is one line",
+     [](std::vector<ResEntry> &e) {
+       Set32(FindEntry(e, kTypeBitmap, 8050)->data, 24, 0);
+       Set32(FindEntry(e, kTypeBitmap, 8050)->data, 28, 0);
+     },
+     {"BITMAP 8050: header: got biXPelsPerMeter 0, biYPelsPerMeter 0, expected biXPelsPerMeter 3780, "
+      "biYPelsPerMeter 3780"}},
     {"set: language, missing, extra, twice, a twin",
      [](std::vector<ResEntry> &e) {
        FindEntry(e, kTypeBitmap, 8077)->language = 0;
@@ -455,9 +571,9 @@ const SetFault kEmoticonFaults[] = {
        e.push_back({kTypeRcdata, IdKey(8001), 1033, Bytes(4, 0)});
        e.erase(e.begin() + 20);  // 8021
      },
-     {"BITMAP 8077: language 0, 1033 expected", "BITMAP 8060: the same picture as BITMAP 8059",
-      "BITMAP 8010: occurs more than once", "unexpected resource BITMAP 8122",
-      "unexpected resource RCDATA 8001", "missing BITMAP 8021"}},
+     {"BITMAP 8077: got language 0, expected 1033", "BITMAP 8010: got more than one copy, expected one",
+      "unexpected resource BITMAP 8122", "unexpected resource RCDATA 8001", "missing BITMAP 8021",
+      "BITMAP 8060: the same picture as BITMAP 8059"}},
 };
 
 TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
@@ -469,10 +585,7 @@ TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
     fault.change(entries);
     CheckReport report = CheckBytes(WriteRes(entries), false);
     EXPECT_EQ(report.kind, LibraryKind::kEmoticons);
-    if (fault.expected.empty()) {
-      EXPECT_TRUE(report.violations.empty()) << Joined(report.violations);
-    }
-    EXPECT_TRUE(Reports(report, fault.expected));
+    EXPECT_TRUE(ReportsExactly(report, fault.expected));
   }
 }
 #endif  // !_WIN32
@@ -597,9 +710,6 @@ KnownImage PaletteImage() {
   return image;
 }
 
-uint32_t Le32At(const Bytes &b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 uint16_t Le16At(const Bytes &b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 // The RGB triples of a top-down .bmp file of 1 to 8 bits per index, 24 or

@@ -7,7 +7,9 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev valgrind pkg-config \
   googletest libbenchmark-dev zlib1g-dev libpng-dev libspng-dev libstb-dev libdeflate-dev \
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686 wine wine32:i386 \
   g++-multilib libbenchmark-dev:i386 zlib1g-dev:i386 libpng-dev:i386 \
-  libspng-dev:i386 libdeflate-dev:i386 python3-pefile llvm-14"
+  libspng-dev:i386 libdeflate-dev:i386 python3-pefile llvm-14 \
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 \
+  nodejs chromium chromium-driver python3-selenium"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then

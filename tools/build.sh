@@ -2,7 +2,9 @@
 # Builds both libraries and skintool for Windows, shows what the libraries
 # export and import, checks them, and renders previews through the built
 # DLLs under Wine: the note as a host shows it, the same with its layout
-# outlined, and the emoticon sheet.
+# outlined, and the emoticon sheet. Then the skin studio: the skin tools
+# compiled to wasm32 and the page build/studio/skin-studio.html, which
+# starts with the brevane.dll built here.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/bootstrap.sh
@@ -46,4 +48,10 @@ skintool preview $bin/brevane.dll -o $out/note.png --scale 2
 skintool preview $bin/brevane.dll -o $out/note-overlay.png --scale 4 --overlay
 skintool sheet $bin/smileys.dll -o $out/emoticons.png --scale 3
 echo "previews: $out/note.png $out/note-overlay.png $out/emoticons.png"
+
+echo "== skin studio"
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j "$jobs"
+echo "page: build/studio/skin-studio.html ($(wc -c <build/studio/skin-studio.html) bytes;" \
+  "module $(wc -c <build/wasm/bin/studio_core.wasm) bytes)"
 exit $status

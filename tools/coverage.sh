@@ -1,7 +1,7 @@
 #!/bin/sh
-# Line and branch coverage of png/, png/inflate/, skin/, platform/ and
-# skintool's folders (clang source-based coverage), for the test suite
-# alone and for the test suite plus the fuzz corpora.
+# Line and branch coverage of png/, png/inflate/, skin/, platform/,
+# tools/skinkit/ and tools/skintool/ (clang source-based coverage), for the
+# test suite alone and for the test suite plus the fuzz corpora.
 #
 #   tools/coverage.sh
 #

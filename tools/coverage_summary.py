@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Sums llvm-cov's per-file summaries (llvm-cov export -summary-only) into
 lines and branches covered per folder of the decoder, the skin code, the
-platform layer (the PE and .res readers, the PE writer) and skintool, and
-prints one table per profile.
+platform layer (the PE and .res readers, the PE writer), skinkit and
+skintool, and prints one table per profile.
 
     coverage_summary.py SOURCE_DIR LABEL:EXPORT.json [LABEL:EXPORT.json ...]
 """
@@ -11,7 +11,7 @@ import os
 import sys
 
 # A file counts for the folder it lies in directly.
-FOLDERS = ["png/", "png/inflate/", "skin/", "platform/", "tools/skintool/", "tools/skinkit/"]
+FOLDERS = ["png/", "png/inflate/", "skin/", "platform/", "tools/skinkit/", "tools/skintool/"]
 
 
 def folder_totals(source_dir, export_path):
@@ -43,8 +43,6 @@ def main():
         print("%s:" % label)
         print("  %-16s %8s %15s %8s %15s" % ("folder", "lines", "", "branches", ""))
         for folder, (lc, ln, bc, bn) in folder_totals(source_dir, export_path).items():
-            if not ln:
-                continue  # a folder this checkout does not have
             print("  %-16s %s %7d / %-6d %s %7d / %-6d" % (folder, percent(lc, ln), lc, ln,
                                                           percent(bc, bn), bc, bn))
 

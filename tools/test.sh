@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every test: the native build under AddressSanitizer and UBSan, the
 # same as a 32-bit build (the DLL's word sizes, its 32-bit bit buffer), then
-# the Windows build's tests under Wine, a minute of fuzzing the PNG decoder
+# the Windows build's tests under Wine, the skin studio's (its wasm module
+# under Node, its page in headless Chromium), a minute of fuzzing the PNG decoder
 # (fuzz/run.sh), and the native tests under valgrind. The Windows build
 # comes first, because native tests also read the DLLs it makes.
 set -eu
@@ -27,6 +28,11 @@ ctest --preset native32 -j "$jobs" || status=1
 
 echo "== windows: test under Wine"
 ctest --preset windows || status=1
+
+echo "== studio: the wasm module under Node, the page in headless Chromium"
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm -j "$jobs"
+ctest --preset wasm || status=1
 
 echo "== fuzz: the PNG decoder for 60 seconds at 64 and 32 bits, also against libpng (clang, libFuzzer, ASan, UBSan)"
 ./fuzz/run.sh 60 || status=1

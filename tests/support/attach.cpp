@@ -1,6 +1,6 @@
 #include "tests/support/attach.h"
 
-#include "tools/skintool/png_bytes.h"
+#include "tools/skinkit/png_bytes.h"
 
 #ifndef _WIN32
 #include <memory>

@@ -8,7 +8,7 @@
 
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/png_bytes.h"
+#include "tools/skinkit/png_bytes.h"
 
 namespace {
 

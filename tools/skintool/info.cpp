@@ -4,9 +4,9 @@
 #include <string>
 
 #include "tools/skintool/commands.h"
-#include "tools/skintool/library.h"
-#include "tools/skintool/png_chunks.h"
-#include "tools/skintool/skin_records.h"
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/png_chunks.h"
+#include "tools/skinkit/skin_records.h"
 
 namespace {
 

@@ -1,0 +1,54 @@
+// skintool check: which kind of library, then its contract.
+#include "tools/skinkit/check.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "platform/pe_write.h"
+
+namespace {
+bool SameIgnoringCase(const std::string &a, const char *b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
+  return i == a.size() && !b[i];
+}
+}  // namespace
+
+void CheckImports(const Library &library, std::vector<std::string> &violations) {
+  static const char *const kAllowed[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll"};
+  for (const std::string &dll : library.pe.importedDlls) {
+    bool allowed = false;
+    for (const char *name : kAllowed) allowed = allowed || SameIgnoringCase(dll, name);
+    if (!allowed) violations.push_back("imports " + dll + ": only KERNEL32, USER32 and GDI32 may be");
+  }
+}
+
+CheckReport CheckLibrary(Library &library) {
+  CheckReport report;
+  LibraryKind kind = DetectKind(library);
+  if (kind == LibraryKind::kUnknown) {
+    report.violations.push_back(
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    return report;
+  }
+  std::string error;
+  bool loaded = LoadLibraryModule(library, error);
+  report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+  if (library.isPe) {
+    uint32_t expected = PeExpectedChecksum(library.bytes);
+    if (library.pe.checksum != expected) {
+      char text[96];
+      snprintf(text, sizeof text, "PE checksum: got 0x%08X, expected 0x%08X, what the image sums to",
+               unsigned(library.pe.checksum), unsigned(expected));
+      report.violations.push_back(text);
+    }
+  }
+  if (!loaded) {
+    // The command prefixes every line with the library's name already.
+    if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
+      error.erase(0, library.path.size() + 2);
+    report.violations.insert(report.violations.begin(), error);
+  }
+  return report;
+}

@@ -1,0 +1,30 @@
+// Checking a library against the contract the host relies on. Each check
+// returns its findings so that tests can look at them directly; the check
+// command prints one violation a line.
+#ifndef TOOLS_SKINKIT_CHECK_H
+#define TOOLS_SKINKIT_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "tools/skinkit/library.h"
+
+struct CheckReport {
+  LibraryKind kind = LibraryKind::kUnknown;
+  std::vector<std::string> violations;
+  std::vector<std::string> notes;  // what could not be checked, and why
+};
+
+// The skin's resource set, structure, images, key colour and layout. Runs
+// the skin's exports when the module is loaded (LoadLibraryModule).
+CheckReport CheckSkinLibrary(const Library &library);
+// The emoticon set: types, ids, languages, sizes, headers, pixels.
+CheckReport CheckEmoticonLibrary(const Library &library);
+// Tells the kind from the resources, loads the module, runs the matching
+// check.
+CheckReport CheckLibrary(Library &library);
+
+// Shared by both checks: exports and imports of a PE image.
+void CheckImports(const Library &library, std::vector<std::string> &violations);
+
+#endif  // TOOLS_SKINKIT_CHECK_H

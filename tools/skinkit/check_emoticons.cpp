@@ -1,0 +1,156 @@
+// The emoticon library's contract: bitmaps 8001 to 8121 and nothing else,
+// US English, 1,048 bytes each with the header of their id range, drawn on
+// the key colour with the key colour in their corners, no two alike.
+#include <cstdint>
+#include <map>
+
+#include "tools/skinkit/check.h"
+#include "tools/skinkit/pixels.h"
+
+namespace {
+
+const uint16_t kFirst = 8001, kLast = 8121;
+const uint16_t kUsEnglish = 1033;
+const uint32_t kResourceSize = 1048;
+const int kSide = 18;
+const size_t kStride = 56;  // 18 pixels of 3 bytes, padded to 4
+
+uint32_t Le32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::string Bitmap(uint16_t id) { return "BITMAP " + std::to_string(id); }
+
+struct Variant {
+  uint32_t sizeImage;
+  int32_t resolution;
+  bool zeroPadding;
+};
+
+// Three header variants, each over one range of ids.
+Variant VariantOf(uint16_t id) {
+  if (id <= 8033) return {1008, 0, true};
+  if (id <= 8044) return {0, 3780, false};
+  return {1008, 3780, true};
+}
+
+// Corners a drawing may cover: 8042's smoke the right ones, 8090's hair and
+// 8112's sign the lower ones. The top-left one is key colour everywhere.
+bool CornerMayBeCovered(uint16_t id, int x, int y) {
+  bool right = x == kSide - 1, bottom = y == kSide - 1;
+  if (id == 8042) return right;
+  if (id == 8090 || id == 8112) return bottom;
+  return false;
+}
+
+// Every field that differs, in one line; false when there is one.
+bool Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
+  Variant v = VariantOf(id);
+  struct Field {
+    const char *name;
+    int64_t got, want;
+  } fields[] = {
+      {"biSize", Le32(h), 40},
+      {"biWidth", int32_t(Le32(h + 4)), kSide},
+      {"biHeight", int32_t(Le32(h + 8)), kSide},
+      {"biPlanes", h[12] | h[13] << 8, 1},
+      {"biBitCount", h[14] | h[15] << 8, 24},
+      {"biCompression", Le32(h + 16), 0},
+      {"biSizeImage", Le32(h + 20), v.sizeImage},
+      {"biXPelsPerMeter", int32_t(Le32(h + 24)), v.resolution},
+      {"biYPelsPerMeter", int32_t(Le32(h + 28)), v.resolution},
+      {"biClrUsed", Le32(h + 32), 0},
+      {"biClrImportant", Le32(h + 36), 0},
+  };
+  std::string got, want;
+  for (const Field &f : fields) {
+    if (f.got == f.want) continue;
+    std::string separator = got.empty() ? "" : ", ";
+    got += separator + f.name + " " + std::to_string(f.got);
+    want += separator + f.name + " " + std::to_string(f.want);
+  }
+  if (got.empty()) return true;
+  out.push_back(Bitmap(id) + ": header: got " + got + ", expected " + want);
+  return false;
+}
+
+void Pixels(uint16_t id, const Image &image, std::vector<std::string> &out) {
+  PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (IsNearKeyColour(image.At(x, y))) nearKey.Add(x, y, PixelHex(image.At(x, y)));
+  PixelTally corners = NewPixelTally("not key colour at a corner", "FF00FF, the key colour");
+  const int cornerAt[4][2] = {{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}};
+  for (const int *c : cornerAt)
+    if (!IsKeyColour(image.At(c[0], c[1])) && !CornerMayBeCovered(id, c[0], c[1]))
+      corners.Add(c[0], c[1], PixelHex(image.At(c[0], c[1])));
+  for (const PixelTally *tally : {&corners, &nearKey})
+    if (tally->count) out.push_back(Bitmap(id) + ": " + tally->Line());
+}
+
+}  // namespace
+
+CheckReport CheckEmoticonLibrary(const Library &library) {
+  CheckReport report;
+  report.kind = LibraryKind::kEmoticons;
+  std::vector<std::string> &out = report.violations;
+
+  std::map<uint16_t, int> seen;
+  for (const PeResource &r : library.pe.resources) {
+    std::string subject = TypeLabel(r.type) + " " + r.name.ToString();
+    if (!(r.type == kTypeBitmap) || !r.name.isId || r.name.id < kFirst || r.name.id > kLast) {
+      out.push_back("unexpected resource " + subject + ": only bitmaps 8001 to 8121 belong here");
+      continue;
+    }
+    if (++seen[r.name.id] == 2) out.push_back(subject + ": got more than one copy, expected one");
+    if (r.language != kUsEnglish)
+      out.push_back(subject + ": got language " + std::to_string(r.language) + ", expected 1033");
+  }
+  if (library.isPe) {
+    for (const PeExport &e : library.pe.exports)
+      out.push_back("exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : e.name) +
+                    ": an emoticon library exports nothing");
+    CheckImports(library, out);
+  }
+
+  std::map<std::vector<uint8_t>, uint16_t> drawings;
+  for (uint16_t id = kFirst; id <= kLast; ++id) {
+    if (!seen.count(id)) {
+      out.push_back("missing " + Bitmap(id));
+      continue;
+    }
+    const uint8_t *data;
+    size_t size;
+    if (!FindResourceData(library, kTypeBitmap, id, data, size)) {
+      out.push_back(Bitmap(id) + ": data lies outside the file");
+      continue;
+    }
+    if (size != kResourceSize) {
+      out.push_back(Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected 1048");
+      if (size < 40) continue;
+    }
+    // The pixels are read by the header: a wrong one would only be reported again.
+    if (!Header(id, data, out)) continue;
+    Image image;
+    std::string error;
+    if (!ImageFromDibResource(data, size, image, error)) {
+      out.push_back(Bitmap(id) + ": " + error);
+      continue;
+    }
+    if (image.width != kSide || image.height != kSide) continue;  // the header lines said so
+    Pixels(id, image, out);
+    if (VariantOf(id).zeroPadding && size == kResourceSize) {
+      for (int row = 0; row < kSide; ++row) {
+        const uint8_t *pad = data + 40 + kStride * size_t(row) + kSide * 3;
+        if (pad[0] || pad[1]) {
+          out.push_back(Bitmap(id) + ": row padding: got nonzero bytes in stored row " + std::to_string(row) +
+                        ", expected zeros");
+          break;
+        }
+      }
+    }
+    auto twin = drawings.emplace(image.rgba, id);
+    if (!twin.second) out.push_back(Bitmap(id) + ": the same picture as " + Bitmap(twin.first->second));
+  }
+  return report;
+}

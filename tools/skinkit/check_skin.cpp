@@ -1,0 +1,557 @@
+// The skin library's contract: the exact resource set, how it is stored,
+// the exports, the key colour, the four images as the library's own
+// GetPNGSkin gives them, and layout records that fit the note image.
+// One cause gives one line: what depends on a part that failed waits
+// until that part is right, and a note says what waited.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "tools/skinkit/check.h"
+#include "tools/skinkit/pixels.h"
+#include "tools/skinkit/png_chunks.h"
+#include "tools/skinkit/skin_records.h"
+
+namespace {
+
+enum : uint16_t {
+  kNote = 25000,
+  kIcons = 25001,
+  kGlyphs = 25002,
+  kButtons = 25017,
+  kMain = 25010,
+  kPin = 25011,
+  kButtonArea = 25018,
+  kGlyphArea = 25019,
+  kCellCount = 25022,
+  kMask = 25016,
+  kInfo = 25020,
+  kVertTbr = 25021,
+};
+
+// The row of cells, in order; the ids are not contiguous.
+const uint16_t kCells[] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
+const int kCellTotal = 7;
+
+struct Expected {
+  const ResourceKey *type;
+  uint16_t id;
+  uint32_t size;  // 0: any (the PNG files)
+};
+
+const Expected kResourceSet[] = {
+    {&kTypeRcdata, kNote, 0},    {&kTypeRcdata, kIcons, 0},    {&kTypeRcdata, kGlyphs, 0},
+    {&kTypeRcdata, kButtons, 0}, {&kTypeDim, kMain, 16},       {&kTypeDim, kPin, 16},
+    {&kTypeDim, 25012, 16},      {&kTypeDim, 25013, 16},       {&kTypeDim, 25014, 16},
+    {&kTypeDim, 25015, 16},      {&kTypeMask, kMask, 4},       {&kTypeDim, kButtonArea, 16},
+    {&kTypeDim, kGlyphArea, 16}, {&kTypeInfo, kInfo, 256},     {&kTypeVertTbr, kVertTbr, 4},
+    {&kTypeDim, kCellCount, 16}, {&kTypeDim, 25023, 16},       {&kTypeDim, 25024, 16},
+    {&kTypeDim, 25025, 16},
+};
+
+struct ExpectedImage {
+  uint16_t id;
+  const char *what;
+  int width, height, bitCount;
+  uint8_t colorType;
+};
+
+const ExpectedImage kImages[] = {
+    {kNote, "note image", 200, 200, 24, 2},
+    {kIcons, "icon strip", 112, 16, 32, 6},
+    {kGlyphs, "glyph pair", 26, 12, 24, 2},
+    {kButtons, "button strip", 144, 12, 32, 6},
+};
+
+// Fixed by the host, whatever the images hold.
+const int kIconSide = 16;
+const int kButtonStripWidth = 146, kButtonStripHeight = 14;  // the button strip and a pixel round it
+const int kGlyphAreaWidth = 26, kGlyphAreaHeight = 12;
+
+std::string Subject(const ResourceKey &type, const ResourceKey &name) {
+  return TypeLabel(type) + " " + name.ToString();
+}
+std::string Rcdata(uint16_t id) { return "RCDATA " + std::to_string(id); }
+std::string Dim(uint16_t id) { return "DORV_DIM " + std::to_string(id); }
+std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// 64-bit: a broken record may hold any 32-bit values.
+int64_t Width(const RECT &r) { return int64_t(r.right) - r.left; }
+int64_t Height(const RECT &r) { return int64_t(r.bottom) - r.top; }
+
+// Within the note image's frame, whatever its pixels.
+bool InsideNote(const RECT &r) {
+  return r.left >= 0 && r.top >= 0 && r.right <= kImages[0].width && r.bottom <= kImages[0].height;
+}
+const char kNotInsideNote[] = "not inside the note image: expected within 0, 0, 200, 200";
+
+// The rectangle of that size at r's top-left corner, where it lies
+// within the note image.
+std::string FitAt(const RECT &r, int width, int height) {
+  if (r.left < 0 || r.top < 0 || int64_t(r.left) + width > kImages[0].width ||
+      int64_t(r.top) + height > kImages[0].height)
+    return "";
+  RECT fit = {r.left, r.top, LONG(r.left + width), LONG(r.top + height)};
+  return " (" + RectText(fit) + " would fit)";
+}
+
+struct SkinCheck {
+  const Library &library;
+  CheckReport &report;
+  std::map<uint16_t, Image> images;  // those that decoded as their header says, at the stated size
+  std::set<uint16_t> keyFaults;      // images whose key colour is not where it must be
+  std::map<uint16_t, RECT> rects;    // DORV_DIM records of 16 bytes that GetRectangle gives as stored
+  std::set<std::pair<std::string, uint16_t>> faulty;  // resources with a fault of their own
+  bool keyColourRecordRight = true;
+
+  void Add(const std::string &line) { report.violations.push_back(line); }
+  void Note(const std::string &line) { report.notes.push_back(line); }
+
+  void ResourceSet() {
+    std::set<std::pair<std::string, uint16_t>> known;
+    for (const Expected &e : kResourceSet) {
+      known.insert({e.type->ToString(), e.id});
+      std::vector<const PeResource *> found = FindResources(library, *e.type, IdKey(e.id));
+      std::string subject = Subject(*e.type, IdKey(e.id));
+      if (found.empty()) {
+        Add("missing " + subject);
+        faulty.insert({e.type->ToString(), e.id});
+        continue;
+      }
+      if (found.size() > 1) Add(subject + ": got " + std::to_string(found.size()) + " copies, expected one");
+      if (e.size && found[0]->size != e.size) {
+        Add(subject + ": got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(e.size));
+        faulty.insert({e.type->ToString(), e.id});
+      }
+    }
+    for (const PeResource &r : library.pe.resources) {
+      std::string subject = Subject(r.type, r.name);
+      if (!r.name.isId || !known.count({r.type.ToString(), r.name.id}))
+        Add("unexpected resource " + subject);
+      if (r.language != 0)
+        Add(subject + ": got language " + std::to_string(r.language) + ", expected neutral (0)");
+      if (library.isPe && r.codePage != 1252)
+        Add(subject + ": got code page " + std::to_string(r.codePage) + ", expected 1252");
+    }
+    if (!library.isPe) Note("a .res file: code pages, exports and imports not checked");
+  }
+
+  bool Faulty(const ResourceKey &type, uint16_t id) const { return faulty.count({type.ToString(), id}) != 0; }
+
+  void Exports() {
+    if (!library.isPe) return;
+    static const PeExport kExports[] = {{1, "GetMarksCount"}, {2, "GetPNGSkin"}, {3, "GetRectangle"}};
+    for (const PeExport &want : kExports) {
+      bool found = false;
+      for (const PeExport &e : library.pe.exports) found = found || (e.ordinal == want.ordinal && e.name == want.name);
+      if (!found) Add("missing export " + want.name + " @" + std::to_string(want.ordinal));
+    }
+    for (const PeExport &e : library.pe.exports) {
+      bool wanted = false;
+      for (const PeExport &want : kExports) wanted = wanted || (e.ordinal == want.ordinal && e.name == want.name);
+      if (!wanted)
+        Add("unexpected export " + (e.name.empty() ? std::string("(by ordinal)") : e.name) + " @" +
+            std::to_string(e.ordinal));
+    }
+    CheckImports(library, report.violations);
+  }
+
+  // Before the images: where the key colour must be is judged by it.
+  void KeyColourRecord() {
+    uint32_t value;
+    const uint8_t *data;
+    size_t size;
+    if (Faulty(kTypeMask, kMask) || !FindResourceData(library, kTypeMask, kMask, data, size) ||
+        !ReadU32Record(data, size, value) || value == 0x00FF00FF)
+      return;
+    char text[160];
+    snprintf(text, sizeof text,
+             "SKN_MASK 25016: got 0x%08X (%u, %u, %u), expected 0x00FF00FF (255, 0, 255): the host keys out "
+             "magenta only",
+             unsigned(value), unsigned(value & 0xFF), unsigned(value >> 8 & 0xFF), unsigned(value >> 16 & 0xFF));
+    Add(text);
+    keyColourRecordRight = false;
+    Note("the images' key colour and the layout against the paper not checked until SKN_MASK is right");
+  }
+
+  void Records() {
+    const uint8_t *data;
+    size_t size;
+    if (FindResourceData(library, kTypeInfo, kInfo, data, size)) {
+      bool terminated;
+      ReadCreditText(data, size, terminated);
+      if (!terminated) Add("SKN_INFO 25020: the credit text has no terminating zero");
+    }
+    for (const Expected &e : kResourceSet) {
+      if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
+      RECT rect;
+      if (!FindResourceData(library, kTypeDim, e.id, data, size) || !ReadRectRecord(data, size, rect)) continue;
+      // What the host gets must be what the record holds.
+      RECT got;
+      if (LibraryGetRectangle(library, e.id, got)) {
+        if (memcmp(&got, &rect, sizeof rect) != 0) {
+          Add(Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
+              ", what the record holds");
+          continue;
+        }
+      } else if (LibraryHasSkinExports(library)) {
+        Add(Dim(e.id) + ": GetRectangle finds no record");
+        continue;
+      }
+      rects[e.id] = rect;
+    }
+  }
+
+  // The file as stored: a PNG whose header has the form and size the host
+  // is given. False when decoding it would only repeat the fault.
+  bool PngFile(const ExpectedImage &want, const std::string &subject, const uint8_t *data, size_t size) {
+    PngFileInfo png = ReadPngInfo(data, size);
+    if (!png.isPng) {
+      Add(subject + ": not a PNG file");
+      return false;
+    }
+    if (!png.error.empty()) {
+      Add(subject + ": damaged PNG: " + png.error);
+      return false;
+    }
+    if (png.interlace != 0) Add(subject + ": got an interlaced file, expected one without interlacing");
+    if (png.trailingBytes)
+      Add(subject + ": got " + std::to_string(png.trailingBytes) + " bytes after IEND, expected none");
+    if (png.bitDepth == 8 && png.colorType == want.colorType && png.width == uint32_t(want.width) &&
+        png.height == uint32_t(want.height))
+      return true;
+    Add(subject + ": got " + Size(png.width, png.height) + ", " + PngColorTypeName(png.colorType) + " at " +
+        std::to_string(png.bitDepth) + " bits, expected " + Size(want.width, want.height) + ", " +
+        PngColorTypeName(want.colorType) + " at 8 bits");
+    return false;
+  }
+
+  void Images() {
+    for (const ExpectedImage &want : kImages) {
+      const uint8_t *data;
+      size_t size;
+      if (!FindResourceData(library, kTypeRcdata, want.id, data, size)) continue;  // reported above
+      std::string subject = Rcdata(want.id) + " (" + want.what + ")";
+      if (!PngFile(want, subject, data, size) || !LibraryHasSkinExports(library)) continue;
+      HBITMAP bitmap = LibraryGetPngSkin(library, want.id);
+      if (!bitmap) {
+        Add(subject + ": GetPNGSkin gives no bitmap");
+        continue;
+      }
+      Image image;
+      std::string error;
+      bool read = ImageFromBitmap(bitmap, image, error);
+      DeleteObject(bitmap);
+      if (!read) {
+        Add(subject + ": " + error);
+        continue;
+      }
+      if (image.width != want.width || image.height != want.height || image.bitCount != want.bitCount) {
+        Add(subject + ": GetPNGSkin gives " + Size(image.width, image.height) + " at " +
+            std::to_string(image.bitCount) + " bits, expected " + Size(want.width, want.height) + " at " +
+            std::to_string(want.bitCount));
+        continue;
+      }
+      PixelRules(want.id, subject, image);
+      images[want.id] = std::move(image);
+    }
+    if (!LibraryHasSkinExports(library))
+      Note("the skin's exports cannot be called (GetPNGSkin, GetRectangle): images and layout not checked");
+  }
+
+  // Where a pixel must, may or must not be key colour.
+  enum class Key { kMust, kMustNot, kMay };
+
+  static Key Rule(uint16_t id, const Image &image, int x, int y) {
+    int w = image.width, h = image.height;
+    if (id == kButtons) {
+      // Square buttons side by side: their four corners, and nothing else.
+      int bx = x % h;
+      bool corner = (bx == 0 || bx == h - 1) && (y == 0 || y == h - 1);
+      return corner ? Key::kMust : Key::kMustNot;
+    }
+    if (id == kGlyphs) return x % (w / 2) == 0 ? Key::kMust : Key::kMay;
+    if (id == kNote) {
+      bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+      return corner ? Key::kMust : Key::kMay;
+    }
+    return Key::kMay;
+  }
+
+  static const char *MustBeKey(uint16_t id) {
+    return id == kButtons ? "not key colour at a button's corner"
+           : id == kGlyphs ? "not key colour in column 0 of a cell"
+                           : "not key colour at a corner";
+  }
+
+  // One line per rule broken, whatever the number of pixels.
+  void PixelRules(uint16_t id, const std::string &subject, const Image &image) {
+    PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
+    PixelTally alpha = NewPixelTally("not opaque", "alpha 255");
+    PixelTally missingKey = NewPixelTally(MustBeKey(id), "FF00FF, the key colour");
+    PixelTally strayKey = NewPixelTally("key colour off the button corners", "the button's face");
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t *p = image.At(x, y);
+        if (image.bitCount == 32 && p[3] != 255) alpha.Add(x, y, "alpha " + std::to_string(p[3]));
+        if (!keyColourRecordRight) continue;
+        Key rule = Rule(id, image, x, y);
+        if (rule == Key::kMust && !IsKeyColour(p)) missingKey.Add(x, y, PixelHex(p));
+        else if (rule == Key::kMustNot && IsKeyColour(p)) strayKey.Add(x, y, PixelHex(p));
+        else if (IsNearKeyColour(p)) nearKey.Add(x, y, PixelHex(p));
+      }
+    }
+    for (const PixelTally *tally : {&missingKey, &nearKey, &strayKey, &alpha})
+      if (tally->count) Add(subject + ": " + tally->Line());
+    if (missingKey.count || nearKey.count || strayKey.count) keyFaults.insert(id);
+  }
+
+  // Inside the note image and free of key colour: the paper itself.
+  static bool OnPaper(const RECT &r, const Image &note, std::string &why) {
+    if (r.left >= r.right || r.top >= r.bottom) {
+      why = "empty: got " + Size(Width(r), Height(r)) + ", expected right beyond left and bottom below top";
+      return false;
+    }
+    if (!InsideNote(r)) {
+      why = kNotInsideNote;
+      return false;
+    }
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (IsKeyColour(note.At(x, y))) {
+          why = "key colour at " + At(x, y) + ", expected none: wholly on the paper";
+          return false;
+        }
+    return true;
+  }
+
+  // The note image, where the layout can be judged against its paper: it
+  // decoded and its key colour is where it must be.
+  const Image *Paper() {
+    auto note = images.find(kNote);
+    if (note == images.end()) {
+      Note("the layout against the paper not checked: the note image did not pass");
+      return nullptr;
+    }
+    if (keyFaults.count(kNote)) {
+      Note("the layout against the paper not checked until the note image's key colour is right");
+      return nullptr;
+    }
+    return keyColourRecordRight ? &note->second : nullptr;
+  }
+
+  bool RequireOnPaper(uint16_t id, const Image *paper) {
+    std::string why;
+    auto it = rects.find(id);
+    if (!paper || it == rects.end() || OnPaper(it->second, *paper, why)) return true;
+    Add(Dim(id) + " (" + RectText(it->second) + "): " + why);
+    return false;
+  }
+
+  // The row of cells as most of them place it: the first cell's left and
+  // top, and the size every cell shares.
+  struct Row {
+    bool known = false;
+    RECT first = {};
+    int64_t Right() const { return int64_t(first.right) + int64_t(kIconSide) * (kCellTotal - 1); }
+  };
+
+  static RECT CellOf(const RECT &first, int k) {
+    int64_t step = int64_t(kIconSide) * k;
+    RECT r = first;
+    r.left = LONG(int64_t(first.left) + step);
+    r.right = LONG(int64_t(first.right) + step);
+    return r;
+  }
+
+  Row Cells(const Image *paper) {
+    Row row;
+    auto count = rects.find(kCellCount);
+    if (count != rects.end()) {
+      const RECT &c = count->second;
+      if (c.left != kCellTotal || c.top || c.right || c.bottom)
+        Add(Dim(kCellCount) + ": got " + RectText(c) + ", expected 7, 0, 0, 0 (fixed by the host: the number of "
+            "icons and of cells)");
+    }
+    // Each cell proposes where the first one lies; the place most of them
+    // agree on is the row's, the first cell's on a tie. One cell moved
+    // then gives one line, whichever it is.
+    std::vector<std::pair<int, RECT>> proposals;  // cell index, its first cell
+    for (int k = 0; k < kCellTotal; ++k) {
+      auto cell = rects.find(kCells[k]);
+      if (cell == rects.end()) continue;
+      const RECT &b = cell->second;
+      int64_t step = int64_t(kIconSide) * k;
+      if (int64_t(b.left) - step < INT32_MIN || int64_t(b.right) - step < INT32_MIN) continue;  // fits no row
+      proposals.push_back({k, RECT{LONG(b.left - step), b.top, LONG(b.right - step), b.bottom}});
+    }
+    size_t best = 0, bestVotes = 0;
+    for (size_t i = 0; i < proposals.size(); ++i) {
+      size_t votes = 0;
+      for (const auto &p : proposals) votes += memcmp(&p.second, &proposals[i].second, sizeof(RECT)) == 0;
+      if (votes > bestVotes) best = i, bestVotes = votes;
+    }
+    if (!bestVotes) return row;
+    row.known = true;
+    row.first = proposals[best].second;
+    // A row that would run past the 32-bit range fits no cell.
+    int64_t span = int64_t(kIconSide) * (kCellTotal - 1);
+    if (int64_t(row.first.left) + span > INT32_MAX || int64_t(row.first.right) + span > INT32_MAX) row.known = false;
+
+    bool anyOffPaper = false;
+    for (int k = 0; k < kCellTotal; ++k) {
+      auto cell = rects.find(kCells[k]);
+      if (cell == rects.end()) continue;
+      const RECT &b = cell->second;
+      std::string subject = Dim(kCells[k]) + " (" + RectText(b) + ")";
+      if (row.known) {
+        RECT want = CellOf(row.first, k);
+        if (memcmp(&want, &b, sizeof b) != 0) {
+          Add(subject + ": got " + RectText(b) + ", expected " + RectText(want) + " (cell " + std::to_string(k + 1) +
+              " of the row the other cells form, " + std::to_string(kIconSide) + " apart)");
+          continue;
+        }
+      }
+      // Off the paper: the row's line, once.
+      if (!anyOffPaper && !RequireOnPaper(kCells[k], paper)) anyOffPaper = true;
+    }
+    if (!row.known) return row;
+    const RECT &first = row.first;
+    if (Height(first) < kIconSide)
+      Add(Dim(kCells[0]) + " (" + RectText(first) + "): got cells " + std::to_string(Height(first)) +
+          " high, expected " + std::to_string(kIconSide) + " or more (an icon's height)" +
+          (Width(first) > 0 && Width(first) <= kImages[0].width ? FitAt(first, int(Width(first)), kIconSide) : ""));
+    auto pin = rects.find(kPin);
+    if (pin != rects.end() && row.Right() > pin->second.left)
+      Add(Dim(kCells[kCellTotal - 1]) + " (" + RectText(CellOf(first, kCellTotal - 1)) +
+          "): the row of cells ends at " +
+          std::to_string(row.Right()) + ", expected " + std::to_string(pin->second.left) +
+          " or less (left of the pin area " + Dim(kPin) + ")");
+    return row;
+  }
+
+  void Layout() {
+    const Image *paper = Paper();
+    Row row = Cells(paper);
+    TextArea(paper, row);
+    PinArea(paper);
+    ButtonArea(paper);
+    GlyphArea(paper);
+  }
+
+  // On the paper, below the row of cells.
+  void TextArea(const Image *paper, const Row &row) {
+    auto it = rects.find(kMain);
+    if (it == rects.end() || !RequireOnPaper(kMain, paper)) return;
+    const RECT &r = it->second;
+    if (row.known && r.top < row.first.bottom)
+      Add(Dim(kMain) + " (" + RectText(r) + "): got top " + std::to_string(r.top) + ", expected " +
+          std::to_string(row.first.bottom) + " or more (below the cells, which end at " +
+          std::to_string(row.first.bottom) + ")");
+  }
+
+  // The pin reaches the top row, and the pin area covers all of it there.
+  void PinArea(const Image *paper) {
+    auto it = rects.find(kPin);
+    if (it == rects.end()) return;
+    const RECT &r = it->second;
+    std::string subject = Dim(kPin) + " (" + RectText(r) + ")";
+    if (r.top > 0)
+      Add(subject + ": got top " + std::to_string(r.top) + ", expected 0 or less (the pin reaches row 0)");
+    if (!paper) return;
+    int inside = 0, outsideFirst = -1, outsideLast = -1, tipLeft = r.left, tipRight = r.right;
+    for (int x = 0; x < paper->width; ++x) {
+      if (IsKeyColour(paper->At(x, 0))) continue;
+      if (x >= r.left && x < r.right) {
+        ++inside;
+        continue;
+      }
+      if (outsideFirst < 0) outsideFirst = x;
+      outsideLast = x;
+      tipLeft = x < tipLeft ? x : tipLeft;
+      tipRight = x + 1 > tipRight ? x + 1 : tipRight;
+    }
+    if (outsideFirst >= 0) {
+      RECT fit = {LONG(tipLeft), r.top < 0 ? r.top : 0, LONG(tipRight), r.bottom};
+      Add(subject + ": row 0 of the note image is not key colour from " + At(outsideFirst, 0) + " to " +
+          At(outsideLast, 0) + ", outside the pin area; expected the pin area to cover all of row 0 that is not "
+          "key colour (" + RectText(fit) + " would)");
+    } else if (!inside) {
+      Add(subject + ": row 0 of the note image is all key colour; expected the pin to reach row 0 inside it");
+    }
+  }
+
+  // Along the bottom edge and partly over the torn edge, one pixel round
+  // the button strip.
+  void ButtonArea(const Image *paper) {
+    auto it = rects.find(kButtonArea);
+    if (it == rects.end()) return;
+    const RECT &r = it->second;
+    std::string subject = Dim(kButtonArea) + " (" + RectText(r) + ")";
+    const ExpectedImage &note = kImages[0];
+    if (Width(r) != kButtonStripWidth || Height(r) != kButtonStripHeight) {
+      Add(subject + ": got " + Size(Width(r), Height(r)) + ", expected " + Size(kButtonStripWidth, kButtonStripHeight) +
+          ", the button strip's 144 x 12 plus a pixel round it" + FitAt(r, kButtonStripWidth, kButtonStripHeight));
+      return;
+    }
+    if (!InsideNote(r)) {
+      Add(subject + ": " + kNotInsideNote);
+      return;
+    }
+    if (r.bottom < note.height * 9 / 10)
+      Add(subject + ": got bottom " + std::to_string(r.bottom) + ", expected " + std::to_string(note.height * 9 / 10) +
+          " or more (along the bottom edge of the note)");
+    if (!paper) return;
+    int key = 0, onPaper = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) (IsKeyColour(paper->At(x, y)) ? key : onPaper)++;
+    if (!key) Add(subject + ": no key colour inside; expected it partly over the torn edge");
+    if (!onPaper) Add(subject + ": all key colour inside; expected it partly on the paper");
+  }
+
+  // The glyph pair's size, on the paper, right of the pin area.
+  void GlyphArea(const Image *paper) {
+    auto area = rects.find(kGlyphArea);
+    if (area == rects.end()) return;
+    const RECT &r = area->second;
+    std::string subject = Dim(kGlyphArea) + " (" + RectText(r) + ")";
+    auto pin = rects.find(kPin);
+    std::string size;
+    if (Width(r) != kGlyphAreaWidth || Height(r) != kGlyphAreaHeight) {
+      // The suggestion keeps clear of the pin, so that it is the one line.
+      RECT at = r;
+      if (pin != rects.end() && at.left < pin->second.right) at.left = pin->second.right;
+      size = "got " + Size(Width(r), Height(r)) + ", expected " + Size(kGlyphAreaWidth, kGlyphAreaHeight) +
+             ", the glyph pair's size" + FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight);
+    }
+    if (!InsideNote(r)) {
+      Add(subject + ": " + kNotInsideNote + (size.empty() ? "" : "; " + size));
+      return;
+    }
+    if (!size.empty()) {
+      Add(subject + ": " + size);
+      return;
+    }
+    RequireOnPaper(kGlyphArea, paper);
+    if (pin != rects.end() && r.left < pin->second.right)
+      Add(subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->second.right) +
+          " or more (right of the pin area " + Dim(kPin) + ")");
+  }
+};
+
+}  // namespace
+
+CheckReport CheckSkinLibrary(const Library &library) {
+  CheckReport report;
+  report.kind = LibraryKind::kSkin;
+  SkinCheck check{library, report, {}, {}, {}, {}, true};
+  check.ResourceSet();
+  check.Exports();
+  check.KeyColourRecord();
+  check.Records();
+  check.Images();
+  check.Layout();
+  return report;
+}

@@ -1,0 +1,242 @@
+#include "tools/skinkit/library.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/res_file.h"
+#include "tools/skintool/file_io.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "platform/platform_testing.h"
+#include "skin/exports.h"
+#endif
+
+ResourceKey IdKey(uint16_t id) {
+  ResourceKey key;
+  key.id = id;
+  return key;
+}
+
+ResourceKey NameKey(const char *name) {
+  ResourceKey key;
+  key.isId = false;
+  key.name = name;
+  return key;
+}
+
+const ResourceKey kTypeBitmap = IdKey(2);
+const ResourceKey kTypeRcdata = IdKey(10);
+const ResourceKey kTypeDim = NameKey("DORV_DIM");
+const ResourceKey kTypeMarks = NameKey("DORV_MARKS_COUNT");
+const ResourceKey kTypeInfo = NameKey("SKN_INFO");
+const ResourceKey kTypeMask = NameKey("SKN_MASK");
+const ResourceKey kTypeVertTbr = NameKey("SKN_VERT_TBR");
+
+std::string TypeLabel(const ResourceKey &type) {
+  if (!type.isId) return type.name;
+  switch (type.id) {
+    case 1: return "CURSOR";
+    case 2: return "BITMAP";
+    case 3: return "ICON";
+    case 4: return "MENU";
+    case 5: return "DIALOG";
+    case 6: return "STRING";
+    case 10: return "RCDATA";
+    case 12: return "GROUP_CURSOR";
+    case 14: return "GROUP_ICON";
+    case 16: return "VERSION";
+    case 24: return "MANIFEST";
+    default: return "#" + std::to_string(type.id);
+  }
+}
+
+std::string BaseName(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Library::~Library() {
+  if (!module || !ownsModule) return;
+#ifdef _WIN32
+  FreeLibrary(module);
+#else
+  PlatformFreeModule(module);
+#endif
+}
+
+bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
+                      std::string &error) {
+  library.path = name;
+  library.bytes = std::move(bytes);
+  const uint8_t *data = library.bytes.data();
+  size_t size = library.bytes.size();
+  if (LooksLikeResFile(data, size)) {
+    library.isPe = false;
+    library.pe = PeImage();
+    if (!ParseResFile(data, size, library.pe.resources)) {
+      error = name + ": damaged resource file";
+      return false;
+    }
+    library.pe.valid = true;
+    return true;
+  }
+  library.pe = ParsePeImage(data, size);
+  if (!library.pe.valid) {
+    // The headers were sound, so it is a library, but one that lies.
+    error = library.pe.resourcesDamaged ? name + ": " + library.pe.error
+                                        : name + ": not a library (" + library.pe.error + ")";
+    return false;
+  }
+  if (!library.pe.isDll) {
+    error = name + ": a program, not a library";
+    return false;
+  }
+  // The host is a 32-bit x86 program; it cannot load anything else.
+  std::string notWin32 = PeNotWin32Reason(library.pe);
+  if (!notWin32.empty()) {
+    error = name + ": " + notWin32;
+    return false;
+  }
+  library.isPe = true;
+  return true;
+}
+
+bool OpenLibraryFile(const std::string &path, Library &library, std::string &error) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadWholeFile(path, bytes, &reason)) {
+    error = path + ": cannot read the file: " + reason;
+    return false;
+  }
+  return OpenLibraryBytes(path, std::move(bytes), library, error);
+}
+
+bool LoadLibraryModule(Library &library, std::string &error) {
+  if (library.module) return true;
+#ifdef _WIN32
+  if (!library.isPe) {
+    error = library.path + ": a .res file has no code to run; this needs the DLL (or the native build)";
+    return false;
+  }
+  // LoadLibraryEx wants backslashes, and a full path keeps the search
+  // order out of it.
+  std::string path = library.path;
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  if (length > 0 && length < MAX_PATH) path = full;
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, 0);
+  if (!module) {
+    error = library.path + ": does not load (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  library.module = module;
+  library.ownsModule = true;
+  library.getPngSkin = reinterpret_cast<decltype(library.getPngSkin)>(
+      reinterpret_cast<void *>(GetProcAddress(module, "GetPNGSkin")));
+  library.getRectangle = reinterpret_cast<decltype(library.getRectangle)>(
+      reinterpret_cast<void *>(GetProcAddress(module, "GetRectangle")));
+  library.getMarksCount = reinterpret_cast<decltype(library.getMarksCount)>(
+      reinterpret_cast<void *>(GetProcAddress(module, "GetMarksCount")));
+  return true;
+#else
+  HMODULE module = PlatformLoadModuleFromMemory(library.bytes.data(), library.bytes.size());
+  if (!module) {
+    error = library.path + ": its resources do not load";
+    return false;
+  }
+  library.module = module;
+  library.ownsModule = true;
+  return true;
+#endif
+}
+
+std::vector<const PeResource *> FindResources(const Library &library, const ResourceKey &type,
+                                              const ResourceKey &name) {
+  std::vector<const PeResource *> found;
+  for (const PeResource &r : library.pe.resources)
+    if (r.type == type && r.name == name) found.push_back(&r);
+  return found;
+}
+
+const uint8_t *ResourceData(const Library &library, const PeResource &resource) {
+  size_t size = library.bytes.size();
+  if (resource.dataOffset > size || resource.size > size - resource.dataOffset) return nullptr;
+  return library.bytes.data() + resource.dataOffset;
+}
+
+bool FindResourceData(const Library &library, const ResourceKey &type, uint16_t id,
+                      const uint8_t *&data, size_t &size) {
+  std::vector<const PeResource *> found = FindResources(library, type, IdKey(id));
+  if (found.empty()) return false;
+  data = ResourceData(library, *found[0]);
+  size = found[0]->size;
+  return data != nullptr;
+}
+
+LibraryKind DetectKind(const Library &library) {
+  bool bitmaps = false;
+  for (const PeResource &r : library.pe.resources) {
+    const ResourceKey &t = r.type;
+    if (t == kTypeDim || t == kTypeMarks || t == kTypeInfo || t == kTypeMask || t == kTypeVertTbr)
+      return LibraryKind::kSkin;
+    if (t == kTypeRcdata && r.name == IdKey(25000)) return LibraryKind::kSkin;
+    if (t == kTypeBitmap) bitmaps = true;
+  }
+  return bitmaps ? LibraryKind::kEmoticons : LibraryKind::kUnknown;
+}
+
+bool LibraryHasSkinExports(const Library &library) {
+#ifdef _WIN32
+  return library.getPngSkin && library.getRectangle;
+#else
+  // The skin code linked into skintool serves any module's resources.
+  return library.module != nullptr;
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+// The linked-in exports read ModuleInstance; point it at this library for
+// one call, as its process attach would, and put back what was there.
+struct AttachedTo {
+  explicit AttachedTo(HMODULE module) : saved(ModuleInstance) {
+    DllMain(module, DLL_PROCESS_ATTACH, nullptr);
+  }
+  ~AttachedTo() { ModuleInstance = saved; }
+  HINSTANCE saved;
+};
+}  // namespace
+#endif
+
+HBITMAP LibraryGetPngSkin(const Library &library, DWORD id) {
+  if (!LibraryHasSkinExports(library)) return nullptr;
+#ifdef _WIN32
+  return library.getPngSkin(nullptr, id);
+#else
+  AttachedTo attached(library.module);
+  return GetPNGSkin(nullptr, id);
+#endif
+}
+
+bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect) {
+  if (!LibraryHasSkinExports(library)) return false;
+  // GetRectangle leaves the RECT alone when there is no record. A record
+  // may hold any value, so two calls with different values set tell the
+  // cases apart: a record overwrites both the same way.
+  const RECT unset[2] = {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
+  RECT got[2] = {unset[0], unset[1]};
+  for (RECT &r : got) {
+#ifdef _WIN32
+    library.getRectangle(id, &r);
+#else
+    AttachedTo attached(library.module);
+    GetRectangle(id, &r);
+#endif
+  }
+  rect = got[0];
+  return memcmp(&got[0], &unset[0], sizeof rect) != 0 || memcmp(&got[1], &unset[1], sizeof rect) != 0;
+}

@@ -1,0 +1,415 @@
+#include "tools/skinkit/skin_folder.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/skinkit/library.h"
+#include "tools/skinkit/skin_records.h"
+
+const SkinFolderImage kSkinFolderImages[4] = {
+    {25000, "note.png",
+     "the note paper, 200 x 200, RGB; its four corners, and row 0 outside the pin area, key colour", 3},
+    {25001, "icons.png", "seven 16 x 16 icons side by side, 112 x 16, RGBA", 4},
+    {25002, "glyphs.png", "two glyphs in 13 x 12 cells, 26 x 12, RGB; column 0 of each cell key colour", 3},
+    {25017, "buttons.png",
+     "twelve 12 x 12 buttons, 144 x 12, RGBA; the four corners of each button key colour, no other pixel", 4},
+};
+
+const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
+    {"text area", &kTypeDim, 25010, SkinValueKind::kRect,
+     "the text area: wholly on the paper (no key colour inside), its top at or below the bottom of the cells"},
+    {"pin", &kTypeDim, 25011, SkinValueKind::kRect,
+     "round the drawing pin: its top 0 or less (it may start above the image); the pin reaches row 0 of "
+     "note.png inside it, and every pixel of row 0 that is not key colour lies inside it"},
+    {"cell 1", &kTypeDim, 25012, SkinValueKind::kRect,
+     "the row of seven cells, each wholly on the paper: all the same size and level, at least 16 high (an "
+     "icon's height), each 16 (an icon's width) right of the one before, the row ending left of the pin "
+     "area"},
+    {"cell 2", &kTypeDim, 25013, SkinValueKind::kRect, "as cell 1, 16 further right"},
+    {"cell 3", &kTypeDim, 25014, SkinValueKind::kRect, "as cell 1, 32 further right"},
+    {"cell 4", &kTypeDim, 25015, SkinValueKind::kRect, "as cell 1, 48 further right"},
+    {"cell 5", &kTypeDim, 25023, SkinValueKind::kRect, "as cell 1, 64 further right"},
+    {"cell 6", &kTypeDim, 25024, SkinValueKind::kRect, "as cell 1, 80 further right"},
+    {"cell 7", &kTypeDim, 25025, SkinValueKind::kRect, "as cell 1, 96 further right"},
+    {"button strip", &kTypeDim, 25018, SkinValueKind::kRect,
+     "exactly 146 x 14, buttons.png with a pixel round it; along the bottom edge (its bottom 180 or more) "
+     "and partly over the torn edge (both key colour and paper inside)"},
+    {"glyph area", &kTypeDim, 25019, SkinValueKind::kRect,
+     "exactly 26 x 12, the size of glyphs.png; wholly on the paper, its left at or right of the pin area's right"},
+    {"icon count", &kTypeDim, 25022, SkinValueKind::kCount,
+     "fixed by the host: 7, the number of icons and of cells; not a rectangle"},
+    {"credit", &kTypeInfo, 25020, SkinValueKind::kText,
+     "the credit line, at most 127 characters (one past U+FFFF counts as two). Put it in double quotes "
+     "when it begins or ends with a space, holds a control character or begins with a quote; within the "
+     "quotes \\\" is a quote, \\\\ a backslash, \\n, \\r and \\t a line feed, carriage return and tab, and "
+     "\\uXXXX the character of that hexadecimal code"},
+    {"key colour", &kTypeMask, 25016, SkinValueKind::kColour,
+     "fixed by the host: 255, 0, 255 (red, green, blue), what shows through"},
+    {"vertical toolbar", &kTypeVertTbr, 25021, SkinValueKind::kInteger,
+     "0: the toolbar lies horizontal; the host gives other values their meaning"},
+};
+
+namespace {
+
+const size_t kCreditUnits = 128;
+
+std::string Trim(const std::string &s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && isspace((unsigned char)s[begin])) ++begin;
+  while (end > begin && isspace((unsigned char)s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
+
+std::string Lower(std::string s) {
+  for (char &c : s) c = char(tolower((unsigned char)c));
+  return s;
+}
+
+std::vector<std::string> SplitCommas(const std::string &s) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = s.find(',', start);
+    parts.push_back(Trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+enum class Number { kOk, kMalformed, kOutOfRange };
+
+// A decimal number with an optional sign, within [low, high].
+Number ParseNumber(const std::string &token, int64_t low, int64_t high, int32_t &value) {
+  size_t i = token.size() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+  if (i == token.size()) return Number::kMalformed;
+  int64_t magnitude = 0;
+  bool huge = false;
+  for (; i < token.size(); ++i) {
+    if (!isdigit((unsigned char)token[i])) return Number::kMalformed;
+    magnitude = magnitude * 10 + (token[i] - '0');
+    if (magnitude > (int64_t(1) << 40)) huge = true, magnitude = int64_t(1) << 40;
+  }
+  int64_t v = token[0] == '-' ? -magnitude : magnitude;
+  if (huge || v < low || v > high) return Number::kOutOfRange;
+  value = int32_t(v);
+  return Number::kOk;
+}
+
+const size_t kSkinIniLimit = size_t(1) << 20;
+
+// UTF-8 to UTF-16 units, a character past U+FFFF as a surrogate pair;
+// false on bytes that are no UTF-8 and on U+0000, which would end the text.
+bool Utf16Units(const std::string &text, std::vector<uint16_t> &units) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = (unsigned char)text[i];
+    uint32_t code;
+    size_t length;
+    if (c < 0x80) code = c, length = 1;
+    else if ((c & 0xE0) == 0xC0) code = c & 0x1F, length = 2;
+    else if ((c & 0xF0) == 0xE0) code = c & 0x0F, length = 3;
+    else if ((c & 0xF8) == 0xF0) code = c & 0x07, length = 4;
+    else return false;
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      unsigned char next = (unsigned char)text[i + k];
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    static const uint32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kShortest[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000) || code == 0) return false;
+    if (code >= 0x10000) {
+      units.push_back(uint16_t(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(uint16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(uint16_t(code));
+    }
+    i += length;
+  }
+  return true;
+}
+
+// A credit goes in double quotes when the plain form would lose or
+// misread it: spaces at either end, which skin.ini trims, a control
+// character, or a quote at the start.
+bool NeedsQuotes(const std::string &text) {
+  if (text.empty()) return false;
+  if (isspace((unsigned char)text.front()) || isspace((unsigned char)text.back()) || text.front() == '"') return true;
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string Quoted(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') out += '\\', out += char(c);
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\u%04X", unsigned(c));
+      out += escape;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The inside of a quoted credit; empty on success, else what is wrong.
+std::string Unquoted(const std::string &quoted, std::string &text) {
+  if (quoted.size() < 2 || quoted.back() != '"') return "a quoted credit ends with '\"'";
+  text.clear();
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    char c = quoted[i];
+    if (c == '"') return "a quote inside the quotes is written \\\"";
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    if (i + 2 >= quoted.size()) return "'\\' at the end of the quotes; a backslash is written \\\\";
+    char e = quoted[++i];
+    if (e == '"' || e == '\\') text += e;
+    else if (e == 'n') text += '\n';
+    else if (e == 'r') text += '\r';
+    else if (e == 't') text += '\t';
+    else if (e == 'u') {
+      uint32_t code = 0;
+      for (int k = 0; k < 4; ++k) {
+        int digit = i + 1 + k < quoted.size() - 1 ? HexDigit(quoted[i + 1 + k]) : -1;
+        if (digit < 0) return "\\u takes four hexadecimal digits";
+        code = code << 4 | uint32_t(digit);
+      }
+      i += 4;
+      if (code == 0 || (code >= 0xD800 && code < 0xE000))
+        return "\\u" + quoted.substr(i - 3, 4) + " is no character a credit can hold";
+      AppendUtf8(text, code);
+    } else {
+      return std::string("unknown escape \\") + e + " (\\\", \\\\, \\n, \\r, \\t and \\uXXXX are known)";
+    }
+  }
+  return "";
+}
+
+void Put32(std::vector<uint8_t> &b, int32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+
+// The value's text in skin.ini: "12, 49, 190, 170", "7", "255, 0, 255".
+std::string ValueText(const SkinFolderValue &value, const SkinIni::Entry &e) {
+  switch (value.kind) {
+    case SkinValueKind::kRect:
+      return std::to_string(e.numbers[0]) + ", " + std::to_string(e.numbers[1]) + ", " +
+             std::to_string(e.numbers[2]) + ", " + std::to_string(e.numbers[3]);
+    case SkinValueKind::kColour:
+      return std::to_string(e.numbers[0]) + ", " + std::to_string(e.numbers[1]) + ", " + std::to_string(e.numbers[2]);
+    case SkinValueKind::kText: return NeedsQuotes(e.text) ? Quoted(e.text) : e.text;
+    default: return std::to_string(e.numbers[0]);
+  }
+}
+
+// Reads one value; empty on success, else what is wrong.
+std::string ParseValue(const SkinFolderValue &value, const std::string &text, SkinIni::Entry &entry) {
+  const int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
+  if (value.kind == SkinValueKind::kText) {
+    std::string credit = text;
+    if (!text.empty() && text[0] == '"') {
+      std::string wrong = Unquoted(text, credit);
+      if (!wrong.empty()) return wrong;
+    }
+    std::vector<uint16_t> units;
+    if (!Utf16Units(credit, units)) return "not UTF-8 text, or a zero character";
+    if (units.size() > kCreditUnits - 1)
+      return std::to_string(units.size()) + " characters, at most " + std::to_string(kCreditUnits - 1) + " fit";
+    entry.text = credit;
+    return "";
+  }
+  std::vector<std::string> parts = SplitCommas(text);
+  size_t want = value.kind == SkinValueKind::kRect ? 4 : value.kind == SkinValueKind::kColour ? 3 : 1;
+  int64_t low = value.kind == SkinValueKind::kColour ? 0 : kLow;
+  int64_t high = value.kind == SkinValueKind::kColour ? 255 : kHigh;
+  const char *expected = value.kind == SkinValueKind::kRect     ? "four whole numbers (left, top, right, bottom)"
+                         : value.kind == SkinValueKind::kColour ? "three whole numbers (red, green, blue)"
+                                                                : "one whole number";
+  if (parts.size() != want) return std::string(expected) + " expected";
+  for (size_t i = 0; i < want; ++i) {
+    Number n = ParseNumber(parts[i], low, high, entry.numbers[i]);
+    if (n == Number::kMalformed) return "'" + parts[i] + "' is no whole number; " + expected + " expected";
+    if (n == Number::kOutOfRange)
+      return parts[i] + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")";
+  }
+  return "";
+}
+
+}  // namespace
+
+void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string> &problems) {
+  if (text.size() > kSkinIniLimit) {
+    problems.push_back("skin.ini: " + std::to_string(text.size()) + " bytes, at most " +
+                       std::to_string(kSkinIniLimit) + " (1 MB) expected");
+    return;
+  }
+  int lineNumber = 0;
+  // Editors on Windows may begin a UTF-8 file with a byte order mark.
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size()) {
+    // Lines end in LF, CR LF or CR alone, as editors on each system write them.
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    ++lineNumber;
+    std::string where = "skin.ini:" + std::to_string(lineNumber) + ": ";
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+      problems.push_back(where + "not a 'name = value' line");
+      continue;
+    }
+    std::string name = Lower(Trim(line.substr(0, equals)));
+    size_t index = 0;
+    while (index < kSkinFolderValueCount && name != kSkinFolderValues[index].name) ++index;
+    if (index == kSkinFolderValueCount) {
+      problems.push_back(where + "unknown name '" + name + "'");
+      continue;
+    }
+    const SkinFolderValue &value = kSkinFolderValues[index];
+    SkinIni::Entry &entry = ini.entries[index];
+    if (entry.line) {
+      problems.push_back(where + "'" + name + "' given again (first on line " + std::to_string(std::abs(entry.line)) +
+                         ")");
+      continue;
+    }
+    std::string wrong = ParseValue(value, Trim(line.substr(equals + 1)), entry);
+    if (!wrong.empty()) {
+      problems.push_back(where + "'" + name + "': " + wrong);
+      entry.line = -lineNumber;  // given, but unusable
+      continue;
+    }
+    entry.line = lineNumber;
+  }
+  for (size_t i = 0; i < kSkinFolderValueCount; ++i)
+    if (!ini.entries[i].line)
+      problems.push_back(std::string("skin.ini: '") + kSkinFolderValues[i].name + "' (" +
+                         kSkinFolderValues[i].type->ToString() + " " + std::to_string(kSkinFolderValues[i].id) +
+                         ") is missing");
+}
+
+namespace {
+// `text` as comment lines of at most 78 columns, broken between words.
+std::string CommentLines(const std::string &text) {
+  const size_t kWidth = 78 - 2;
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? text.size() : space + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) out += "; " + line + "\n", line.clear();
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return out + "; " + line + "\n";
+}
+}  // namespace
+
+std::string FormatSkinIni(const SkinIni &ini) {
+  std::string out =
+      "; A note skin: the four images beside this file and the values below.\n"
+      "; Make it a skin library with: skintool pack FOLDER -o SKIN.dll\n"
+      ";\n";
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    out += CommentLines(std::string(image.file) + " (RCDATA " + std::to_string(image.id) + "): " + image.what + ".");
+  out +=
+      ";\n"
+      "; Paint what shows through in exactly the key colour, 255, 0, 255; keep\n"
+      "; every other colour at least 64 away from it in some channel, and alpha\n"
+      "; at 255. A grey PNG cannot hold the key colour: keep note.png, glyphs.png\n"
+      "; and buttons.png in colour. Palette, 16-bit and interlaced files are\n"
+      "; converted to the form above.\n"
+      "; Rectangles are left, top, right, bottom in pixels of note.png, from\n"
+      "; its top-left corner; right and bottom are exclusive. The paper is what\n"
+      "; is not key colour in note.png.\n";
+  for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
+    const SkinFolderValue &value = kSkinFolderValues[i];
+    std::string id = value.type->ToString() + " " + std::to_string(value.id);
+    out += "\n" + CommentLines(*value.comment ? id + ": " + value.comment : id);
+    out += std::string(value.name) + " = " + ValueText(value, ini.entries[i]) + "\n";
+  }
+  return out;
+}
+
+std::vector<uint8_t> SkinValueRecord(const SkinFolderValue &value, const SkinIni::Entry &entry) {
+  std::vector<uint8_t> record;
+  const int32_t *n = entry.numbers;
+  switch (value.kind) {
+    case SkinValueKind::kRect:
+      for (int i = 0; i < 4; ++i) Put32(record, n[i]);
+      break;
+    case SkinValueKind::kCount:
+      for (int32_t v : {n[0], 0, 0, 0}) Put32(record, v);
+      break;
+    case SkinValueKind::kColour:  // a COLORREF, 0x00BBGGRR
+      Put32(record, int32_t(uint32_t(n[0]) | uint32_t(n[1]) << 8 | uint32_t(n[2]) << 16));
+      break;
+    case SkinValueKind::kInteger: Put32(record, n[0]); break;
+    case SkinValueKind::kText: {
+      std::vector<uint16_t> units;
+      Utf16Units(entry.text, units);
+      units.resize(kCreditUnits, 0);
+      units.back() = 0;  // zero-terminated within the field, whatever was given
+      for (uint16_t u : units) record.push_back(uint8_t(u)), record.push_back(uint8_t(u >> 8));
+      break;
+    }
+  }
+  return record;
+}
+
+bool SkinValueFromRecord(const SkinFolderValue &value, const uint8_t *data, size_t size, SkinIni::Entry &entry,
+                         std::string &problem) {
+  std::string subject = value.type->ToString() + " " + std::to_string(value.id);
+  RECT r;
+  uint32_t v;
+  switch (value.kind) {
+    case SkinValueKind::kRect:
+    case SkinValueKind::kCount:
+      if (!ReadRectRecord(data, size, r)) break;
+      entry.numbers[0] = r.left, entry.numbers[1] = r.top, entry.numbers[2] = r.right, entry.numbers[3] = r.bottom;
+      if (value.kind == SkinValueKind::kCount && (r.top || r.right || r.bottom)) {
+        problem = subject + ": " + RectText(r) + " is no count (the last three fields must be 0)";
+        return false;
+      }
+      return true;
+    case SkinValueKind::kColour:
+      if (!ReadU32Record(data, size, v)) break;
+      if (v >> 24) {
+        char text[64];
+        snprintf(text, sizeof text, ": 0x%08X is no COLORREF", unsigned(v));
+        problem = subject + text;
+        return false;
+      }
+      entry.numbers[0] = int32_t(v & 0xFF), entry.numbers[1] = int32_t(v >> 8 & 0xFF),
+      entry.numbers[2] = int32_t(v >> 16 & 0xFF);
+      return true;
+    case SkinValueKind::kInteger:
+      if (!ReadU32Record(data, size, v)) break;
+      entry.numbers[0] = int32_t(v);
+      return true;
+    case SkinValueKind::kText:
+      if (!ReadCreditTextExactly(data, size, entry.text, problem)) {
+        problem = subject + ": " + problem;
+        return false;
+      }
+      return true;
+  }
+  problem = subject + ": " + std::to_string(size) + " bytes, too short";
+  return false;
+}

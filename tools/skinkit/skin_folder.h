@@ -1,0 +1,58 @@
+// A skin as a folder a skin author edits: note.png, icons.png, glyphs.png,
+// buttons.png and skin.ini, which holds the layout records by readable
+// names and the settings records. The tables here tie each file and each
+// skin.ini name to its resource; pack and unpack both go by them.
+#ifndef TOOLS_SKINKIT_SKIN_FOLDER_H
+#define TOOLS_SKINKIT_SKIN_FOLDER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/pe_image.h"
+
+struct SkinFolderImage {
+  uint16_t id;  // RCDATA
+  const char *file;
+  const char *what;  // for the comment in skin.ini
+  int channels;      // in the host's form: 3 RGB, 4 RGBA
+};
+extern const SkinFolderImage kSkinFolderImages[4];
+
+enum class SkinValueKind { kRect, kCount, kColour, kInteger, kText };
+
+struct SkinFolderValue {
+  const char *name;  // in skin.ini
+  const ResourceKey *type;
+  uint16_t id;
+  SkinValueKind kind;
+  const char *comment;
+};
+const size_t kSkinFolderValueCount = 15;
+extern const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount];
+
+// What skin.ini gives for each entry of kSkinFolderValues, by index.
+struct SkinIni {
+  struct Entry {
+    int line = 0;  // 0: not given
+    int32_t numbers[4] = {0, 0, 0, 0};
+    std::string text;  // the credit line, UTF-8
+  };
+  Entry entries[kSkinFolderValueCount];
+};
+
+// Reads skin.ini; each problem is one line "skin.ini:LINE: what".
+void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string> &problems);
+// skin.ini as unpack writes it, with a comment naming each resource.
+std::string FormatSkinIni(const SkinIni &ini);
+
+// The record a value is stored as (16 bytes for a rectangle and the count,
+// 4 for the colour and the integer, 256 for the credit line).
+std::vector<uint8_t> SkinValueRecord(const SkinFolderValue &value, const SkinIni::Entry &entry);
+// The other way; false with `problem` set when the record holds what
+// skin.ini cannot say.
+bool SkinValueFromRecord(const SkinFolderValue &value, const uint8_t *data, size_t size, SkinIni::Entry &entry,
+                         std::string &problem);
+
+#endif  // TOOLS_SKINKIT_SKIN_FOLDER_H
