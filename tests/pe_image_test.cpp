@@ -55,7 +55,7 @@ void Set16(Bytes &b, size_t at, uint16_t v) {
 
 // Offsets into the optional header and a section header.
 constexpr size_t kOptSectionAlignment = 32, kOptFileAlignment = 36, kOptSizeOfHeaders = 60;
-constexpr size_t kSecVirtualSize = 8, kSecVirtualAddress = 12, kSecRawSize = 16, kSecRawOffset = 20;
+constexpr size_t kSecVirtualSize = 8, kSecVirtualAddress = 12, kSecRawOffset = 20;
 
 size_t SectionHeader(const PeImage &image, const char *name) {
   for (size_t i = 0; i < image.sections.size(); ++i)
