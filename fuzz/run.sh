@@ -135,15 +135,25 @@ while [ "$n" -le "$count" ]; do
 done
 
 echo "== fuzz: each corpus through its targets"
+# All at once, so that the replay takes as long as the largest corpus.
+pids=""
 n=1
 while [ "$n" -le "$count" ]; do
   pick "$n"
-  log="$build/logs/replay-$name-$width.log"
   # shellcheck disable=SC2046
   "$dir/bin/$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/replay-$name-$width-" $(inputs "$family") >"$log" 2>&1 || status=1
+    -artifact_prefix="$build/artifacts/replay-$name-$width-" $(inputs "$family") \
+    >"$build/logs/replay-$name-$width.log" 2>&1 &
+  pids="$pids $!"
+  n=$((n + 1))
+done
+for pid in $pids; do wait "$pid" || status=1; done
+n=1
+while [ "$n" -le "$count" ]; do
+  pick "$n"
   printf '%s (%s-bit): ' "$name" "$width"
-  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 1 || echo "(no coverage line)"
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$build/logs/replay-$name-$width.log" | tail -n 1 ||
+    echo "(no coverage line)"
   n=$((n + 1))
 done
 
