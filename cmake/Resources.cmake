@@ -26,10 +26,11 @@ function(brevane_set_resource_codepage target codepage)
         COMMAND ${BREVANE_HOST_CXX} -std=c++17 -O1 -I${CMAKE_SOURCE_DIR}
                 ${CMAKE_SOURCE_DIR}/tools/set_resource_codepage/main.cpp
                 ${CMAKE_SOURCE_DIR}/platform/pe_image.cpp ${CMAKE_SOURCE_DIR}/platform/pe_write.cpp
-                -o ${tool}
+                ${CMAKE_SOURCE_DIR}/platform/pe_checksum.cpp -o ${tool}
         DEPENDS ${CMAKE_SOURCE_DIR}/tools/set_resource_codepage/main.cpp
                 ${CMAKE_SOURCE_DIR}/platform/pe_image.cpp ${CMAKE_SOURCE_DIR}/platform/pe_image.h
                 ${CMAKE_SOURCE_DIR}/platform/pe_write.cpp ${CMAKE_SOURCE_DIR}/platform/pe_write.h
+                ${CMAKE_SOURCE_DIR}/platform/pe_checksum.cpp
         COMMENT "Building the host tool set_resource_codepage")
       add_custom_target(host_set_resource_codepage DEPENDS ${tool})
     endif()

@@ -1,26 +1,37 @@
 #!/bin/sh
-# Fuzzes the PNG decoder for a while with parallel workers and fails on any
-# finding.
+# Fuzzes the PNG decoder, the PE reader and writer, pack and skin.ini for a
+# while with parallel workers, and fails on any finding.
 #
 #   fuzz/run.sh [SECONDS [JOBS]]      (default 60 seconds, JOBS = nproc)
 #
 # Builds the clang presets fuzz (64-bit) and fuzz32 (32-bit, the word size
-# of the DLL: its 32-bit bit buffer and size arithmetic) and runs four
-# targets at the same time for SECONDS: png_decoder_fuzz and
-# png_differential_fuzz (pixels compared with libpng) at both widths. JOBS
-# workers are dealt out to them in turn, at least one each. All workers
-# share the corpus build/fuzz/corpus (kept between runs; each worker picks
-# up what the others find); they also read the seeds (build/fuzz/seeds: the
-# four skin images and the cases of make_seeds), PngSuite from
-# ../shared/pngsuite when present (read in place, never copied) and the
-# inputs of fuzz/regressions, with fuzz/png.dict. Afterwards the whole
-# corpus is replayed once through every target, so that an input found at
+# of the DLL: its 32-bit bit buffer and size arithmetic) and runs these
+# targets at both widths at the same time for SECONDS:
+#   png_decoder_fuzz, png_differential_fuzz (pixels compared with libpng)
+#     over PNG files;
+#   pe_image_fuzz (info, check and unpack of any file, the writer over it)
+#     and pack_fuzz (a fixed good folder packed into any template) over
+#     libraries;
+#   skin_ini_fuzz (skin.ini read, written back, read again).
+# JOBS workers are dealt out to them in turn, at least one each. Each
+# family shares a corpus kept between runs (build/fuzz/corpus for PNG
+# files, corpus-pe, corpus-ini; each worker picks up what the others find)
+# and reads its seeds: for PNG files the four skin images and the cases of
+# make_seeds, PngSuite from ../shared/pngsuite when present (read in place,
+# never copied), fuzz/regressions and fuzz/png.dict; for libraries the
+# built DLLs (build/windows/bin, which pack_fuzz needs: without them it is
+# left out), the small PEs of make_pe_seeds and fuzz/pe-regressions; for
+# skin.ini a few written here. Afterwards each
+# corpus is replayed once through its targets, so that an input found at
 # one width also runs at the other; the replay prints the coverage (cov:
 # edges, ft: features) of each target over the corpus.
 #
+# BREVANE_FUZZ_TARGETS, a list of target names, runs only those.
+#
 # A crash, leak, timeout, out-of-memory, abort or difference leaves its
 # input in build/fuzz/artifacts and makes the script exit non-zero:
-# minimise it, add it to fuzz/regressions and fix the decoder. The logs are
+# minimise it, add it to fuzz/regressions (PNG files) or
+# fuzz/pe-regressions (libraries) and fix the code. The logs are
 # build/fuzz/logs/TARGET-WIDTH-N.log.
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,28 +45,78 @@ for preset in fuzz fuzz32; do
   cmake --build --preset "$preset" -j "$jobs"
 done
 
-mkdir -p "$build/corpus" "$build/seeds" "$build/artifacts" "$build/logs"
+mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build/artifacts"/* "$build/logs"/*
-cp skin/*.png "$build/seeds/"
-"$build/bin/make_seeds" "$build/seeds" >/dev/null
+# The PNG corpus keeps its old name, so that earlier runs' finds count.
+mkdir -p "$build/corpus" "$build/corpus-pe" "$build/corpus-ini" \
+  "$build/seeds-png" "$build/seeds-pe" "$build/seeds-ini"
+cp skin/*.png "$build/seeds-png/"
+"$build/bin/make_seeds" "$build/seeds-png" >/dev/null
+"$build/bin/make_pe_seeds" "$build/seeds-pe"
+skin_dll=build/windows/bin/brevane.dll
+for dll in build/windows/bin/brevane.dll build/windows/bin/smileys.dll; do
+  [ -f "$dll" ] && cp "$dll" "$build/seeds-pe/"
+done
+printf 'text area = 12, 49, 190, 170\npin = 123, -2, 156, 43\ncell 1 = 8, 19, 23, 37\nicon count = 7\ncredit = A "quoted" credit\nkey colour = 255, 0, 255\nvertical toolbar = 1\n' \
+  >"$build/seeds-ini/short.ini"
+printf '\357\273\277; with a byte order mark and CR LF\r\nbutton strip = 50, 184, 196, 198\r\nglyph area = 158, 15, 184, 27\r\n' \
+  >"$build/seeds-ini/crlf.ini"
 
-set -- "$build/corpus" "$build/seeds" fuzz/regressions
-[ -d "$suite" ] && set -- "$@" "$suite"
+# The inputs of each family: the corpus first (where libFuzzer adds), then
+# the seeds.
+inputs() {
+  case $1 in
+    png) echo "$build/corpus $build/seeds-png fuzz/regressions"
+         [ -d "$suite" ] && echo "$suite" ;;
+    pe)  echo "$build/corpus-pe $build/seeds-pe"
+         [ -d fuzz/pe-regressions ] && echo fuzz/pe-regressions ;;
+    ini) echo "$build/corpus-ini $build/seeds-ini" ;;
+  esac
+}
+options() {
+  case $1 in
+    png) echo "-dict=fuzz/png.dict" ;;
+    *) echo "" ;;
+  esac
+}
 
-targets="png_decoder_fuzz:64:build/fuzz png_differential_fuzz:64:build/fuzz
-png_decoder_fuzz:32:build/fuzz32 png_differential_fuzz:32:build/fuzz32"
+targets=""
+for width in 64 32; do
+  dir=build/fuzz; [ "$width" = 32 ] && dir=build/fuzz32
+  targets="$targets png_decoder_fuzz:$width:$dir:png png_differential_fuzz:$width:$dir:png"
+  targets="$targets pe_image_fuzz:$width:$dir:pe skin_ini_fuzz:$width:$dir:ini"
+  if [ -f "$skin_dll" ]; then
+    targets="$targets pack_fuzz:$width:$dir:pe"
+  fi
+done
+[ -f "$skin_dll" ] || echo "== fuzz: no $skin_dll (build the windows preset), so pack_fuzz is left out"
+# BREVANE_FUZZ_TARGETS="pe_image_fuzz pack_fuzz" keeps only those names.
+if [ -n "${BREVANE_FUZZ_TARGETS:-}" ]; then
+  kept=""
+  for target in $targets; do
+    case " $BREVANE_FUZZ_TARGETS " in *" ${target%%:*} "*) kept="$kept $target" ;; esac
+  done
+  targets=$kept
+fi
 count=$(echo $targets | wc -w)
 [ "$jobs" -lt "$count" ] && jobs=$count
+
+# name, width, dir and family of target N (1-based).
+pick() {
+  target=$(echo $targets | cut -d' ' -f"$1")
+  name=${target%%:*}; rest=${target#*:}; width=${rest%%:*}; rest=${rest#*:}
+  dir=${rest%%:*}; family=${rest#*:}
+}
 
 echo "== fuzz: $jobs workers for ${seconds}s over $count targets"
 pids=""
 worker=0
 while [ "$worker" -lt "$jobs" ]; do
-  target=$(echo $targets | cut -d' ' -f$((worker % count + 1)))
-  name=${target%%:*}; rest=${target#*:}; width=${rest%%:*}; dir=${rest#*:}
-  "$dir/bin/$name" -max_total_time="$seconds" -dict=fuzz/png.dict -timeout=30 \
+  pick $((worker % count + 1))
+  # shellcheck disable=SC2046
+  "$dir/bin/$name" -max_total_time="$seconds" $(options "$family") -timeout=30 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-$width-" \
-    "$@" >"$build/logs/$name-$width-$worker.log" 2>&1 &
+    $(inputs "$family") >"$build/logs/$name-$width-$worker.log" 2>&1 &
   pids="$pids $!"
   worker=$((worker + 1))
 done
@@ -63,29 +124,44 @@ status=0
 for pid in $pids; do wait "$pid" || status=1; done
 
 # Executions per target, and per second per worker.
-for target in $targets; do
-  name=${target%%:*}; rest=${target#*:}; width=${rest%%:*}
+n=1
+while [ "$n" -le "$count" ]; do
+  pick "$n"
   cat "$build/logs/$name-$width-"*.log | awk -v t="$name ($width-bit)" -v s="$seconds" '
     /stat::number_of_executed_units/ { runs += $2; workers++ }
     END { if (workers) printf "%s: %d workers, %d executions, %d per second per worker\n",
                                t, workers, runs, runs / s / workers }'
+  n=$((n + 1))
 done
 
-echo "== fuzz: the corpus through every target"
-for target in $targets; do
-  name=${target%%:*}; rest=${target#*:}; width=${rest%%:*}; dir=${rest#*:}
-  log="$build/logs/replay-$name-$width.log"
+echo "== fuzz: each corpus through its targets"
+# All at once, so that the replay takes as long as the largest corpus.
+pids=""
+n=1
+while [ "$n" -le "$count" ]; do
+  pick "$n"
+  # shellcheck disable=SC2046
   "$dir/bin/$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/replay-$name-$width-" "$@" >"$log" 2>&1 || status=1
+    -artifact_prefix="$build/artifacts/replay-$name-$width-" $(inputs "$family") \
+    >"$build/logs/replay-$name-$width.log" 2>&1 &
+  pids="$pids $!"
+  n=$((n + 1))
+done
+for pid in $pids; do wait "$pid" || status=1; done
+n=1
+while [ "$n" -le "$count" ]; do
+  pick "$n"
   printf '%s (%s-bit): ' "$name" "$width"
-  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 1 || echo "(no coverage line)"
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$build/logs/replay-$name-$width.log" | tail -n 1 ||
+    echo "(no coverage line)"
+  n=$((n + 1))
 done
 
 # Slow units are reported, not findings; everything else there is.
 findings=$(ls "$build/artifacts" | grep -v '^.*slow-unit-' || true)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
   for log in "$build/logs"/*.log; do
-    if grep -qE '^==[0-9]+==|^png_(decoder|differential)_fuzz: |^SUMMARY' "$log"; then
+    if grep -qE '^==[0-9]+==|^png_(decoder|differential)_fuzz: |^library fuzz: |^SUMMARY' "$log"; then
       echo "== $log"; tail -n 40 "$log"
     fi
   done

@@ -1,18 +1,42 @@
 #include "platform/pe_image.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr uint32_t kDirectoryExport = 0;
 constexpr uint32_t kDirectoryImport = 1;
+constexpr uint32_t kMaxDirectories = 16;
 constexpr uint16_t kOptionalMagicPe32 = 0x10B;
 constexpr uint16_t kOptionalMagicPe32Plus = 0x20B;
 constexpr uint16_t kCharacteristicDll = 0x2000;
 constexpr size_t kMaxImports = 4096;
-constexpr size_t kMaxExports = 65536;
+constexpr size_t kSectionHeaderSize = 40;
+constexpr size_t kResourceTableSize = 16;
+constexpr size_t kResourceEntrySize = 8;
+constexpr size_t kResourceDataEntrySize = 16;
+constexpr uint32_t kMinFileAlignment = 512;
+constexpr uint32_t kMaxFileAlignment = 65536;
+
+// Fields of the optional header, as offsets into it (PE32 and PE32+).
+constexpr size_t kOptSectionAlignment = 32;
+constexpr size_t kOptFileAlignment = 36;
+constexpr size_t kOptSizeOfHeaders = 60;
+// Where the data directories start, and so the least SizeOfOptionalHeader.
+constexpr size_t kPe32Directories = 96;
+constexpr size_t kPe32PlusDirectories = 112;
 
 struct Section {
   uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
 };
+
+std::string Hex(uint64_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 
 struct Reader {
   const uint8_t *bytes;
@@ -30,17 +54,28 @@ struct Reader {
     return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 |
            uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24;
   }
-  // File offset of an RVA, or SIZE_MAX when no section's file data holds it.
-  size_t Offset(uint32_t rva) const {
+  // File offset of an RVA and the bytes of its section's file data from
+  // there; false when no section's file data holds it. The sum is taken in
+  // 64 bits so that at 32 bits it cannot wrap onto other bytes.
+  bool Locate(uint32_t rva, size_t &offset, size_t &left) const {
     for (const Section &s : sections) {
       uint32_t span = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
       if (rva >= s.virtualAddress && rva - s.virtualAddress < span) {
         uint32_t into = rva - s.virtualAddress;
-        if (into >= s.rawSize) return SIZE_MAX;
-        return size_t(s.rawOffset) + into;
+        uint64_t at = uint64_t(s.rawOffset) + into;
+        if (into >= s.rawSize || at >= size) return false;
+        offset = size_t(at);
+        left = s.rawSize - into;
+        if (left > size - offset) left = size - offset;
+        return true;
       }
     }
-    return SIZE_MAX;
+    return false;
+  }
+  // File offset of an RVA, or SIZE_MAX when no section's file data holds it.
+  size_t Offset(uint32_t rva) const {
+    size_t offset, left;
+    return Locate(rva, offset, left) ? offset : SIZE_MAX;
   }
   std::string CString(uint32_t rva) const {
     std::string text;
@@ -51,25 +86,38 @@ struct Reader {
   }
 };
 
-void ReadExports(const Reader &r, uint32_t rva, PeImage &image) {
+// Names are matched to functions through the ordinal table in one pass, so
+// the work grows with the counts, not with their product.
+bool ReadExports(const Reader &r, uint32_t rva, PeImage &image) {
   size_t dir = r.Offset(rva);
-  if (dir == SIZE_MAX || !r.Has(dir, 40)) return;
-  image.exportDllName = r.CString(r.U32(dir + 12));
+  if (dir == SIZE_MAX || !r.Has(dir, 40)) return true;
   uint32_t base = r.U32(dir + 16);
   uint32_t functionCount = r.U32(dir + 20);
   uint32_t nameCount = r.U32(dir + 24);
+  if (functionCount > kPeMaxExports || nameCount > kPeMaxExports) {
+    image.error = "export directory: " + std::to_string(functionCount) + " functions and " +
+                  std::to_string(nameCount) + " names, at most " + std::to_string(kPeMaxExports) +
+                  " of each expected";
+    return false;
+  }
+  image.exportDllName = r.CString(r.U32(dir + 12));
   size_t functions = r.Offset(r.U32(dir + 28));
   size_t names = r.Offset(r.U32(dir + 32));
   size_t nameOrdinals = r.Offset(r.U32(dir + 36));
-  if (functionCount > kMaxExports || nameCount > kMaxExports) return;
+  if (functions == SIZE_MAX) return true;
+  std::vector<uint32_t> nameOf(functionCount, 0);  // name RVA + 1 per function; 0 for none
+  for (uint32_t k = 0; k < nameCount && names != SIZE_MAX && nameOrdinals != SIZE_MAX; ++k) {
+    uint16_t index = r.U16(nameOrdinals + 2 * size_t(k));
+    if (index < functionCount && !nameOf[index]) nameOf[index] = r.U32(names + 4 * size_t(k)) + 1;
+  }
   for (uint32_t i = 0; i < functionCount; ++i) {
-    if (functions == SIZE_MAX || r.U32(functions + 4 * size_t(i)) == 0) continue;
+    if (r.U32(functions + 4 * size_t(i)) == 0) continue;
     PeExport e;
     e.ordinal = base + i;
-    for (uint32_t k = 0; k < nameCount && names != SIZE_MAX && nameOrdinals != SIZE_MAX; ++k)
-      if (r.U16(nameOrdinals + 2 * size_t(k)) == i) e.name = r.CString(r.U32(names + 4 * size_t(k)));
+    if (nameOf[i]) e.name = r.CString(nameOf[i] - 1);
     image.exports.push_back(e);
   }
+  return true;
 }
 
 void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
@@ -82,51 +130,226 @@ void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
   }
 }
 
-// An entry's name: an id, or a counted UTF-16 string inside the section.
-ResourceKey EntryKey(const Reader &r, size_t sectionStart, uint32_t nameField) {
-  ResourceKey key;
-  if (!(nameField & kPeResourceHighBit)) {
-    key.id = uint16_t(nameField);
-    return key;
+// The resource directory: three levels of tables (types, names,
+// languages), then data entries, all inside the file data of the section
+// the directory starts in. Each table is read at most once, so a table
+// that points back at itself or several entries that share one child are
+// damage rather than a way to multiply resources; a budget bounds the
+// entries read and the resources made in all.
+struct ResourceWalk {
+  const Reader &r;
+  size_t start, size;  // the directory's first byte in the file, and the bytes up to its section's end
+  std::vector<size_t> visitedTables;
+  size_t entriesLeft = kPeMaxResourceEntries;
+  std::string damage;  // empty while the directory is sound
+
+  bool Fail(const std::string &what) {
+    if (damage.empty()) damage = what;
+    return false;
   }
-  key.isId = false;
-  size_t at = sectionStart + (nameField & ~kPeResourceHighBit);
-  uint16_t length = r.U16(at);
-  for (uint16_t i = 0; i < length && r.Has(at + 2 + 2 * size_t(i), 2); ++i) {
-    uint16_t unit = r.U16(at + 2 + 2 * size_t(i));
-    key.name.push_back(unit < 0x80 ? char(unit) : '?');
+  // An offset from the directory's start that `count` bytes follow inside it.
+  bool Inside(uint32_t offset, size_t count) const { return offset <= size && count <= size - offset; }
+
+  bool Key(uint32_t nameField, ResourceKey &key) {
+    key = ResourceKey();
+    if (!(nameField & kPeResourceHighBit)) {
+      key.id = uint16_t(nameField);
+      return true;
+    }
+    key.isId = false;
+    uint32_t at = nameField & ~kPeResourceHighBit;
+    if (!Inside(at, 2)) return Fail("a name at " + Hex(at) + " outside the section");
+    uint16_t length = r.U16(start + at);
+    if (!Inside(at, 2 + 2 * size_t(length)))
+      return Fail("a name of " + std::to_string(length) + " characters at " + Hex(at) + " runs past the section");
+    for (uint16_t i = 0; i < length; ++i) {
+      uint16_t unit = r.U16(start + at + 2 + 2 * size_t(i));
+      key.name.push_back(unit < 0x80 ? char(unit) : '?');
+    }
+    return true;
   }
-  return key;
+
+  bool Table(uint32_t at, int level, PeResource &path, PeImage &image) {
+    for (size_t seen : visitedTables)
+      if (seen == at) return Fail("the table at " + Hex(at) + " is reached twice");
+    visitedTables.push_back(at);
+    if (!Inside(at, kResourceTableSize)) return Fail("a table at " + Hex(at) + " outside the section");
+    size_t count = size_t(r.U16(start + at + 12)) + r.U16(start + at + 14);
+    if (!Inside(at, kResourceTableSize + kResourceEntrySize * count))
+      return Fail("the table at " + Hex(at) + " of " + std::to_string(count) + " entries runs past the section");
+    if (count > entriesLeft)
+      return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all");
+    entriesLeft -= count;
+    for (size_t i = 0; i < count; ++i) {
+      size_t entry = start + at + kResourceTableSize + kResourceEntrySize * i;
+      uint32_t nameField = r.U32(entry);
+      uint32_t target = r.U32(entry + 4);
+      if (level == 0 && !Key(nameField, path.type)) return false;
+      if (level == 1 && !Key(nameField, path.name)) return false;
+      if (level == 2) path.language = uint16_t(nameField);
+      bool isDirectory = (target & kPeResourceHighBit) != 0;
+      uint32_t next = target & ~kPeResourceHighBit;
+      // Types, names and languages are three levels; data entries come
+      // after the third and only there.
+      if (level < 2) {
+        if (!isDirectory) return Fail("a data entry where the table at " + Hex(at) + " needs a table");
+        if (!Table(next, level + 1, path, image)) return false;
+      } else if (isDirectory) {
+        return Fail("a fourth level of tables below the table at " + Hex(at));
+      } else if (!DataEntry(next, path, image)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool DataEntry(uint32_t at, const PeResource &path, PeImage &image) {
+    if (!Inside(at, kResourceDataEntrySize)) return Fail("a data entry at " + Hex(at) + " outside the section");
+    if (image.resources.size() >= kPeMaxResources)
+      return Fail("more than " + std::to_string(kPeMaxResources) + " resources");
+    PeResource resource = path;
+    resource.entryOffset = start + at;
+    uint32_t rva = r.U32(resource.entryOffset);
+    resource.size = r.U32(resource.entryOffset + 4);
+    resource.codePage = r.U32(resource.entryOffset + 8);
+    size_t left;
+    if (resource.size == 0) {
+      // Nothing to read: the address need not lie in any section's data.
+      size_t offset = r.Offset(rva);
+      resource.dataOffset = offset == SIZE_MAX ? 0 : offset;
+    } else if (!r.Locate(rva, resource.dataOffset, left) || resource.size > left) {
+      return Fail("the data of " + path.type.ToString() + " " + path.name.ToString() + " (" +
+                  std::to_string(resource.size) + " bytes at RVA " + Hex(rva) + ") lies outside the file");
+    }
+    image.resources.push_back(resource);
+    return true;
+  }
+};
+
+bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
+  size_t start, left;
+  if (!r.Locate(rva, start, left)) {
+    image.error = "damaged resource directory: RVA " + Hex(rva) + " lies in no section's data";
+    image.resourcesDamaged = true;
+    return false;
+  }
+  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, {}};
+  PeResource path;
+  if (walk.Table(0, 0, path, image)) return true;
+  image.resources.clear();
+  image.error = "damaged resource directory: " + walk.damage;
+  image.resourcesDamaged = true;
+  return false;
 }
 
-void ReadResourceLevel(const Reader &r, size_t sectionStart, size_t dir, int level,
-                       PeResource &path, PeImage &image) {
-  if (!r.Has(dir, 16)) return;
-  size_t count = size_t(r.U16(dir + 12)) + r.U16(dir + 14);
-  for (size_t i = 0; i < count; ++i) {
-    size_t entry = dir + 16 + 8 * i;
-    if (!r.Has(entry, 8)) return;
-    uint32_t nameField = r.U32(entry);
-    uint32_t target = r.U32(entry + 4);
-    if (level == 0) path.type = EntryKey(r, sectionStart, nameField);
-    if (level == 1) path.name = EntryKey(r, sectionStart, nameField);
-    if (level == 2) path.language = uint16_t(nameField);
-    bool isDirectory = (target & kPeResourceHighBit) != 0;
-    size_t next = sectionStart + (target & ~kPeResourceHighBit);
-    // Types, names and languages are three levels; anything else is damage,
-    // and refusing it also stops a directory that points back at itself.
-    if (level < 2 && isDirectory) {
-      ReadResourceLevel(r, sectionStart, next, level + 1, path, image);
-    } else if (level == 2 && !isDirectory && r.Has(next, 16)) {
-      PeResource resource = path;
-      resource.entryOffset = next;
-      resource.size = r.U32(next + 4);
-      resource.codePage = r.U32(next + 8);
-      resource.dataOffset = r.Offset(r.U32(next));
-      if (resource.dataOffset != SIZE_MAX && r.Has(resource.dataOffset, resource.size))
-        image.resources.push_back(resource);
-    }
+// The headers up to the section table: every field checked before it is
+// stored, in the order the file holds them.
+bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections) {
+  if (!r.Has(0, 64) || r.bytes[0] != 'M' || r.bytes[1] != 'Z') {
+    image.error = "no MZ header";
+    return false;
   }
+  size_t pe = r.U32(0x3C);
+  if (!r.Has(pe, 24) || r.U32(pe) != 0x00004550u) {
+    image.error = "no PE signature";
+    return false;
+  }
+  size_t coff = pe + 4;
+  image.machine = r.U16(coff);
+  uint16_t sectionCount = r.U16(coff + 2);
+  size_t optionalSize = r.U16(coff + 16);
+  image.isDll = (r.U16(coff + 18) & kCharacteristicDll) != 0;
+  size_t optional = coff + 20;
+  if (!r.Has(optional, optionalSize)) {
+    image.error = "optional header of " + std::to_string(optionalSize) + " bytes runs past the end of the file";
+    return false;
+  }
+  // The magic is read only once the header is known to hold it, and the
+  // fields up to the directories.
+  if (optionalSize < kPe32Directories) {
+    image.error = "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
+                  std::to_string(kPe32Directories) + " expected";
+    return false;
+  }
+  uint16_t magic = r.U16(optional);
+  size_t directories;
+  if (magic == kOptionalMagicPe32) {
+    directories = kPe32Directories;
+  } else if (magic == kOptionalMagicPe32Plus) {
+    directories = kPe32PlusDirectories;
+  } else {
+    image.error = "unknown optional header (magic " + Hex(magic) + ", expected 0x10B or 0x20B)";
+    return false;
+  }
+  if (optionalSize < directories) {
+    image.error = "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
+                  std::to_string(directories) + " expected";
+    return false;
+  }
+  uint32_t declared = r.U32(optional + directories - 4);
+  uint32_t room = uint32_t((optionalSize - directories) / 8);
+  image.directoryCount = declared < room ? declared : room;
+  if (image.directoryCount > kMaxDirectories) image.directoryCount = kMaxDirectories;
+
+  image.fileAlignment = r.U32(optional + kOptFileAlignment);
+  image.sectionAlignment = r.U32(optional + kOptSectionAlignment);
+  if (!IsPowerOfTwo(image.fileAlignment) || image.fileAlignment < kMinFileAlignment ||
+      image.fileAlignment > kMaxFileAlignment) {
+    image.error = "file alignment " + Hex(image.fileAlignment) + ", expected a power of two from 0x200 to 0x10000";
+    return false;
+  }
+  if (!IsPowerOfTwo(image.sectionAlignment) || image.sectionAlignment < image.fileAlignment) {
+    image.error = "section alignment " + Hex(image.sectionAlignment) +
+                  ", expected a power of two no smaller than the file alignment " + Hex(image.fileAlignment);
+    return false;
+  }
+
+  size_t sectionTable = optional + optionalSize;
+  size_t tableSize = size_t(sectionCount) * kSectionHeaderSize;
+  if (!r.Has(sectionTable, tableSize)) {
+    image.error = "section table outside the file";
+    return false;
+  }
+  image.sizeOfHeaders = r.U32(optional + kOptSizeOfHeaders);
+  if (image.sizeOfHeaders < sectionTable + tableSize || image.sizeOfHeaders > r.size) {
+    image.error = "SizeOfHeaders " + Hex(image.sizeOfHeaders) + ", expected from the section table's end " +
+                  Hex(sectionTable + tableSize) + " to the file's size " + Hex(r.size);
+    return false;
+  }
+  image.coffHeaderOffset = coff;
+  image.optionalHeaderOffset = optional;
+  image.optionalHeaderSize = optionalSize;
+  image.directoriesOffset = optional + directories;
+  image.sectionTableOffset = sectionTable;
+  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
+  image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
+
+  for (uint16_t i = 0; i < sectionCount; ++i) {
+    size_t s = sectionTable + kSectionHeaderSize * size_t(i);
+    PeSection section;
+    for (size_t k = 0; k < 8 && r.bytes[s + k]; ++k) section.name.push_back(char(r.bytes[s + k]));
+    section.virtualSize = r.U32(s + 8);
+    section.virtualAddress = r.U32(s + 12);
+    section.rawSize = r.U32(s + 16);
+    section.rawOffset = r.U32(s + 20);
+    section.characteristics = r.U32(s + 36);
+    uint32_t span = section.virtualSize > section.rawSize ? section.virtualSize : section.rawSize;
+    if (uint64_t(section.virtualAddress) + span > 0xFFFFFFFFu) {
+      image.error = "section " + section.name + " at RVA " + Hex(section.virtualAddress) + " of " + Hex(span) +
+                    " bytes wraps past 4 GB";
+      return false;
+    }
+    if (section.rawSize &&
+        (section.rawOffset < image.sizeOfHeaders || uint64_t(section.rawOffset) + section.rawSize > r.size)) {
+      image.error = "section " + section.name + "'s data at " + Hex(section.rawOffset) + " of " +
+                    Hex(section.rawSize) + " bytes, expected after the headers (" + Hex(image.sizeOfHeaders) +
+                    ") and inside the file (" + Hex(r.size) + ")";
+      return false;
+    }
+    sections.push_back({section.virtualAddress, section.virtualSize, section.rawOffset, section.rawSize});
+    image.sections.push_back(section);
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,65 +359,22 @@ std::string ResourceKey::ToString() const { return isId ? std::to_string(id) : n
 PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
   PeImage image;
   Reader r{bytes, size, {}};
-  if (!r.Has(0, 64) || bytes[0] != 'M' || bytes[1] != 'Z') {
-    image.error = "no MZ header";
-    return image;
-  }
-  size_t pe = r.U32(0x3C);
-  if (!r.Has(pe, 24) || r.U32(pe) != 0x00004550u) {
-    image.error = "no PE signature";
-    return image;
-  }
-  size_t coff = pe + 4;
-  image.machine = r.U16(coff);
-  uint16_t sectionCount = r.U16(coff + 2);
-  uint16_t optionalSize = r.U16(coff + 16);
-  image.isDll = (r.U16(coff + 18) & kCharacteristicDll) != 0;
-  size_t optional = coff + 20;
-  uint16_t magic = r.U16(optional);
-  size_t directoriesAt;
-  if (magic == kOptionalMagicPe32) {
-    directoriesAt = 96;
-  } else if (magic == kOptionalMagicPe32Plus) {
-    directoriesAt = 112;
-  } else {
-    image.error = "unknown optional header";
-    return image;
-  }
-  uint32_t directoryCount = r.U32(optional + directoriesAt - 4);
-  size_t sectionTable = optional + optionalSize;
-  if (!r.Has(sectionTable, size_t(sectionCount) * 40)) {
-    image.error = "section table outside the file";
-    return image;
-  }
-  image.coffHeaderOffset = coff;
-  image.optionalHeaderOffset = optional;
-  image.sectionTableOffset = sectionTable;
-  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
-  image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
-  for (uint16_t i = 0; i < sectionCount; ++i) {
-    size_t s = sectionTable + 40 * size_t(i);
-    r.sections.push_back({r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
-    PeSection section;
-    for (size_t k = 0; k < 8 && bytes[s + k]; ++k) section.name.push_back(char(bytes[s + k]));
-    section.virtualAddress = r.U32(s + 12);
-    section.virtualSize = r.U32(s + 8);
-    section.rawOffset = r.U32(s + 20);
-    section.rawSize = r.U32(s + 16);
-    section.characteristics = r.U32(s + 36);
-    image.sections.push_back(section);
-  }
+  if (!ReadHeaders(r, image, r.sections)) return image;
   auto directory = [&](uint32_t index) -> uint32_t {
-    if (index >= directoryCount || optional + directoriesAt + 8 * index + 8 > sectionTable) return 0;
-    return r.U32(optional + directoriesAt + 8 * index);
+    return index < image.directoryCount ? r.U32(image.directoriesOffset + 8 * size_t(index)) : 0;
   };
-  image.valid = true;
-  if (uint32_t rva = directory(kDirectoryExport)) ReadExports(r, rva, image);
+  if (uint32_t rva = directory(kDirectoryExport))
+    if (!ReadExports(r, rva, image)) return image;
   if (uint32_t rva = directory(kDirectoryImport)) ReadImports(r, rva, image);
-  if (uint32_t rva = directory(kPeDirectoryResource)) {
-    size_t start = r.Offset(rva);
-    PeResource path;
-    if (start != SIZE_MAX) ReadResourceLevel(r, start, start, 0, path, image);
-  }
+  if (uint32_t rva = directory(kPeDirectoryResource))
+    if (!ReadResources(r, rva, image)) return image;
+  image.valid = true;
   return image;
+}
+
+std::string PeNotWin32Reason(const PeImage &image) {
+  if (image.isPe32Plus) return "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected";
+  if (image.machine != kPeMachineI386)
+    return "machine " + Hex(image.machine) + ", expected i386 (0x14C)";
+  return "";
 }

@@ -1,7 +1,8 @@
 // Reading the parts of a PE image that the tools and tests look at: the
 // resource directory, the export table and the imported DLL names. Pure
 // byte parsing over a file's bytes, for any OS; every offset is checked
-// against the image before it is read.
+// against the image before it is read. The header fields the writer
+// touches are checked here once and stored, so that it reads nothing else.
 #ifndef PLATFORM_PE_IMAGE_H
 #define PLATFORM_PE_IMAGE_H
 
@@ -47,12 +48,22 @@ struct PeSection {
 struct PeImage {
   bool valid = false;
   std::string error;  // why the bytes are no PE image we can read
+  // The headers were sound but the resource directory is not; `error`
+  // then starts "damaged resource directory: ".
+  bool resourcesDamaged = false;
   uint16_t machine = 0;
   bool isDll = false;
-  // Where the headers lie, for code that rewrites them.
+  // Where the headers lie, for code that rewrites them. All of them lie
+  // inside the file and before sizeOfHeaders, which no section's data does.
   size_t coffHeaderOffset = 0;
   size_t optionalHeaderOffset = 0;
+  size_t optionalHeaderSize = 0;  // SizeOfOptionalHeader, which covers the directories
+  size_t directoriesOffset = 0;
+  uint32_t directoryCount = 0;  // NumberOfRvaAndSizes, cut to what the header holds
   size_t sectionTableOffset = 0;
+  uint32_t sizeOfHeaders = 0;
+  // Powers of two, the file's from 512 to 64 K, the section's no smaller.
+  uint32_t fileAlignment = 0, sectionAlignment = 0;
   bool isPe32Plus = false;
   uint32_t checksum = 0;
   std::vector<PeSection> sections;
@@ -64,6 +75,18 @@ struct PeImage {
 
 // Parses `bytes`; on failure `valid` is false and `error` says why.
 PeImage ParsePeImage(const uint8_t *bytes, size_t size);
+
+// Why a parsed image is no 32-bit x86 image (PE32, machine i386), the only
+// kind the host loads; empty when it is one.
+std::string PeNotWin32Reason(const PeImage &image);
+
+// Limits on what a resource directory may hold: far above any library's,
+// far below what would exhaust memory.
+constexpr size_t kPeMaxResources = 65536;
+constexpr size_t kPeMaxResourceEntries = 262144;
+// Export address and name tables longer than this are taken as damage.
+constexpr uint32_t kPeMaxExports = 65536;
+constexpr uint16_t kPeMachineI386 = 0x014C;
 
 // Offset of the code page field inside a resource data entry.
 constexpr size_t kPeDataEntryCodePageOffset = 8;

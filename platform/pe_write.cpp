@@ -11,18 +11,22 @@ constexpr size_t kResourceTableAlignment = 4;
 
 // Header fields, as offsets into the optional header (PE32 and PE32+).
 constexpr size_t kOptSizeOfInitializedData = 8;
-constexpr size_t kOptSectionAlignment = 32;
-constexpr size_t kOptFileAlignment = 36;
 constexpr size_t kOptSizeOfImage = 56;
 // Into the COFF header.
 constexpr size_t kCoffPointerToSymbolTable = 8;
 constexpr size_t kCoffNumberOfSymbols = 12;
 
+// Fields are read and written only through these: a read outside the
+// bytes gives 0 and a write there fails, so no offset can reach past what
+// was sized whatever the headers said.
 uint32_t Get32(const std::vector<uint8_t> &b, size_t at) {
+  if (at > b.size() || b.size() - at < 4) return 0;
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-void Set32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+bool Set32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+  if (at > b.size() || b.size() - at < 4) return false;
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  return true;
 }
 void Put16(std::vector<uint8_t> &b, uint16_t v) {
   b.push_back(uint8_t(v));
@@ -37,15 +41,6 @@ void PadTo(std::vector<uint8_t> &b, size_t alignment) {
 }
 uint64_t AlignUp(uint64_t value, uint32_t alignment) {
   return alignment ? (value + alignment - 1) / alignment * alignment : value;
-}
-
-size_t DirectoriesOffset(const PeImage &image) {
-  return image.optionalHeaderOffset + (image.isPe32Plus ? 112 : 96);
-}
-uint32_t DirectoryCount(const std::vector<uint8_t> &b, const PeImage &image) {
-  uint32_t count = Get32(b, DirectoriesOffset(image) - 4);
-  size_t room = (image.sectionTableOffset - DirectoriesOffset(image)) / 8;
-  return count < room ? count : uint32_t(room);
 }
 
 // Named entries first, in ascending order of their names, then ids in
@@ -158,18 +153,6 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
 
 }  // namespace
 
-uint32_t PeComputeChecksum(const uint8_t *bytes, size_t size, size_t checksumOffset) {
-  uint64_t sum = 0;
-  for (size_t i = 0; i < size; i += 2) {
-    if (i >= checksumOffset && i < checksumOffset + 4) continue;
-    uint32_t word = bytes[i] | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0);
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return uint32_t(sum + size);
-}
-
 uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes) {
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
   if (!image.valid) return 0;
@@ -179,9 +162,7 @@ uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes) {
 bool PeStoreChecksum(std::vector<uint8_t> &bytes) {
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
   size_t field = image.optionalHeaderOffset + kPeOptionalChecksumOffset;
-  if (!image.valid || field + 4 > bytes.size()) return false;
-  Set32(bytes, field, PeComputeChecksum(bytes.data(), bytes.size(), field));
-  return true;
+  return image.valid && Set32(bytes, field, PeComputeChecksum(bytes.data(), bytes.size(), field));
 }
 
 bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error) {
@@ -190,8 +171,31 @@ bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::
     error = image.error;
     return false;
   }
-  for (const PeResource &r : image.resources) Set32(bytes, r.entryOffset + kPeDataEntryCodePageOffset, codePage);
-  return PeStoreChecksum(bytes);
+  std::vector<uint8_t> changed = bytes;
+  for (const PeResource &r : image.resources)
+    if (!Set32(changed, r.entryOffset + kPeDataEntryCodePageOffset, codePage)) {
+      error = "a resource data entry outside the file";
+      return false;
+    }
+  // A data entry may lie over a table or another entry; then the write
+  // changes more than code pages, and the bytes are left as they were.
+  PeImage after = ParsePeImage(changed.data(), changed.size());
+  bool same = after.valid && after.resources.size() == image.resources.size();
+  for (size_t i = 0; same && i < after.resources.size(); ++i) {
+    const PeResource &a = after.resources[i], &b = image.resources[i];
+    same = a.type == b.type && a.name == b.name && a.language == b.language && a.size == b.size &&
+           a.dataOffset == b.dataOffset && a.codePage == codePage;
+  }
+  if (!same) {
+    error = "damaged resource directory: data entries overlap its tables";
+    return false;
+  }
+  if (!PeStoreChecksum(changed)) {
+    error = "the checksum cannot be stored";
+    return false;
+  }
+  bytes.swap(changed);
+  return true;
 }
 
 bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
@@ -199,12 +203,19 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
                         std::string &error) {
   PeImage image = ParsePeImage(templateBytes.data(), templateBytes.size());
   if (!image.valid) {
-    error = "not a PE image (" + image.error + ")";
+    error = image.resourcesDamaged ? image.error : "not a PE image (" + image.error + ")";
+    return false;
+  }
+  std::string notWin32 = PeNotWin32Reason(image);
+  if (!notWin32.empty()) {
+    error = notWin32;
     return false;
   }
   const std::vector<uint8_t> &in = templateBytes;
-  size_t directories = DirectoriesOffset(image);
-  uint32_t directoryCount = DirectoryCount(in, image);
+  // Every field below lies in the optional header, which ParsePeImage
+  // found inside the file and wholly before the first section's data.
+  size_t directories = image.directoriesOffset;
+  uint32_t directoryCount = image.directoryCount;
   if (directoryCount <= kPeDirectoryResource) {
     error = "no resource directory";
     return false;
@@ -235,17 +246,20 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
       error = "sections out of order";
       return false;
     }
-    if (uint64_t(s.rawOffset) + s.rawSize > in.size()) {
-      error = "section " + s.name + " runs past the end of the file";
-      return false;
-    }
   }
-  uint32_t sectionAlignment = Get32(in, image.optionalHeaderOffset + kOptSectionAlignment);
-  uint32_t fileAlignment = Get32(in, image.optionalHeaderOffset + kOptFileAlignment);
-  if (!sectionAlignment || !fileAlignment) {
-    error = "no section or file alignment";
+  // The resource section is written where its data was, so it must have
+  // had some: a raw offset of 0 would put it over the headers.
+  if (rsrc.rawOffset < image.sizeOfHeaders) {
+    error = "the resource section has no data of its own after the headers";
     return false;
   }
+  if (resources.size() > kPeMaxResources) {
+    error = std::to_string(resources.size()) + " resources, at most " + std::to_string(kPeMaxResources) +
+            " expected";
+    return false;
+  }
+  uint32_t sectionAlignment = image.sectionAlignment;
+  uint32_t fileAlignment = image.fileAlignment;
 
   std::vector<const PeResourceData *> sorted;
   for (const PeResourceData &r : resources) sorted.push_back(&r);
@@ -254,12 +268,21 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     if (!(a->name == b->name)) return KeyBefore(a->name, b->name);
     return a->language < b->language;
   });
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (sorted[i]->type == sorted[i - 1]->type && sorted[i]->name == sorted[i - 1]->name &&
+  uint64_t dataBytes = 0;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    dataBytes += sorted[i]->data.size() + kResourceDataAlignment;
+    if (i && sorted[i]->type == sorted[i - 1]->type && sorted[i]->name == sorted[i - 1]->name &&
         sorted[i]->language == sorted[i - 1]->language) {
       error = "resource " + sorted[i]->type.ToString() + " " + sorted[i]->name.ToString() + " given twice";
       return false;
     }
+  }
+  // Checked before the section is built, so that its offsets fit their
+  // 32-bit fields.
+  if (dataBytes > 0x7FFFFFFF) {
+    error = "the resources do not fit in a 32-bit image";
+    return false;
+  }
   std::vector<uint8_t> section = BuildResourceSection(sorted, rsrc.virtualAddress);
   uint64_t rawSize = AlignUp(section.size(), fileAlignment);
   uint64_t virtualEnd = AlignUp(uint64_t(rsrc.virtualAddress) + section.size(), sectionAlignment);
@@ -269,7 +292,8 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     return false;
   }
 
-  // Everything before the resource section, unchanged.
+  // Everything before the resource section, unchanged: the headers lie
+  // inside it (ParsePeImage put every section's data after them).
   out.assign(in.begin(), in.begin() + long(rsrc.rawOffset));
   out.insert(out.end(), section.begin(), section.end());
   out.resize(size_t(rsrc.rawOffset + rawSize), 0);
@@ -281,6 +305,10 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     PeSection &s = sections[i];
     s.virtualAddress = uint32_t(nextRva);
     if (s.rawSize) {
+      if (out.size() > 0x7FFFFFFF - size_t(s.rawSize)) {
+        error = "the image would not fit in 32 bits";
+        return false;
+      }
       s.rawOffset = uint32_t(out.size());
       out.insert(out.end(), in.begin() + long(image.sections[i].rawOffset),
                  in.begin() + long(image.sections[i].rawOffset + s.rawSize));
@@ -292,34 +320,40 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     }
   }
 
+  bool written = true;
   for (size_t i = 0; i < sections.size(); ++i) {
     size_t entry = image.sectionTableOffset + 40 * i;
-    Set32(out, entry + 8, sections[i].virtualSize);
-    Set32(out, entry + 12, sections[i].virtualAddress);
-    Set32(out, entry + 16, sections[i].rawSize);
-    Set32(out, entry + 20, sections[i].rawOffset);
+    written = written && Set32(out, entry + 8, sections[i].virtualSize);
+    written = written && Set32(out, entry + 12, sections[i].virtualAddress);
+    written = written && Set32(out, entry + 16, sections[i].rawSize);
+    written = written && Set32(out, entry + 20, sections[i].rawOffset);
   }
   // Directories that point into a section that moved move with it.
   for (uint32_t d = 0; d < directoryCount; ++d) {
     if (d == kDirectorySecurity) continue;  // a file offset, and zero (tested above)
-    size_t field = directories + 8 * d;
+    size_t field = directories + 8 * size_t(d);
     uint32_t rva = Get32(out, field);
     for (size_t i = k + 1; i < sections.size(); ++i) {
       const PeSection &old = image.sections[i];
       if (rva >= old.virtualAddress && rva - old.virtualAddress < std::max(old.virtualSize, old.rawSize)) {
-        Set32(out, field, rva - old.virtualAddress + sections[i].virtualAddress);
+        written = written && Set32(out, field, rva - old.virtualAddress + sections[i].virtualAddress);
         break;
       }
     }
   }
-  Set32(out, directories + 8 * kPeDirectoryResource + 4, uint32_t(section.size()));
+  written = written && Set32(out, directories + 8 * kPeDirectoryResource + 4, uint32_t(section.size()));
   uint64_t initializedData = 0;
   for (const PeSection &s : sections)
     if (s.characteristics & kScnInitializedData) initializedData += s.rawSize;
-  Set32(out, image.optionalHeaderOffset + kOptSizeOfInitializedData, uint32_t(initializedData));
-  Set32(out, image.optionalHeaderOffset + kOptSizeOfImage, uint32_t(nextRva));
+  written = written && Set32(out, image.optionalHeaderOffset + kOptSizeOfInitializedData, uint32_t(initializedData));
+  written = written && Set32(out, image.optionalHeaderOffset + kOptSizeOfImage, uint32_t(nextRva));
   // Whatever lay after the last section (a symbol table) is not carried over.
-  Set32(out, image.coffHeaderOffset + kCoffPointerToSymbolTable, 0);
-  Set32(out, image.coffHeaderOffset + kCoffNumberOfSymbols, 0);
-  return PeStoreChecksum(out);
+  written = written && Set32(out, image.coffHeaderOffset + kCoffPointerToSymbolTable, 0);
+  written = written && Set32(out, image.coffHeaderOffset + kCoffNumberOfSymbols, 0);
+  if (!written || !PeStoreChecksum(out)) {
+    error = "the headers do not lie where the template said";
+    out.clear();
+    return false;
+  }
+  return true;
 }

@@ -21,7 +21,9 @@ uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes);
 // Recomputes and stores the checksum; false when `bytes` are no PE image.
 bool PeStoreChecksum(std::vector<uint8_t> &bytes);
 
-// Writes `codePage` into every resource data entry, then the checksum.
+// Writes `codePage` into every resource data entry, then the checksum;
+// false with `bytes` as they were when the image is damaged, its data
+// entries lying over its tables included.
 bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error);
 
 struct PeResourceData {

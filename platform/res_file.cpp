@@ -62,7 +62,11 @@ bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &re
     resource.size = dataSize;
     resource.dataOffset = headerEnd;
     // The leading empty entry (type 0) marks the file format and holds nothing.
-    if (!(resource.type.isId && resource.type.id == 0)) resources.push_back(resource);
+    if (!(resource.type.isId && resource.type.id == 0)) {
+      // The same bound as a PE image's directory.
+      if (resources.size() >= kPeMaxResources) return false;
+      resources.push_back(resource);
+    }
     at = headerEnd + RoundUp4(dataSize);
   }
   return true;

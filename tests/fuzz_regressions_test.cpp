@@ -1,21 +1,25 @@
 // Every input under fuzz/regressions (each one made the fuzzer fail once)
 // goes through the fuzzer's own sequence: attach, decode, bitmaps in both
 // modes and in the format the input picks, the export, release. Nothing may
-// leak and every outcome must be a documented one.
+// leak and every outcome must be a documented one. The libraries under
+// fuzz/pe-regressions go through the PE target's checks.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fuzz/decode_sequence.h"
+#include "fuzz/library_oracle.h"
 #include "png/png_decoder.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/png_builder.h"
+#include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 
 namespace {
@@ -102,6 +106,40 @@ TEST(FuzzRegressions, SequenceDecodesASkinImageAndRefusesItsTruncation) {
   EXPECT_EQ(cut.problem, "");
   EXPECT_FALSE(cut.decoded);
   EXPECT_EQ(cut.bitmapsMade, 0u);
+}
+
+// Every library under fuzz/pe-regressions goes through what the PE target
+// checks: the writer's oracle, and info, check and unpack, each of which
+// must answer with 0, 1 or 2.
+int RunSilently(int (*command)(int, char **), std::vector<std::string> args) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = command(int(argv.size()), argv.data());
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  return status;
+}
+
+TEST(PeRegressions, EveryCommittedLibraryRunsCleanly) {
+  const std::string dir = FUZZ_PE_REGRESSIONS_DIR;
+  std::vector<std::string> names = FilesIn(dir);
+  EXPECT_FALSE(names.empty()) << dir;
+  std::string unpacked = testing::TempDir() + "pe_regressions_unpacked";
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    std::string path = dir + "/" + name;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(WriterProblem(bytes), "");
+    for (auto command : {RunInfo, RunCheck}) EXPECT_LE(unsigned(RunSilently(command, {path})), 2u);
+    if (RunSilently(RunUnpack, {path, unpacked}) == 0) {
+      for (const char *file : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
+        remove(JoinPath(unpacked, file).c_str());
+      rmdir(unpacked.c_str());
+    }
+  }
 }
 
 }  // namespace

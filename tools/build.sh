@@ -13,10 +13,24 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target brevane smileys skintool
 
+# One line per imported DLL with the functions taken from it, one per
+# export with its ordinal, read from objdump's listing of the headers.
+show_imports_and_exports() {
+  i686-w64-mingw32-objdump -p "$1" | awk '
+    /^Ordinal Base/ { base = $3 }
+    /^\tDLL Name:/ { dll = $3; names = ""; next }
+    dll != "" && /^\t[0-9a-f]+\t/ { names = names " " $NF; next }
+    dll != "" && /^$/ { if (names != "") { print "  imports " dll ":" names; dll = ""; shown++ } next }
+    /^\[Ordinal\/Name Pointer\] Table/ { exports = 1; next }
+    exports && /^\t\[/ { sub(/\]/, "", $2); printf "  exports @%d %s\n", $2 + base, $3; shown++; next }
+    exports && /^$/ { exports = 0 }
+    END { if (!shown) print "  no imports, no exports" }'
+}
+
 bin=build/windows/bin
 for dll in $bin/brevane.dll $bin/smileys.dll; do
   echo "== $dll ($(wc -c <"$dll") bytes)"
-  i686-w64-mingw32-objdump -p "$dll" | sed -n '/^The Import Tables/,/^$/p;/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E 'DLL Name|\[' || true
+  show_imports_and_exports "$dll"
 done
 
 # Wine maps the Unix working directory, so relative paths serve as they are.

@@ -1,15 +1,18 @@
 #!/bin/sh
-# Line and branch coverage of png/, png/inflate/, skin/, tools/skinkit/ and
-# tools/skintool/ (clang source-based coverage), for the test suite alone
-# and for the test suite plus the fuzz corpus.
+# Line and branch coverage of png/, png/inflate/, skin/, platform/,
+# tools/skinkit/ and tools/skintool/ (clang source-based coverage), for the
+# test suite alone and for the test suite plus the fuzz corpora.
 #
 #   tools/coverage.sh
 #
 # Builds the native code with clang, instrumented and without sanitizers,
-# in build/coverage; runs every native test (ctest), then the fuzz target
-# once over each input (-runs=0) of fuzz/regressions, the generated seeds
-# and the skin images, PngSuite from ../shared/pngsuite (or
-# $BREVANE_PNGSUITE) and build/fuzz/corpus when present. Prints a table
+# in build/coverage; runs every native test (ctest), then the PNG fuzz
+# target once over each input (-runs=0) of fuzz/regressions, the generated
+# seeds and the skin images, PngSuite from ../shared/pngsuite (or
+# $BREVANE_PNGSUITE) and build/fuzz/corpus when present, and the library
+# targets (pe_image_fuzz, pack_fuzz when the Windows build's brevane.dll is
+# there, skin_ini_fuzz) over the built DLLs, the small PEs of make_pe_seeds,
+# fuzz/pe-regressions and build/fuzz/corpus-pe and corpus-ini. Prints a table
 # per folder; the merged profiles are left in build/coverage for
 # llvm-cov-14 show (the command is printed at the end). JOBS sets the
 # parallel jobs (default: all cores).
@@ -51,9 +54,33 @@ LLVM_PROFILE_FILE="$profiles/fuzz/%p.profraw" "$build/bin/png_decoder_fuzz" -run
   -rss_limit_mb=2560 "$@" >"$build/fuzz.log" 2>&1 || status=1
 grep -E '^#[0-9]+[[:space:]]+INITED' "$build/fuzz.log" || tail -n 20 "$build/fuzz.log"
 
+rm -rf "$build/seeds-pe" && mkdir -p "$build/seeds-pe"
+"$build/bin/make_pe_seeds" "$build/seeds-pe"
+for dll in build/windows/bin/brevane.dll build/windows/bin/smileys.dll; do
+  [ -f "$dll" ] && cp "$dll" "$build/seeds-pe/"
+done
+library_targets="pe_image_fuzz skin_ini_fuzz"
+[ -f build/windows/bin/brevane.dll ] && library_targets="pe_image_fuzz pack_fuzz skin_ini_fuzz"
+for target in $library_targets; do
+  if [ "$target" = skin_ini_fuzz ]; then
+    set -- "$build/fuzz-scratch"
+    [ -d build/fuzz/corpus-ini ] && set -- "$@" build/fuzz/corpus-ini
+    [ -d build/fuzz/seeds-ini ] && set -- "$@" build/fuzz/seeds-ini
+  else
+    set -- "$build/fuzz-scratch" "$build/seeds-pe"
+    [ -d fuzz/pe-regressions ] && set -- "$@" fuzz/pe-regressions
+    [ -d build/fuzz/corpus-pe ] && set -- "$@" build/fuzz/corpus-pe
+  fi
+  LLVM_PROFILE_FILE="$profiles/fuzz/%p.profraw" "$build/bin/$target" -runs=0 -timeout=30 \
+    -rss_limit_mb=2560 "$@" >"$build/$target.log" 2>&1 || status=1
+  printf '%s: ' "$target"
+  grep -E '^#[0-9]+[[:space:]]+INITED' "$build/$target.log" || tail -n 20 "$build/$target.log"
+done
+
 # Each program has a main of its own, so llvm-cov warns of mismatched data
 # for main; the folders counted here are not affected.
 objects="$build/bin/brevane_tests -object $build/bin/skintool -object $build/bin/png_decoder_fuzz"
+for target in $library_targets; do objects="$objects -object $build/bin/$target"; done
 llvm-profdata-14 merge -sparse "$profiles"/tests/*.profraw -o "$build/tests.profdata"
 llvm-profdata-14 merge -sparse "$profiles"/tests/*.profraw "$profiles"/fuzz/*.profraw \
   -o "$build/all.profdata"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Sums llvm-cov's per-file summaries (llvm-cov export -summary-only) into
-lines and branches covered per folder of the decoder, the skin code,
-skinkit and skintool, and prints one table per profile.
+lines and branches covered per folder of the decoder, the skin code, the
+platform layer (the PE and .res readers, the PE writer), skinkit and
+skintool, and prints one table per profile.
 
     coverage_summary.py SOURCE_DIR LABEL:EXPORT.json [LABEL:EXPORT.json ...]
 """
@@ -10,7 +11,7 @@ import os
 import sys
 
 # A file counts for the folder it lies in directly.
-FOLDERS = ["png/", "png/inflate/", "skin/", "tools/skinkit/", "tools/skintool/"]
+FOLDERS = ["png/", "png/inflate/", "skin/", "platform/", "tools/skinkit/", "tools/skintool/"]
 
 
 def folder_totals(source_dir, export_path):

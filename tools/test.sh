@@ -2,9 +2,10 @@
 # Runs every test: the native build under AddressSanitizer and UBSan, the
 # same as a 32-bit build (the DLL's word sizes, its 32-bit bit buffer), then
 # the Windows build's tests under Wine, the skin studio's (its wasm module
-# under Node, its page in headless Chromium), a minute of fuzzing the PNG decoder
-# (fuzz/run.sh), and the native tests under valgrind. The Windows build
-# comes first, because native tests also read the DLLs it makes.
+# under Node, its page in headless Chromium), a minute of fuzzing the PNG
+# decoder and the skin tools (fuzz/run.sh), and the native tests under
+# valgrind. The Windows build comes first, because native tests also read
+# the DLLs it makes.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/bootstrap.sh
@@ -34,7 +35,7 @@ cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "$jobs"
 ctest --preset wasm || status=1
 
-echo "== fuzz: the PNG decoder for 60 seconds at 64 and 32 bits, also against libpng (clang, libFuzzer, ASan, UBSan)"
+echo "== fuzz: the PNG decoder (also against libpng), the PE reader and writer, pack and skin.ini for 60 seconds at 64 and 32 bits (clang, libFuzzer, ASan, UBSan)"
 ./fuzz/run.sh 60 || status=1
 
 echo "== valgrind: the native tests once more, without sanitizers"

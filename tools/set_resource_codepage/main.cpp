@@ -2,48 +2,91 @@
 // every resource data entry; this sets the value the skin's contract names
 // and recomputes the checksum, which the change would otherwise make stale.
 //   set_resource_codepage FILE.dll CODEPAGE
+// Exits 0 when done, 1 when the file cannot be read, changed or written,
+// 2 on bad usage.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/pe_write.h"
 
 namespace {
+
+// Code page identifiers are 16-bit numbers (1252, 65001); anything else,
+// text and trailing characters included, is a mistake rather than a 0.
+bool ParseCodePage(const char *text, uint32_t &codePage) {
+  if (!*text || *text == '-' || *text == '+' || *text == ' ') return false;
+  errno = 0;
+  char *end = nullptr;
+  unsigned long value = strtoul(text, &end, 0);
+  if (errno || *end || value > 0xFFFF) return false;
+  codePage = uint32_t(value);
+  return true;
+}
+
 bool ReadAll(const char *path, std::vector<uint8_t> &bytes) {
   FILE *file = fopen(path, "rb");
   if (!file) return false;
-  int c;
-  while ((c = fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
+  uint8_t buffer[65536];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
   bool ok = !ferror(file);
   fclose(file);
   return ok;
 }
-}  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: set_resource_codepage FILE.dll CODEPAGE\n");
+int Run(int argc, char **argv) {
+  uint32_t codePage = 0;
+  if (argc != 3 || !ParseCodePage(argv[2], codePage)) {
+    fprintf(stderr, "usage: set_resource_codepage FILE.dll CODEPAGE (a number from 0 to 65535)\n");
     return 2;
   }
-  unsigned long codePage = strtoul(argv[2], nullptr, 0);
   std::vector<uint8_t> bytes;
   if (!ReadAll(argv[1], bytes)) {
-    fprintf(stderr, "set_resource_codepage: cannot read %s\n", argv[1]);
+    fprintf(stderr, "set_resource_codepage: cannot read %s: %s\n", argv[1], strerror(errno));
     return 1;
   }
   std::string error;
-  if (!PeSetResourceCodePage(bytes, uint32_t(codePage), error)) {
+  if (!PeSetResourceCodePage(bytes, codePage, error)) {
     fprintf(stderr, "set_resource_codepage: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  // Same length as before, so writing in place leaves nothing stale.
-  FILE *file = fopen(argv[1], "r+b");
+  // Written beside the file and renamed over it, so that a failure leaves
+  // the file as it was; the copy takes the file's mode (a linked DLL is
+  // executable).
+  struct stat status;
+  if (stat(argv[1], &status) != 0) status.st_mode = 0644;
+  std::string temporary = std::string(argv[1]) + ".codepage-partial";
+  FILE *file = fopen(temporary.c_str(), "wb");
   bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (file && fclose(file) != 0) written = false;
+  int reason = errno;
+  if (written && chmod(temporary.c_str(), status.st_mode & 07777) != 0) written = false, reason = errno;
+  if (file && fclose(file) != 0) written = false, reason = errno;
+  if (written && rename(temporary.c_str(), argv[1]) != 0) written = false, reason = errno;
   if (!written) {
-    fprintf(stderr, "set_resource_codepage: cannot write %s\n", argv[1]);
+    remove(temporary.c_str());
+    fprintf(stderr, "set_resource_codepage: cannot write %s: %s\n", argv[1], strerror(reason));
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    fprintf(stderr, "set_resource_codepage: out of memory\n");
+  } catch (const std::exception &e) {
+    fprintf(stderr, "set_resource_codepage: %s\n", e.what());
+  }
+  return 1;
 }

@@ -83,11 +83,19 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   }
   library.pe = ParsePeImage(data, size);
   if (!library.pe.valid) {
-    error = name + ": not a library (" + library.pe.error + ")";
+    // The headers were sound, so it is a library, but one that lies.
+    error = library.pe.resourcesDamaged ? name + ": " + library.pe.error
+                                        : name + ": not a library (" + library.pe.error + ")";
     return false;
   }
   if (!library.pe.isDll) {
     error = name + ": a program, not a library";
+    return false;
+  }
+  // The host is a 32-bit x86 program; it cannot load anything else.
+  std::string notWin32 = PeNotWin32Reason(library.pe);
+  if (!notWin32.empty()) {
+    error = name + ": " + notWin32;
     return false;
   }
   library.isPe = true;

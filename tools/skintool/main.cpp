@@ -2,6 +2,8 @@
 // the decoder on any PNG file. The commands are listed in commands.cpp.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "tools/skintool/commands.h"
 
@@ -11,7 +13,7 @@ static int PrintAllUsage(const SkintoolCommand *commands, size_t count) {
   return 2;
 }
 
-int main(int argc, char **argv) {
+static int Run(int argc, char **argv) {
   size_t count;
   const SkintoolCommand *commands = SkintoolCommands(count);
   if (argc < 2) return PrintAllUsage(commands, count);
@@ -19,4 +21,17 @@ int main(int argc, char **argv) {
     if (strcmp(commands[i].name, argv[1]) == 0) return commands[i].run(argc - 2, argv + 2);
   fprintf(stderr, "skintool: unknown command '%s'\n", argv[1]);
   return PrintAllUsage(commands, count);
+}
+
+// Whatever a command did not foresee (out of memory on a hostile file
+// above all) ends as a refusal with its reason, never as an abort.
+int main(int argc, char **argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    fprintf(stderr, "skintool: out of memory\n");
+  } catch (const std::exception &e) {
+    fprintf(stderr, "skintool: %s\n", e.what());
+  }
+  return 1;
 }
