@@ -241,8 +241,7 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
   // A good folder, so that pack gets as far as its template.
   std::string folder = TempPath("folder"), library = TempPath("crafted") + ".dll";
   std::string output = TempPath("out") + ".dll", printed;
-  std::vector<std::string> problems;
-  ASSERT_TRUE(UnpackSkin(skinPath, folder, problems)) << (problems.empty() ? "" : problems[0]);
+  ASSERT_EQ(RunCapturing(RunUnpack, {skinPath, folder}, printed), 0) << printed;
   ASSERT_EQ(RunCapturing(RunPack, {folder, "-o", output, "--template", skinPath}, printed), 0) << printed;
   remove(output.c_str());
   for (const Crafted &c : kCrafted) {
