@@ -162,7 +162,7 @@ test('emoticons: 121 by id, one replaced by an 18 x 18 PNG, the library still ch
 
   const big = core.replaceEmoticon(smileys, 8007, rgbPng(19, 18, face), 'smileys.dll');
   assert.equal(big.ok, false);
-  assert.match(big.findings[0].text, /19 x 18, 18 x 18 expected/);
+  assert.match(big.findings[0].text, /got 19 x 18 pixels, expected 18 x 18/);
 });
 
 test('mutated libraries and PNGs give findings, never a trap', () => {

@@ -62,7 +62,7 @@
   // The numeric fields follow the state, except the one being typed in.
   function renderFields() {
     for (const input of document.querySelectorAll('#layout-fields input, #settings-fields input')) {
-      if (input === document.activeElement && input.dataset.dirty) continue;
+      if (input === document.activeElement) continue; // the author's typing stays
       const v = S.value(state, input.dataset.name);
       input.value = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
         : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
@@ -131,11 +131,8 @@
         Object.assign(element, attributes.props || {});
         for (const [k, val] of Object.entries(attributes.data)) element.dataset[k] = val;
         element.setAttribute('aria-label', rule.name + (attributes.data.side ? ' ' + attributes.data.side : ''));
-        element.addEventListener('input', () => { element.dataset.dirty = '1'; });
-        element.addEventListener('change', () => {
-          delete element.dataset.dirty;
-          fieldChanged(element);
-        });
+        element.addEventListener('change', () => fieldChanged(element));
+        element.addEventListener('blur', () => setTimeout(renderFields));
         return element;
       };
       if (v && v.kind === 'rect') {
@@ -215,7 +212,8 @@
     const name = input.dataset.name;
     if (input.dataset.side) {
       const r = S.rectOf(state, name);
-      if (!r || input.value === '' || !Number.isFinite(Number(input.value))) return render();
+      // An empty field is one being typed in: left as it is until a number comes.
+      if (!r || input.value === '' || !Number.isFinite(Number(input.value))) return;
       r[input.dataset.side] = Math.trunc(Number(input.value));
       state.active = name;
       timed(() => S.setRect(state, studio.core, studio.template, name, r));

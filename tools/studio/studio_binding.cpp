@@ -529,7 +529,8 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
   if (!ReadWholeFile(Path(pngPath, pngPathSize), file)) return Fail({pngName + ": cannot read the file"});
   if (!DecodeToRgba(file, width, height, rgba, problem)) return Fail({pngName + ": " + problem});
   if (width != kEmoticonSide || height != kEmoticonSide)
-    return Fail({pngName + ": " + std::to_string(width) + " x " + std::to_string(height) + ", 18 x 18 expected"});
+    return Fail({pngName + ": got " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, expected 18 x 18"});
   for (size_t i = 3; i < rgba.size(); i += 4)
     if (rgba[i] != 255) return Fail({pngName + ": an emoticon has no transparency; draw on the key colour"});
 
