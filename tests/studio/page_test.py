@@ -13,6 +13,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import subprocess
 import struct
@@ -429,6 +430,22 @@ class StudioPage(unittest.TestCase):
         line.click()
         self.assertEqual(self.driver.execute_script(marker_pixel), [255, 212, 0, 255])
 
+        # A line that names a pixel marks it: the text area widened onto
+        # the torn right edge.
+        self.load(self.url)
+        field = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="text area right"]')
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("200", Keys.TAB)
+        line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li") if l.text.startswith("text area"))
+        x, y = map(int, re.search(r"key colour at \((\d+), (\d+)\)", line.text).groups())
+        ring = (
+            "const s = window.studio.state, p = s.skin, z = s.zoom;"
+            "return Array.from(document.getElementById('overlay').getContext('2d')"
+            ".getImageData((%d + p.originX) * z - 3, (%d + p.originY) * z + 1, 1, 1).data)" % (x, y))
+        self.assertNotEqual(self.driver.execute_script(ring), [255, 212, 0, 255])
+        line.click()
+        self.assertEqual(self.driver.execute_script(ring), [255, 212, 0, 255])
+
     def test_emoticons_open_replace_and_download(self):
         self.pick("open-emoticons", [os.path.join(DLL_DIR, "smileys.dll")])
         self.wait_text("emoticon-name", "smileys.dll")
@@ -439,9 +456,8 @@ class StudioPage(unittest.TestCase):
         def face(x, y):
             return (255, 0, 255) if x in (0, 17) and y in (0, 17) else (x * 14, y * 14, 90)
         write(self.path("face.png"), rgb_png(18, 18, face))
-        write(self.path("small.png"), rgb_png(16, 16, face))
-        self.pick("replace-emoticon", [self.path("small.png")])
-        self.wait_text("message", "small.png: got 16 x 16")
+        self.drop('.emoticon[data-id="8007"]', [("small.png", rgb_png(16, 16, face))])
+        self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
         self.pick("replace-emoticon", [self.path("face.png")])
         self.wait_text("notice", "emoticon 8007 replaced by face.png")
         self.assertEqual(self.text("message"), "")

@@ -103,7 +103,10 @@
       R.drawEmoticons($('emoticon-grid'), e.pictures, e.chosen, (id) => {
         e.chosen = id;
         render();
-      });
+      }, (tile, id) => dropTarget(tile, (files) => {
+        if (files.length !== 1) return say('Drop one 18 × 18 PNG onto the picture it replaces.');
+        replaceEmoticon(id, files[0]);
+      }));
       studio.drawnEmoticons = e.pictures;
       studio.drawnChoice = e.chosen;
     }
@@ -234,6 +237,12 @@
     }
   }
 
+  async function replaceEmoticon(id, picked) {
+    const bytes = await bytesOf(picked);
+    S.replaceEmoticon(state, studio.core, id, bytes, picked.name);
+    render();
+  }
+
   async function openFiles(list) {
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
@@ -335,13 +344,10 @@
       });
     dropTarget($('stage'), openFiles);
     dropTarget($('emoticons'), openFiles);
-    $('replace-emoticon').addEventListener('change', async (event) => {
+    $('replace-emoticon').addEventListener('change', (event) => {
       const picked = event.target.files[0];
       event.target.value = '';
-      if (!picked) return;
-      const bytes = await bytesOf(picked);
-      S.replaceEmoticon(state, studio.core, state.emoticons.chosen, bytes, picked.name);
-      render();
+      if (picked && state.emoticons) replaceEmoticon(state.emoticons.chosen, picked);
     });
     $('download-dll').addEventListener('click', () => {
       if (state.skin && state.skin.dll) download(state.skin.dll, 'skin.dll');

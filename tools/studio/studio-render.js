@@ -124,7 +124,8 @@
   }
 
   // The emoticons in a grid, each with its id; `chosen` outlined.
-  function drawEmoticons(grid, pictures, chosen, onChoose) {
+  // `decorate(tile, id)` lets the page make each tile a drop target.
+  function drawEmoticons(grid, pictures, chosen, onChoose, decorate) {
     grid.textContent = '';
     for (const picture of pictures) {
       const tile = document.createElement('figure');
@@ -136,6 +137,7 @@
       caption.textContent = String(picture.id);
       tile.append(canvas, caption);
       tile.addEventListener('click', () => onChoose(picture.id));
+      if (decorate) decorate(tile, picture.id);
       grid.appendChild(tile);
     }
   }
