@@ -146,7 +146,7 @@
       } else {
         const fixed = rule.name === 'icon count' || rule.name === 'key colour';
         if (fixed) cell().textContent = v ? (rule.name === 'key colour' ? v.numbers.slice(0, 3).join(', ') : String(v.numbers[0])) : '';
-        else if (rule.name === 'credit') cell(input({ props: { type: 'text', maxLength: 127, size: 40 }, data: { name: rule.name, kind: 'text' } }));
+        else if (rule.name === 'credit') cell(input({ props: { type: 'text', maxLength: 127, size: 48 }, data: { name: rule.name, kind: 'text' } }));
         else cell(input({ props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
         cell().textContent = rule.rule;
         settings.appendChild(row);

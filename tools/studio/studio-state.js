@@ -248,6 +248,7 @@
     state.emoticons = { name, bytes, pictures: list.emoticons, chosen: 8001,
                         findings: list.findings.concat(check.findings) };
     state.message = '';
+    state.notice = name + ': ' + list.emoticons.length + ' emoticons, under Emoticons below';
     return 'emoticons';
   }
 
