@@ -29,7 +29,9 @@
 #include "tools/skinkit/skin_folder.h"
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -534,6 +536,30 @@ int RunCommand(int (*command)(int, char **), std::vector<std::string> args) {
   return command(int(argv.size()), argv.data());
 }
 
+// Checks that wait on a failed record are named as not run, in the outcome
+// and, after the problems, in what the command prints.
+TEST_F(PackTest, PackSaysWhichChecksItCouldNotRun) {
+  std::string ini = kArtworkIni;
+  ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255");
+  artwork.files["skin.ini"] = Text(ini);
+  std::string dir = WriteFolder(artwork), output = TempPath("noted") + ".dll";
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome));
+  const std::string note = "the images' key colour and the layout against the paper not checked until SKN_MASK";
+  EXPECT_NE(Joined(outcome.notes).find(note), std::string::npos) << Joined(outcome.notes);
+
+  testing::internal::CaptureStdout();
+  int status = RunCommand(RunPack, {dir, "-o", output, "--template", templatePath});
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  size_t problem = printed.find("SKN_MASK 25016: got"), noted = printed.find("\nnote: " + note);
+  EXPECT_NE(problem, std::string::npos) << printed;
+  EXPECT_NE(noted, std::string::npos) << printed;
+  EXPECT_LT(problem, noted) << printed;
+  EXPECT_FALSE(Exists(output));
+  RemoveFolder(dir);
+}
+
 TEST_F(PackTest, TheCommandsAnswerWithTheirExitStatus) {
   std::string dir = WriteFolder(artwork), output = TempPath("out") + ".dll";
   std::string missing = TempPath("missing") + ".dll";
@@ -711,6 +737,26 @@ TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
       {"an empty folder", [](const std::string &t) { ASSERT_TRUE(MakeDirectory(t)); }, false, nullptr, skinFiles},
       {"a folder with files", holdingMine, false, "is not empty", {"mine.txt", "skin.ini"}},
       {"a folder with files, --force", holdingMine, true, nullptr, withMine},
+      // The author's mine.txt moved into the new folder; the old folder
+      // moved aside; the new one into its place.
+      {"--force, the first move fails",
+       [&](const std::string &t) {
+         holdingMine(t);
+         FailFileMoveAt(1);
+       }, true, "cannot write into",
+       {"mine.txt", "skin.ini"}},
+      {"--force, the old folder cannot move aside",
+       [&](const std::string &t) {
+         holdingMine(t);
+         FailFileMoveAt(2);
+       }, true, "cannot write into",
+       {"mine.txt", "skin.ini"}},
+      {"--force, the new folder cannot take its place",
+       [&](const std::string &t) {
+         holdingMine(t);
+         FailFileMoveAt(3);
+       }, true, "cannot write into",
+       {"mine.txt", "skin.ini"}},
       {"a full disk at the third file", [](const std::string &) { FailFileWriteAt(3); }, false,
        "No space left on device", {}},
   };
@@ -723,6 +769,7 @@ TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
     UnpackOutcome outcome;
     bool written = UnpackToFolder(request, outcome);
     FailFileWriteAt(0);
+    FailFileMoveAt(0);
     EXPECT_EQ(written, c.problem == nullptr) << Joined(outcome.problems);
     if (c.problem) {
       EXPECT_NE(Joined(outcome.problems).find(c.problem), std::string::npos) << Joined(outcome.problems);
@@ -744,6 +791,74 @@ TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
     RemoveFolder(parent);
   }
 }
+
+#ifndef _WIN32
+int heldPipe = -1;
+
+// In the child: tells the test that a temporary is made, then waits for
+// the signal that ends the child.
+void TellAndWait() {
+  char byte = 1;
+  if (write(heldPipe, &byte, 1) != 1) _exit(3);
+  for (;;) pause();
+}
+
+TEST_F(PackTest, AnInterruptedPackOrUnpackLeavesNothingBehind) {
+  std::string dir = WriteFolder(artwork);
+  auto pack = [&](const std::string &outDir) {
+    PackOutcome outcome;
+    Pack(dir, outDir + "/skin.dll", outcome);
+  };
+  auto unpack = [&](const std::string &outDir) {
+    UnpackOutcome outcome;
+    UnpackToFolder({templatePath, outDir + "/skin"}, outcome);
+  };
+  const struct {
+    const char *name;
+    int signal;
+    std::function<void(const std::string &outDir)> run;
+  } cases[] = {
+      {"pack, SIGTERM", SIGTERM, pack},
+      {"pack, SIGINT", SIGINT, pack},
+      {"pack, SIGHUP", SIGHUP, pack},
+      {"unpack into its temporary folder, SIGTERM", SIGTERM, unpack},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    struct sigaction now;
+    ASSERT_EQ(sigaction(c.signal, nullptr, &now), 0);
+    if (now.sa_handler == SIG_IGN) continue;  // ignored by whoever runs the tests, and so by the child
+    std::string outDir = TempPath("out");
+    ASSERT_TRUE(MakeDirectory(outDir));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      heldPipe = fds[1];
+      CallBeforeFileWrite(TellAndWait);
+      c.run(outDir);
+      _exit(4);  // not reached: the hook waits for the signal
+    }
+    close(fds[1]);
+    char byte = 0;
+    bool held = read(fds[0], &byte, 1) == 1;
+    close(fds[0]);
+    if (held) {
+      EXPECT_EQ(NamesIn(outDir).size(), 1u);  // the temporary, there to be removed
+      kill(child, c.signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(held) << "the child ended without making a temporary, status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    EXPECT_EQ(NamesIn(outDir), std::vector<std::string>{});
+    RemoveFolder(outDir);
+  }
+  RemoveFolder(dir);
+}
+#endif
 
 TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   std::string smileys = BuiltLibrary("smileys.dll"), dir = TempPath("emoticons");

@@ -42,6 +42,9 @@ struct PackOutcome {
   // mend ("skin.ini:14: ...", "buttons.png: ..."); the template's name for
   // what lies in the template.
   std::vector<std::string> problems;
+  // What the checks of the packed library could not run, and why: those
+  // waiting on an image or a record that failed.
+  std::vector<std::string> notes;
   std::vector<std::string> conversions;  // "note.png: converted from ..."
   std::string error;                     // what stopped pack before checking
   size_t resourceCount = 0;

@@ -65,6 +65,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
         CheckReport report = CheckLibrary(library);
         for (const std::string &v : report.violations)
           if (!Repeats(origins, v)) problems.push_back(Place(origins, v) + ": " + v);
+        outcome.notes = report.notes;
       }
     } else {
       if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);

@@ -1,5 +1,7 @@
 #include "tools/skintool/file_io.h"
 
+#include "tools/skintool/temporaries.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -20,6 +22,18 @@
 namespace {
 
 unsigned failWriteAt = 0;
+unsigned failMoveAt = 0;
+void (*beforeWrite)() = nullptr;
+
+// The injected fault of a move, as when the name is taken meanwhile.
+bool MoveFails() {
+  if (!failMoveAt || --failMoveAt != 0) return false;
+  errno = EACCES;
+#ifdef _WIN32
+  SetLastError(ERROR_ACCESS_DENIED);
+#endif
+  return true;
+}
 
 // The C library's text for errno, which both targets set on a failed
 // open, read or write. Called right after the failing call.
@@ -43,6 +57,7 @@ std::string LastErrorText() {
 // Writes all bytes to an open descriptor; the injected fault stands for a
 // full disk.
 bool WriteAll(int fd, const std::vector<unsigned char> &bytes) {
+  if (beforeWrite) beforeWrite();
   if (failWriteAt && --failWriteAt == 0) {
     errno = ENOSPC;
     return false;
@@ -75,6 +90,7 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
 #endif
   if (fd < 0) return false;
+  TrackTemporary(path);  // ours alone, created exclusively
   bool ok = WriteAll(fd, bytes);
   int saved = errno;
 #ifdef _WIN32
@@ -83,7 +99,7 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
   if (close(fd) != 0 && ok) ok = false, saved = errno;
 #endif
   if (!ok) {
-    remove(path.c_str());
+    RemoveFile(path);
     errno = saved;
   }
   return ok;
@@ -115,6 +131,19 @@ const unsigned kUniqueTries = 1000;
 }  // namespace
 
 void FailFileWriteAt(unsigned n) { failWriteAt = n; }
+
+void FailFileMoveAt(unsigned n) { failMoveAt = n; }
+
+void CallBeforeFileWrite(void (*hook)()) { beforeWrite = hook; }
+
+bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &bytes, std::string &reason) {
+  return WriteNewFile(path, bytes) || FailWithReason(&reason);
+}
+
+void RemoveFile(const std::string &path) {
+  remove(path.c_str());
+  ForgetTemporary(path);
+}
 
 bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
   errno = 0;
@@ -148,7 +177,7 @@ bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &b
     return false;
   }
   if (MoveFileOver(temporary, path, reason)) return true;
-  remove(temporary.c_str());
+  RemoveFile(temporary);
   return false;
 }
 
@@ -169,10 +198,14 @@ bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std
     path = UniqueNameBeside(target, nextSerial++);
     errno = 0;
 #ifdef _WIN32
-    if (_mkdir(path.c_str()) == 0) return true;
+    bool made = _mkdir(path.c_str()) == 0;
 #else
-    if (mkdir(path.c_str(), 0777) == 0) return true;
+    bool made = mkdir(path.c_str(), 0777) == 0;
 #endif
+    if (made) {
+      TrackTemporary(path);
+      return true;
+    }
     if (errno != EEXIST) break;
   }
   FailWithReason(&reason);
@@ -193,9 +226,13 @@ bool MakeDirectory(const std::string &path) {
 }
 
 bool MoveFileOver(const std::string &from, const std::string &to, std::string *reason) {
+  if (MoveFails()) return FailWithReason(reason);
 #ifdef _WIN32
   // rename() on Windows refuses to replace an existing file.
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    ForgetTemporary(from);
+    return true;
+  }
   if (reason) *reason = LastErrorText();
   return false;
 #else
@@ -206,28 +243,36 @@ bool MoveFileOver(const std::string &from, const std::string &to, std::string *r
   if (lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && chmod(from.c_str(), old.st_mode & 07777) != 0)
     return FailWithReason(reason);
 #endif
-  return rename(from.c_str(), to.c_str()) == 0 || FailWithReason(reason);
+  if (rename(from.c_str(), to.c_str()) != 0) return FailWithReason(reason);
+  ForgetTemporary(from);
+  return true;
 #endif
 }
 
 bool MoveDirectory(const std::string &from, const std::string &to, std::string &reason) {
+  if (MoveFails()) return FailWithReason(&reason);
 #ifdef _WIN32
   // MoveFileEx moves a directory only to a name where nothing is.
   RemoveDirectoryA(to.c_str());
-  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return true;
-  reason = LastErrorText();
-  return false;
+  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
+    reason = LastErrorText();
+    return false;
+  }
 #else
-  return rename(from.c_str(), to.c_str()) == 0 || FailWithReason(&reason);
+  if (rename(from.c_str(), to.c_str()) != 0) return FailWithReason(&reason);
 #endif
+  ForgetTemporary(from);
+  return true;
 }
 
 bool RemoveEmptyDirectory(const std::string &path) {
 #ifdef _WIN32
-  return RemoveDirectoryA(path.c_str()) != 0;
+  bool removed = RemoveDirectoryA(path.c_str()) != 0;
 #else
-  return rmdir(path.c_str()) == 0;
+  bool removed = rmdir(path.c_str()) == 0;
 #endif
+  if (removed) ForgetTemporary(path);
+  return removed;
 }
 
 PathKind KindOfPath(const std::string &path, std::string *reason) {

@@ -23,6 +23,12 @@ bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned
                            std::string &reason);
 // Creates a new, unique, empty directory beside `target` in the same way.
 bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std::string &reason);
+// Creates `path`, which must not exist, with the bytes; on failure nothing
+// is left of it. For the files of a folder of one's own making.
+bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &bytes, std::string &reason);
+// The files and folders made by these functions are removed if the command
+// is interrupted (temporaries.h) until moved into place or removed.
+void RemoveFile(const std::string &path);
 
 // "folder/file", with no second separator when the folder ends in one.
 std::string JoinPath(const std::string &folder, const std::string &file);
@@ -53,5 +59,10 @@ bool ListDirectory(const std::string &path, std::vector<std::string> &names, std
 // For tests: write number `n` of file bytes (1 = the next one) fails as on
 // a full disk; 0 disarms.
 void FailFileWriteAt(unsigned n);
+// For tests: move number `n` (1 = the next one) fails; 0 disarms.
+void FailFileMoveAt(unsigned n);
+// For tests: called as each file's bytes are about to be written, the file
+// made already; null disarms.
+void CallBeforeFileWrite(void (*hook)());
 
 #endif  // TOOLS_SKINTOOL_FILE_IO_H

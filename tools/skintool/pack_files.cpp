@@ -144,7 +144,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);
-  if (!written && !temporary.empty()) remove(temporary.c_str());
+  if (!written && !temporary.empty()) RemoveFile(temporary);
   if (packed && !written) outcome.error = "cannot write " + request.output + ": " + reason;
   return written;
 }

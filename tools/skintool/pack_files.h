@@ -49,7 +49,8 @@ struct UnpackRequest {
 // Unpacks into `folder`, a new or empty one unless `force`: the files are
 // made in a unique temporary folder beside it and moved there only when
 // all are written. With `force` the folder's files of the same names are
-// replaced and the others left alone.
+// replaced and the others kept, by a new folder that takes its place in
+// one step, or not at all.
 bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome);
 
 #endif  // TOOLS_SKINTOOL_PACK_FILES_H

@@ -1,14 +1,62 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
 #include "tools/skintool/pack_files.h"
+#include "tools/skintool/temporaries.h"
 
 namespace {
 
 void RemoveFolder(const std::string &dir, const std::vector<std::string> &names) {
-  for (const std::string &name : names) remove(JoinPath(dir, name).c_str());
+  for (const std::string &name : names) RemoveFile(JoinPath(dir, name));
   RemoveEmptyDirectory(dir);
+}
+
+// Moves each name from one folder to the other; on a failure moves back
+// those moved and says why.
+bool MoveNames(const std::string &from, const std::string &to, const std::vector<std::string> &names,
+               std::string &reason) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (MoveDirectory(JoinPath(from, names[i]), JoinPath(to, names[i]), reason)) continue;
+    std::string ignored;
+    while (i-- > 0) MoveDirectory(JoinPath(to, names[i]), JoinPath(from, names[i]), ignored);
+    return false;
+  }
+  return true;
+}
+
+// --force: the new folder `fresh` takes the target's place in one step, so
+// that no failure leaves some files replaced and some not. The target's
+// files of other names go into it first; the target then moves aside, the
+// new folder into place, and what is left of the old (its files of the new
+// names) is removed. On a failure each step is undone.
+bool ReplaceFolder(const std::string &fresh, const std::vector<std::string> &written, const std::string &target,
+                   const std::vector<std::string> &there, std::string &reason) {
+  std::vector<std::string> others, replaced;
+  for (const std::string &name : there)
+    (std::find(written.begin(), written.end(), name) == written.end() ? others : replaced).push_back(name);
+  std::string aside, ignored;
+  HoldInterruptions();  // an interruption would find the target aside
+  bool done = MoveNames(target, fresh, others, reason);
+  if (done && !MakeUniqueDirectoryBeside(target, aside, reason)) {
+    MoveNames(fresh, target, others, ignored);
+    done = false;
+  }
+  if (done) ForgetTemporary(aside);  // its name only: it is about to hold the author's folder
+  if (done && !MoveDirectory(target, aside, reason)) {
+    RemoveEmptyDirectory(aside);
+    MoveNames(fresh, target, others, ignored);
+    done = false;
+  }
+  if (done && !MoveDirectory(fresh, target, reason)) {
+    MoveDirectory(aside, target, ignored);
+    MoveNames(fresh, target, others, ignored);
+    done = false;
+  }
+  if (done) RemoveFolder(aside, replaced);
+  ReleaseInterruptions();
+  return done;
 }
 
 }  // namespace
@@ -49,26 +97,20 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
   }
   std::vector<std::string> written;
   for (const auto &f : outcome.folder.files) {
-    if (!WriteWholeFile(JoinPath(temporary, f.first), f.second, &reason)) {
+    if (!WriteNewFile(JoinPath(temporary, f.first), f.second, reason)) {
       problems.push_back("cannot write " + JoinPath(target, f.first) + ": " + reason);
       RemoveFolder(temporary, written);
       return false;
     }
     written.push_back(f.first);
   }
-  if (there.empty()) {
-    if (MoveDirectory(temporary, target, reason)) return true;
-    problems.push_back("cannot write into " + target + ": " + reason);
-    RemoveFolder(temporary, written);
-    return false;
+  bool moved = there.empty() ? MoveDirectory(temporary, target, reason)
+                             : ReplaceFolder(temporary, written, target, there, reason);
+  if (moved) {
+    for (const std::string &name : written) ForgetTemporary(JoinPath(temporary, name));
+    return true;
   }
-  // --force: file by file, each replaced in one step.
-  for (size_t i = 0; i < written.size(); ++i)
-    if (!MoveFileOver(JoinPath(temporary, written[i]), JoinPath(target, written[i]), &reason)) {
-      problems.push_back("cannot write " + JoinPath(target, written[i]) + ": " + reason);
-      RemoveFolder(temporary, written);
-      return false;
-    }
-  RemoveEmptyDirectory(temporary);
-  return true;
+  problems.push_back("cannot write into " + target + ": " + reason);
+  RemoveFolder(temporary, written);
+  return false;
 }

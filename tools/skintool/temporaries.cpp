@@ -1,0 +1,130 @@
+#include "tools/skintool/temporaries.h"
+
+#include <algorithm>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif !defined(__wasi__)
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32) || !defined(__wasi__)
+// Changed only while interruptions are blocked (natively) or under the lock
+// the console handler takes (Windows), so the handler never sees it half
+// changed; the handler itself only reads it.
+std::vector<std::string> &Tracked() {
+  static std::vector<std::string> *tracked = new std::vector<std::string>;  // never destroyed under a handler
+  return *tracked;
+}
+#endif
+
+#if defined(_WIN32)
+
+CRITICAL_SECTION &Lock() {
+  static CRITICAL_SECTION lock;
+  static bool ready = (InitializeCriticalSection(&lock), true);
+  (void)ready;
+  return lock;
+}
+
+BOOL WINAPI OnConsoleControl(DWORD) {
+  EnterCriticalSection(&Lock());
+  const std::vector<std::string> &tracked = Tracked();
+  for (size_t i = tracked.size(); i-- > 0;)
+    if (!DeleteFileA(tracked[i].c_str())) RemoveDirectoryA(tracked[i].c_str());
+  // Held until the process ends, so that no temporary is made after.
+  return FALSE;  // the next handler, the system's, ends the process
+}
+
+void Change(bool add, const std::string &path) {
+  static bool installed = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+  (void)installed;
+  EnterCriticalSection(&Lock());
+  std::vector<std::string> &tracked = Tracked();
+  if (add) tracked.push_back(path);
+  else tracked.erase(std::remove(tracked.begin(), tracked.end(), path), tracked.end());
+  LeaveCriticalSection(&Lock());
+}
+
+#elif !defined(__wasi__)
+
+const int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t InterruptionSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kInterruptions) sigaddset(&set, s);
+  return set;
+}
+
+// unlink, rmdir, signal and raise only: each safe in a handler.
+void OnInterruption(int signal) {
+  const std::vector<std::string> &tracked = Tracked();
+  for (size_t i = tracked.size(); i-- > 0;)
+    if (unlink(tracked[i].c_str()) != 0) rmdir(tracked[i].c_str());
+  ::signal(signal, SIG_DFL);
+  raise(signal);  // delivered, with the default action, once this returns
+}
+
+void InstallHandlers() {
+  for (int s : kInterruptions) {
+    struct sigaction old;
+    // An interruption the caller chose to ignore (nohup) stays ignored.
+    if (sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = OnInterruption;
+    action.sa_mask = InterruptionSet();
+    sigaction(s, &action, nullptr);
+  }
+}
+
+void Change(bool add, const std::string &path) {
+  static bool installed = (InstallHandlers(), true);
+  (void)installed;
+  sigset_t set = InterruptionSet(), old;
+  sigprocmask(SIG_BLOCK, &set, &old);
+  std::vector<std::string> &tracked = Tracked();
+  if (add) tracked.push_back(path);
+  else tracked.erase(std::remove(tracked.begin(), tracked.end(), path), tracked.end());
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+#else
+
+void Change(bool, const std::string &) {}  // WASI: no interruptions to catch
+
+#endif
+
+#if !defined(_WIN32) && !defined(__wasi__)
+sigset_t heldFrom;
+int holds = 0;
+#endif
+
+}  // namespace
+
+void TrackTemporary(const std::string &path) { Change(true, path); }
+
+void ForgetTemporary(const std::string &path) { Change(false, path); }
+
+void HoldInterruptions() {
+#if defined(_WIN32)
+  EnterCriticalSection(&Lock());  // the console's handler waits for the release
+#elif !defined(__wasi__)
+  if (holds++ > 0) return;
+  sigset_t set = InterruptionSet();
+  sigprocmask(SIG_BLOCK, &set, &heldFrom);
+#endif
+}
+
+void ReleaseInterruptions() {
+#if defined(_WIN32)
+  LeaveCriticalSection(&Lock());
+#elif !defined(__wasi__)
+  if (holds == 0 || --holds > 0) return;
+  sigprocmask(SIG_SETMASK, &heldFrom, nullptr);
+#endif
+}

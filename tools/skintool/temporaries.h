@@ -1,0 +1,23 @@
+// The temporary files and folders a command makes beside its output, taken
+// away when the command is interrupted: SIGINT, SIGTERM and SIGHUP natively,
+// a console's Ctrl+C, Ctrl+Break or close on Windows. The process then ends
+// as the signal would have ended it. Nothing can catch SIGKILL; a killed
+// command leaves its hidden ".NAME.PID-N.tmp" behind.
+#ifndef TOOLS_SKINTOOL_TEMPORARIES_H
+#define TOOLS_SKINTOOL_TEMPORARIES_H
+
+#include <string>
+
+// Removed on interruption until forgotten, the latest first, so that the
+// files of a temporary folder go before the folder. Only paths this process
+// created exclusively belong here.
+void TrackTemporary(const std::string &path);
+// No longer this process's to remove: moved into place, or removed.
+void ForgetTemporary(const std::string &path);
+
+// While held, an interruption waits, so that a few moves that belong
+// together are made all or none. Holds nest.
+void HoldInterruptions();
+void ReleaseInterruptions();
+
+#endif  // TOOLS_SKINTOOL_TEMPORARIES_H
