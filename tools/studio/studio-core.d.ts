@@ -50,6 +50,7 @@ export interface SkinResult extends Result {
   warnings: string[];
   dll: Uint8Array | null;  // pack's library; null while a check fails (the findings)
   conversions: string[]; error: string;
+  notes: string[];  // the checks that could not run, waiting on a part that failed
 }
 export interface RulesResult extends Result {
   images: { file: string; id: number; rule: string }[];

@@ -50,6 +50,13 @@
       state.selected = index === state.selected ? -1 : index;
       render();
     });
+    const notes = $('check-notes');
+    notes.textContent = '';
+    for (const note of state.skin.notes || []) {
+      const item = document.createElement('li');
+      item.textContent = note;
+      notes.appendChild(item);
+    }
     const why = S.downloadBlocked(state);
     $('download-dll').disabled = why !== '';
     $('download-why').textContent = why;

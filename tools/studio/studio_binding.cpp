@@ -410,7 +410,8 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
 // of a folder), and the folder packed with the template as skintool pack
 // packs it, whose findings are the live checks. {width, height, originX,
 // originY, rects, rgba, warnings, dll (blob, -1 while a check fails),
-// conversions, error, findings}; ok when the skin packs.
+// conversions, notes (checks that could not run), error, findings}; ok when
+// the skin packs.
 STUDIO_EXPORT("studio_skin")
 int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize) {
   std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
@@ -444,7 +445,7 @@ int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath
   json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
   json.Strings("warnings", preview.warnings);
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
-  json.Strings("conversions", outcome.conversions).Key("error").String(outcome.error);
+  json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
   return Finish(json, packed);
 }
