@@ -209,19 +209,23 @@ class StudioPage(unittest.TestCase):
             "const t = window.studio.state.files['skin.ini'];"
             "return typeof t === 'string' ? t : new TextDecoder().decode(t)")
 
-    def canvas_point(self, name):
-        """The viewport point at the middle of a layout rectangle."""
+    def canvas_point(self, name, corner=False):
+        """The viewport point at the middle of a layout rectangle, or at its
+        bottom-right corner."""
         return self.driver.execute_script(
             "const s = window.studio.state, r = StudioState.rectOf(s, arguments[0]);"
             "const box = document.getElementById('note-frame').getBoundingClientRect();"
-            "return [Math.round(box.left + ((r.left + r.right) / 2 + s.skin.originX) * s.zoom),"
-            "        Math.round(box.top + ((r.top + r.bottom) / 2 + s.skin.originY) * s.zoom)]", name)
+            "const x = arguments[1] ? r.right : (r.left + r.right) / 2;"
+            "const y = arguments[1] ? r.bottom : (r.top + r.bottom) / 2;"
+            "return [Math.round(box.left + (x + s.skin.originX) * s.zoom),"
+            "        Math.round(box.top + (y + s.skin.originY) * s.zoom)]", name, corner)
 
-    def drag(self, name, dx, dy):
-        """Real pointer events: press on the rectangle, move in steps,
-        release; dx, dy in screen pixels."""
+    def drag(self, name, dx, dy, corner=False):
+        """Real pointer events: press on the rectangle (its bottom-right
+        handle with `corner`), move in steps, release; dx, dy in screen
+        pixels."""
         self.driver.execute_script("window.scrollTo(0, 0)")
-        x, y = self.canvas_point(name)
+        x, y = self.canvas_point(name, corner)
         actions = ActionChains(self.driver)
         pointer = actions.w3c_actions.pointer_action
         pointer.move_to_location(x, y)
@@ -331,6 +335,12 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.fields("text area"), [14, 54, 192, 175])
         self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
         self.assertEqual(self.text("download-why"), "")
+
+        # Its bottom-right handle resizes it.
+        self.drag("text area", -16, -8, corner=True)
+        self.assertEqual(self.fields("text area"), [14, 54, 188, 173])
+        self.driver.find_element(By.ID, "undo").click()
+        self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
 
         # Undo and redo step through the drags.
         self.driver.find_element(By.ID, "undo").click()
