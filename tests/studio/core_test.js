@@ -126,6 +126,18 @@ test('a palette Adam7 PNG is converted and reported as pack reports it', () => {
   assert.deepEqual([...r.png.subarray(1, 4)], [80, 78, 71]);
 });
 
+test('each part has its rule, and any PNG decodes as it is for its panel', () => {
+  const rules = core.rules();
+  assert.deepEqual(rules.images.map((r) => r.file), ['note.png', 'icons.png', 'glyphs.png', 'buttons.png']);
+  assert.equal(rules.values.length, 15);
+  assert.match(rules.values.find((r) => r.name === 'button strip').rule, /exactly 146 x 14/);
+  assert.match(rules.values.find((r) => r.name === 'pin').rule, /reaches row 0/);
+  const icons = core.decodePng(new Uint8Array(fs.readFileSync(path.join(fixtures, 'icons_palette4_adam7.png'))), 'i.png');
+  assert.deepEqual([icons.width, icons.height, icons.rgba.length], [112, 16, 112 * 16 * 4]);
+  assert.deepEqual([...icons.rgba.subarray(0, 4)], [255, 0, 255, 255]);
+  assert.match(core.decodePng(new TextEncoder().encode('hello'), 'x.png').findings[0].text, /^x\.png: not a PNG file/);
+});
+
 test('bad inputs give a message and leave the core working', () => {
   const pe32plus = template.slice();
   const peAt = new DataView(pe32plus.buffer).getUint32(0x3c, true);
