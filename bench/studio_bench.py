@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Times the skin studio page in headless Chromium (Debian's chromium and
 chromedriver): from load to the first composed note, a redraw at 4x zoom
-(the note and its labelled layout, what dragging repeats), and a full
-edit cycle (pack the folder, compose it, check it, redraw), which is what
-a drag costs once the page repacks on every move.
+(the note and its labelled layout), and a drag step at 4x zoom: what the
+page does for each pointer move of a drag (skin.ini written and read
+again, the folder composed and packed, whose findings are the checks,
+and the whole page drawn again).
 
     bench/studio_bench.py [build/studio/skin-studio.html] [ROUNDS]
 """
@@ -23,9 +24,10 @@ const times = [];
 for (let i = 0; i < rounds; ++i) {
   const start = performance.now();
   if (withEdit) {
-    const packed = s.core.pack(state.files, s.template, 'brevane.dll');
-    state.preview = s.core.preview(packed.dll, 'skin.dll', {scale: 1});
-    state.findings = s.core.check(packed.dll, 'skin.dll').findings;
+    // The text area back and forth by a pixel, as a drag moves it.
+    const r = StudioState.rectOf(state, 'text area'), d = i % 2 ? -1 : 1;
+    StudioState.setRect(state, s.core, s.template, 'text area',
+                        {left: r.left + d, top: r.top, right: r.right + d, bottom: r.bottom}, false);
   }
   s.render();
   // getImageData waits for the canvas work to be done, so the time is the
@@ -39,7 +41,7 @@ return times;
 
 def main():
     page = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/studio/skin-studio.html")
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     driver = start_browser()
     try:
         first = []
@@ -55,8 +57,10 @@ def main():
     print("load to first note: median %.1f ms (of %d loads, %s)" %
           (statistics.median(first), len(first), ", ".join("%.0f" % t for t in first)))
     print("redraw at 4x: median %.2f ms, max %.2f ms (%d rounds)" % (statistics.median(redraw), max(redraw), rounds))
-    print("edit cycle at 4x (pack, preview, check, redraw): median %.2f ms, max %.2f ms" %
-          (statistics.median(edit), max(edit)))
+    edit.sort()
+    print("drag step at 4x (skin.ini, compose, pack and check, redraw): median %.2f ms, 95th %.2f ms, max %.2f ms;"
+          " %d of %d over 16 ms" % (statistics.median(edit), edit[int(len(edit) * 0.95)], edit[-1],
+                                    sum(t > 16 for t in edit), len(edit)))
     return 0
 
 

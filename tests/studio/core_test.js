@@ -98,15 +98,44 @@ test('unpack, skin.ini both ways and pack give the folder back as skintool pack 
   assert.equal(refused.ok, false);
   assert.equal(refused.dll, undefined);
   assert.ok(refused.findings.some((f) => f.place === 'skin.ini:' + (line + 1)), JSON.stringify(refused.findings));
+
+  // The studio's one call per edit: the same library as pack, and a note
+  // composed even while a check fails, the text area where skin.ini puts it.
+  const edited = core.skin(unpacked.files, template, 'brevane.dll');
+  assert.deepEqual(edited.dll, packed.dll);
+  const broken = core.skin({ ...unpacked.files, 'skin.ini': moved }, template, 'brevane.dll');
+  assert.equal(broken.ok, false);
+  assert.equal(broken.dll, null);
+  assert.deepEqual(broken.findings, refused.findings);
+  assert.equal(broken.rgba.length, broken.width * broken.height * 4);
+  assert.deepEqual(broken.rects.find((r) => r.name === 'text area'),
+    { name: 'text area', id: 25010, left: 300, top: 300, right: 400, bottom: 400 });
+  assert.equal(broken.width, 400);
 });
 
 test('a palette Adam7 PNG is converted and reported as pack reports it', () => {
-  const bytes = new Uint8Array(fs.readFileSync(path.join(fixtures, 'palette2_adam7.png')));
+  // Seven round icons on the key colour, 112 x 16, 4-bit palette, Adam7.
+  const bytes = new Uint8Array(fs.readFileSync(path.join(fixtures, 'icons_palette4_adam7.png')));
   const r = core.convertPng(bytes, 'icons.png');
   assert.equal(r.ok, true, JSON.stringify(r.findings));
   assert.equal(r.converted, true);
-  assert.match(r.conversion, /^icons\.png: converted from palette, 2-bit, Adam7 to 8-bit RGB\+alpha$/);
+  assert.match(r.conversion, /^icons\.png: converted from palette, 4-bit, Adam7 to 8-bit RGB\+alpha$/);
+  // Held to pack's size, before anything is decoded.
+  const small = core.convertPng(new Uint8Array(fs.readFileSync(path.join(fixtures, 'palette2_adam7.png'))), 'icons.png');
+  assert.equal(small.findings[0].text, 'icons.png: got 5 x 3 pixels, expected 112 x 16');
   assert.deepEqual([...r.png.subarray(1, 4)], [80, 78, 71]);
+});
+
+test('each part has its rule, and any PNG decodes as it is for its panel', () => {
+  const rules = core.rules();
+  assert.deepEqual(rules.images.map((r) => r.file), ['note.png', 'icons.png', 'glyphs.png', 'buttons.png']);
+  assert.equal(rules.values.length, 15);
+  assert.match(rules.values.find((r) => r.name === 'button strip').rule, /exactly 146 x 14/);
+  assert.match(rules.values.find((r) => r.name === 'pin').rule, /reaches row 0/);
+  const icons = core.decodePng(new Uint8Array(fs.readFileSync(path.join(fixtures, 'icons_palette4_adam7.png'))), 'i.png');
+  assert.deepEqual([icons.width, icons.height, icons.rgba.length], [112, 16, 112 * 16 * 4]);
+  assert.deepEqual([...icons.rgba.subarray(0, 4)], [255, 0, 255, 255]);
+  assert.match(core.decodePng(new TextEncoder().encode('hello'), 'x.png').findings[0].text, /^x\.png: not a PNG file/);
 });
 
 test('bad inputs give a message and leave the core working', () => {
@@ -118,7 +147,7 @@ test('bad inputs give a message and leave the core working', () => {
     ['truncated PNG', () => core.convertPng(rgbPng(8, 8, () => [1, 2, 3]).slice(0, 60), 'icons.png'),
       /a damaged PNG file: IDAT chunk of 17 bytes runs past the end/],
     ['30000 x 30000', () => core.convertPng(rgbPng(1, 1, () => [1, 2, 3], [30000, 30000]), 'icons.png'),
-      /got 30000 x 30000 pixels, expected at most 4096 a side/],
+      /got 30000 x 30000 pixels, expected 112 x 16/],
     ['PE32+', () => core.check(pe32plus, 'wide.dll'), /neither a skin library/],
     ['emoticons as a skin', () => core.preview(smileys, 'smileys.dll'), /not a skin library/],
     ['text as a DLL', () => core.check(new TextEncoder().encode('MZ'), 'x.dll'), /not a library/],
@@ -145,7 +174,7 @@ test('emoticons: 121 by id, one replaced by an 18 x 18 PNG, the library still ch
 
   const big = core.replaceEmoticon(smileys, 8007, rgbPng(19, 18, face), 'smileys.dll');
   assert.equal(big.ok, false);
-  assert.match(big.findings[0].text, /19 x 18, 18 x 18 expected/);
+  assert.match(big.findings[0].text, /got 19 x 18 pixels, expected 18 x 18/);
 });
 
 test('mutated libraries and PNGs give findings, never a trap', () => {

@@ -4,24 +4,30 @@ chromedriver, driven by python3-selenium).
 
     page_test.py PAGE.html DLL_DIR SKINTOOL SCREENSHOT.png
 
-DLL_DIR holds the Windows build's brevane.dll and smileys.dll; SKINTOOL is
-the native build's, whose output the page must match.
+DLL_DIR holds the Windows build's brevane.dll, smileys.dll and
+skintool.exe; SKINTOOL is the native build's, whose output the page must
+match.
 """
 import base64
 import functools
 import http.server
 import json
 import os
+import re
+import shutil
 import subprocess
 import struct
 import sys
 import tempfile
 import threading
 import unittest
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 # The built-in skin's glyph area (skin.ini "glyph area").
@@ -30,19 +36,33 @@ GLYPH_AREA = (158, 15, 184, 27)
 PAGE, DLL_DIR, SKINTOOL, SCREENSHOT = sys.argv[1:5] if len(sys.argv) >= 5 else (None,) * 4
 DLL_DIR = os.path.abspath(DLL_DIR) if DLL_DIR else None
 TEMPLATE = os.path.join(DLL_DIR or "", "brevane.dll")
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
+# Seven round icons on the key colour, 112 x 16, 4-bit palette, Adam7.
+PALETTE_ICONS = os.path.join(FIXTURES, "icons_palette4_adam7.png")
+
+# Drops files on an element as a person's drag from the desktop would:
+# a drop event whose DataTransfer holds them.
+DROP_SCRIPT = """
+const [selector, files] = arguments;
+const transfer = new DataTransfer();
+for (const [name, base64] of files)
+  transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+document.querySelector(selector).dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+"""
 
 # Compares the note canvas with a PNG, pixel for pixel, in the page: the
 # browser's own PNG decoder reads skintool's file, without colour
 # management or premultiplying.
 COMPARE_SCRIPT = """
-const [base64, done] = arguments;
+const [base64, selector, done] = arguments;
 const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
 createImageBitmap(new Blob([bytes], {type: 'image/png'}),
                   {premultiplyAlpha: 'none', colorSpaceConversion: 'none'}).then((bitmap) => {
   const expected = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
   expected.drawImage(bitmap, 0, 0);
   const want = expected.getImageData(0, 0, bitmap.width, bitmap.height).data;
-  const canvas = document.getElementById('note');
+  const canvas = document.querySelector(selector);
   const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   let differ = 0;
   if (got.length === want.length)
@@ -67,17 +87,41 @@ def skintool(*args):
     subprocess.run([SKINTOOL, *args], check=True, stdout=subprocess.DEVNULL)
 
 
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def rgb_png(width, height, pixel, declared=None):
+    """An 8-bit RGB PNG from pixel(x, y) -> (r, g, b); `declared` the size
+    its IHDR states, when that is to lie."""
+    w, h = declared or (width, height)
+    rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def start_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for flag in ("--headless=new", "--disable-gpu", "--window-size=1200,800", "--allow-file-access-from-files"):
+    for flag in ("--headless=new", "--disable-gpu", "--window-size=1400,1100", "--allow-file-access-from-files"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     # The DevTools log of every request, file:// ones included, which the
     # page's own resource timing leaves out.
     options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-    return webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+    driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+    return driver
 
 
 class StudioPage(unittest.TestCase):
@@ -89,8 +133,13 @@ class StudioPage(unittest.TestCase):
                 raise RuntimeError(message)
             raise unittest.SkipTest("SKIPPED: " + message)
         cls.work = tempfile.TemporaryDirectory(prefix="studio-page-")
+        cls.downloads = os.path.join(cls.work.name, "downloads")
+        os.makedirs(cls.downloads)
         cls.driver = start_browser()
         cls.driver.set_script_timeout(20)
+        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": cls.downloads})
+        skintool("preview", TEMPLATE, "-o", os.path.join(cls.work.name, "builtin.png"))
+        skintool("unpack", TEMPLATE, os.path.join(cls.work.name, "builtin"))
 
     @classmethod
     def tearDownClass(cls):
@@ -115,18 +164,97 @@ class StudioPage(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.work.name, name)
 
-    def open_dll(self, path):
-        self.driver.find_element(By.ID, "open-dll").send_keys(path)
-        WebDriverWait(self.driver, 10).until(
-            lambda d: self.text("library-name") == os.path.basename(path) or self.text("message"))
+    def folder(self, name, ini_lines=None, images=None):
+        """The built-in skin's folder, copied, with skin.ini lines and
+        images replaced."""
+        folder = self.path(name)
+        shutil.copytree(self.path("builtin"), folder)
+        ini = os.path.join(folder, "skin.ini")
+        with open(ini, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        for key, line in (ini_lines or {}).items():
+            lines = [line if l.startswith(key + " ") else l for l in lines]
+        with open(ini, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines))
+        for file, data in (images or {}).items():
+            write(os.path.join(folder, file), data)
+        return folder
 
-    def assert_canvas_is(self, png_path):
-        with open(png_path, "rb") as f:
-            encoded = base64.b64encode(f.read()).decode("ascii")
-        result = self.driver.execute_async_script(COMPARE_SCRIPT, encoded)
+    def pick(self, input_id, paths):
+        self.driver.find_element(By.ID, input_id).send_keys("\n".join(paths))
+
+    def open_dll(self, path):
+        self.driver.execute_script("window.studio.state.message = 'opening'")
+        self.pick("open-dll", [path])
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script("return window.studio.state.message") != "opening")
+
+    def drop(self, selector, files):
+        encoded = [[name, base64.b64encode(data).decode("ascii")] for name, data in files]
+        self.driver.execute_script(DROP_SCRIPT, selector, encoded)
+
+    def wait_text(self, element_id, part):
+        WebDriverWait(self.driver, 10).until(lambda d: part in self.text(element_id))
+
+    def rect(self, name):
+        return self.driver.execute_script(
+            "const r = StudioState.rectOf(window.studio.state, arguments[0]);"
+            "return r && [r.left, r.top, r.right, r.bottom]", name)
+
+    def fields(self, name):
+        row = self.driver.find_element(By.CSS_SELECTOR, '#layout-fields tr[data-name="%s"]' % name)
+        return [int(i.get_attribute("value")) for i in row.find_elements(By.TAG_NAME, "input")]
+
+    def skin_ini(self):
+        return self.driver.execute_script(
+            "const t = window.studio.state.files['skin.ini'];"
+            "return typeof t === 'string' ? t : new TextDecoder().decode(t)")
+
+    def canvas_point(self, name, corner=False):
+        """The viewport point at the middle of a layout rectangle, or at its
+        bottom-right corner."""
+        return self.driver.execute_script(
+            "const s = window.studio.state, r = StudioState.rectOf(s, arguments[0]);"
+            "const box = document.getElementById('note-frame').getBoundingClientRect();"
+            "const x = arguments[1] ? r.right : (r.left + r.right) / 2;"
+            "const y = arguments[1] ? r.bottom : (r.top + r.bottom) / 2;"
+            "return [Math.round(box.left + (x + s.skin.originX) * s.zoom),"
+            "        Math.round(box.top + (y + s.skin.originY) * s.zoom)]", name, corner)
+
+    def drag(self, name, dx, dy, corner=False):
+        """Real pointer events: press on the rectangle (its bottom-right
+        handle with `corner`), move in steps, release; dx, dy in screen
+        pixels."""
+        self.driver.execute_script("window.scrollTo(0, 0)")
+        x, y = self.canvas_point(name, corner)
+        actions = ActionChains(self.driver)
+        pointer = actions.w3c_actions.pointer_action
+        pointer.move_to_location(x, y)
+        pointer.pointer_down()
+        for step in range(1, 5):
+            pointer.move_to_location(x + dx * step // 4, y + dy * step // 4)
+        pointer.pointer_up()
+        actions.perform()
+
+    def downloaded(self, button_id, name):
+        target = os.path.join(self.downloads, name)
+        if os.path.exists(target):
+            os.remove(target)
+        self.driver.find_element(By.ID, button_id).click()
+        WebDriverWait(self.driver, 10).until(
+            lambda d: os.path.exists(target) and not os.path.exists(target + ".crdownload"))
+        return read(target)
+
+    def assert_canvas_is(self, png_path, canvas_selector="#note"):
+        encoded = base64.b64encode(read(png_path)).decode("ascii")
+        result = self.driver.execute_async_script(COMPARE_SCRIPT, encoded, canvas_selector)
         self.assertNotIn("error", result)
         self.assertEqual(result["canvas"], result["png"])
         self.assertEqual(result["differ"], 0, "pixels differ from " + png_path)
+
+    def assert_builtin_kept(self):
+        self.assertEqual(self.text("library-name"), "brevane.dll")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assert_canvas_is(self.path("builtin.png"))
 
     def test_opens_from_disk_without_a_request(self):
         self.assertEqual(self.driver.execute_script("return location.protocol"), "file:")
@@ -154,68 +282,157 @@ class StudioPage(unittest.TestCase):
             server.server_close()
 
     def test_canvas_is_skintool_preview_of_the_built_in_skin(self):
-        skintool("preview", TEMPLATE, "-o", self.path("builtin.png"))
         self.assert_canvas_is(self.path("builtin.png"))
 
-    def test_canvas_is_skintool_preview_of_a_packed_skin_opened_as_a_dll(self):
-        folder = self.path("moved")
-        skintool("unpack", TEMPLATE, folder)
-        ini = os.path.join(folder, "skin.ini")
-        with open(ini, encoding="utf-8") as f:
-            lines = f.read().split("\n")
+    def test_canvas_is_skintool_preview_of_a_packed_skin_opened_as_a_dll_or_as_files(self):
         # The glyphs moved, still within every rule: a note of its own.
-        lines = [("glyph area = 160, 16, 186, 28" if l.startswith("glyph area") else l) for l in lines]
-        with open(ini, "w", encoding="utf-8") as f:
-            f.write("\n".join(lines))
+        folder = self.folder("moved", {"glyph area": "glyph area = 160, 16, 186, 28"})
         skintool("pack", folder, "-o", self.path("moved.dll"), "--template", TEMPLATE)
         skintool("preview", self.path("moved.dll"), "-o", self.path("moved.png"))
-        skintool("preview", TEMPLATE, "-o", self.path("builtin.png"))
-        with open(self.path("moved.png"), "rb") as moved, open(self.path("builtin.png"), "rb") as builtin:
-            self.assertNotEqual(moved.read(), builtin.read())
+        self.assertNotEqual(read(self.path("moved.png")), read(self.path("builtin.png")))
         self.open_dll(self.path("moved.dll"))
         self.assertEqual(self.text("message"), "")
         self.assertEqual(self.text("library-name"), "moved.dll")
         self.assert_canvas_is(self.path("moved.png"))
 
-    def test_bad_libraries_are_refused_and_the_skin_kept(self):
-        with open(self.path("notes.dll"), "w") as f:
-            f.write("not a library at all\n")
-        with open(TEMPLATE, "rb") as f:
-            wide = bytearray(f.read())
-        pe = int.from_bytes(wide[0x3C:0x40], "little")
+        self.load(self.url)
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.wait_text("library-name", "folder")
+        self.assertEqual(self.rect("glyph area"), [160, 16, 186, 28])
+        self.assert_canvas_is(self.path("moved.png"))
+
+    def test_a_palette_adam7_png_dropped_on_the_icons_is_converted_and_shown(self):
+        self.drop('.image-panel[data-file="icons.png"]', [("round.png", read(PALETTE_ICONS))])
+        self.wait_text("notice", "icons.png: converted from palette, 4-bit, Adam7 to 8-bit RGB+alpha")
+        self.assertEqual(self.text("message"), "")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        folder = self.folder("round", images={"icons.png": read(PALETTE_ICONS)})
+        skintool("preview", folder, "-o", self.path("round.png"))
+        self.assert_canvas_is(self.path("round.png"))
+        # Its panel shows it too, and it downloads in the host's form.
+        host = self.downloaded("download-icons.png", "icons.png")
+        self.assertEqual(host[24:26], b"\x08\x06")  # 8 bits, RGBA
+        self.assertEqual(host[28], 0)  # not interlaced
+
+    def test_dragging_the_text_area_moves_it_and_the_checks_and_download_follow(self):
+        self.assertEqual(self.driver.execute_script("return window.studio.state.zoom"), 4)
+        self.drag("text area", 8, 20)
+        self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
+        self.assertEqual(self.fields("text area"), [14, 54, 192, 175])
+        self.assertIn("\ntext area = 14, 54, 192, 175\n", self.skin_ini())
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
+
+        # Off the paper, over the torn bottom edge: the check names it.
+        self.drag("text area", 0, 160)
+        self.assertEqual(self.fields("text area"), [14, 94, 192, 215])
+        lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+        self.assertTrue(any(l.startswith("text area skin.ini:") and "DORV_DIM 25010" in l for l in lines), lines)
+        self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
+        self.assertIn("Download is off while", self.text("download-why"))
+
+        self.drag("text area", 0, -160)
+        self.assertEqual(self.fields("text area"), [14, 54, 192, 175])
+        self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
+        self.assertEqual(self.text("download-why"), "")
+
+        # Its bottom-right handle resizes it.
+        self.drag("text area", -16, -8, corner=True)
+        self.assertEqual(self.fields("text area"), [14, 54, 188, 173])
+        self.driver.find_element(By.ID, "undo").click()
+        self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
+
+        # Undo and redo step through the drags.
+        self.driver.find_element(By.ID, "undo").click()
+        self.assertEqual(self.rect("text area"), [14, 94, 192, 215])
+        self.driver.find_element(By.ID, "redo").click()
+        self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
+
+        dll = self.downloaded("download-dll", "skin.dll")
+        ini = self.downloaded("download-ini", "skin.ini")
+        folder = self.folder("dragged")
+        write(os.path.join(folder, "skin.ini"), ini)
+        skintool("pack", folder, "-o", self.path("dragged.dll"), "--template", TEMPLATE)
+        self.assertEqual(dll, read(self.path("dragged.dll")))
+        write(self.path("downloaded.dll"), dll)
+        wine = subprocess.run([os.path.join(SOURCE, "cmake", "wine-run.sh"), os.path.join(DLL_DIR, "skintool.exe"),
+                               "check", self.path("downloaded.dll")], capture_output=True, text=True)
+        self.assertEqual(wine.returncode, 0, wine.stdout + wine.stderr)
+
+    def test_the_hosts_fixed_shapes_and_the_keys(self):
+        cells = [self.rect("cell %d" % k) for k in range(1, 8)]
+        self.drag("cell 3", 8, 4)
+        for k in range(7):
+            self.assertEqual(self.rect("cell %d" % (k + 1)), [v + d for v, d in zip(cells[k], (2, 1, 2, 1))])
+        # A fixed size: a new right moves the glyph area, it keeps 26 x 12.
+        field = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="glyph area right"]')
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("190", Keys.TAB)
+        self.assertEqual(self.rect("glyph area"), [164, 15, 190, 27])
+        # The arrows move the active rectangle by 1, with Shift by 8.
+        self.drag("pin", 0, 0)
+        frame = self.driver.find_element(By.ID, "note-frame")
+        frame.send_keys(Keys.ARROW_RIGHT)
+        frame.send_keys(Keys.SHIFT, Keys.ARROW_DOWN)
+        self.assertEqual(self.rect("pin"), [124, 6, 157, 51])
+        self.assertIn("pin", " ".join(l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")))
+        # The credit line, through its field and skin.ini.
+        credit = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="credit"]')
+        credit.send_keys(Keys.CONTROL, "a")
+        credit.send_keys("Made in the studio", Keys.TAB)
+        self.assertIn("\ncredit = Made in the studio\n", self.skin_ini())
+
+    def test_bad_inputs_give_a_message_and_keep_the_skin(self):
+        template = read(TEMPLATE)
+        pe = int.from_bytes(template[0x3C:0x40], "little")
+        wide = bytearray(template)
         wide[pe + 24:pe + 26] = (0x20B).to_bytes(2, "little")
-        with open(self.path("wide.dll"), "wb") as f:
-            f.write(wide)
-        cases = [
-            (self.path("notes.dll"), "notes.dll: not a library"),
-            (os.path.join(DLL_DIR, "smileys.dll"), "smileys.dll: not a skin library (it holds emoticons)"),
-            (self.path("wide.dll"), "wide.dll: not a skin library"),
+        # A PE32 library with no resources at all: neither kind.
+        bare = bytearray(template)
+        bare[pe + 24 + 96 + 16:pe + 24 + 96 + 24] = bytes(8)
+        solid = rgb_png(8, 8, lambda x, y: (200, 180, 120))
+        huge = rgb_png(1, 1, lambda x, y: (200, 180, 120), declared=(30000, 30000))
+        images = [
+            ("note.png", "notes.png", b"Shopping: bread, milk\n", "notes.png (for note.png): not a PNG file"),
+            ("glyphs.png", "cut.png", solid[:60], "cut.png (for glyphs.png): a damaged PNG file"),
+            ("note.png", "huge.png", huge, "huge.png (for note.png): got 30000 x 30000 pixels, expected 200 x 200"),
         ]
-        skintool("preview", TEMPLATE, "-o", self.path("builtin.png"))
-        for path, message in cases:
-            with self.subTest(path=os.path.basename(path)):
-                self.open_dll(path)
+        for file, name, data, message in images:
+            with self.subTest(name):
+                self.drop('.image-panel[data-file="%s"]' % file, [(name, data)])
+                self.wait_text("message", message)
+                self.assert_builtin_kept()
+        libraries = [
+            ("text.dll", b"not a library at all\n", "text.dll: not a library"),
+            ("bare.dll", bytes(bare), "bare.dll: neither a skin nor an emoticon library"),
+            ("wide.dll", bytes(wide), "wide.dll: a 64-bit (PE32+) library"),
+        ]
+        for name, data, message in libraries:
+            with self.subTest(name):
+                write(self.path(name), data)
+                self.open_dll(self.path(name))
                 self.assertIn(message, self.text("message"))
-                self.assertEqual(self.text("library-name"), "brevane.dll")
-                self.assert_canvas_is(self.path("builtin.png"))
+                self.assert_builtin_kept()
+        # And the page still edits.
+        self.drag("glyph area", 4, 0)
+        self.assertEqual(self.rect("glyph area"), [159, 15, 185, 27])
+        self.assertEqual(self.text("message"), "")
 
     def test_a_failed_check_is_listed_and_a_click_marks_its_rectangle(self):
         # The glyph area's record, widened past the paper's right edge, in
         # a copy of the built-in skin: the check names the record.
-        with open(TEMPLATE, "rb") as f:
-            broken = bytearray(f.read())
+        broken = bytearray(read(TEMPLATE))
         record = struct.pack("<4i", *GLYPH_AREA)
         at = broken.find(record)
         self.assertGreater(at, 0)
         broken[at:at + 16] = struct.pack("<4i", GLYPH_AREA[0], GLYPH_AREA[1], 240, GLYPH_AREA[3])
-        with open(self.path("wide-glyphs.dll"), "wb") as f:
-            f.write(broken)
+        write(self.path("wide-glyphs.dll"), bytes(broken))
         self.open_dll(self.path("wide-glyphs.dll"))
         lines = self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
-        line = next(l for l in lines if l.text.startswith("DORV_DIM 25019") and "not inside the note image" in l.text)
+        line = next(l for l in lines if l.text.startswith("glyph area") and "DORV_DIM 25019" in l.text)
         self.assertIn("problem", self.text("check-summary"))
         marker_pixel = (
-            "const s = window.studio.state, p = s.preview, z = s.zoom;"
+            "const s = window.studio.state, p = s.skin, z = s.zoom;"
             "const x = (%d + p.originX) * z - 2, y = (%d + p.originY) * z + 4;"
             "return Array.from(document.getElementById('overlay').getContext('2d')"
             ".getImageData(x, y, 1, 1).data)" % (GLYPH_AREA[0], GLYPH_AREA[1]))
@@ -223,19 +440,59 @@ class StudioPage(unittest.TestCase):
         line.click()
         self.assertEqual(self.driver.execute_script(marker_pixel), [255, 212, 0, 255])
 
+        # A line that names a pixel marks it: the text area widened onto
+        # the torn right edge.
+        self.load(self.url)
+        field = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="text area right"]')
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("200", Keys.TAB)
+        line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li") if l.text.startswith("text area"))
+        x, y = map(int, re.search(r"key colour at \((\d+), (\d+)\)", line.text).groups())
+        ring = (
+            "const s = window.studio.state, p = s.skin, z = s.zoom;"
+            "return Array.from(document.getElementById('overlay').getContext('2d')"
+            ".getImageData((%d + p.originX) * z - 3, (%d + p.originY) * z + 1, 1, 1).data)" % (x, y))
+        self.assertNotEqual(self.driver.execute_script(ring), [255, 212, 0, 255])
+        line.click()
+        self.assertEqual(self.driver.execute_script(ring), [255, 212, 0, 255])
+
+    def test_emoticons_open_replace_and_download(self):
+        self.pick("open-emoticons", [os.path.join(DLL_DIR, "smileys.dll")])
+        self.wait_text("emoticon-name", "smileys.dll")
+        ids = [int(t.text) for t in self.driver.find_elements(By.CSS_SELECTOR, "#emoticon-grid figcaption")]
+        self.assertEqual(ids, list(range(8001, 8122)))
+        self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8007"]').click()
+
+        def face(x, y):
+            return (255, 0, 255) if x in (0, 17) and y in (0, 17) else (x * 14, y * 14, 90)
+        write(self.path("face.png"), rgb_png(18, 18, face))
+        self.drop('.emoticon[data-id="8007"]', [("small.png", rgb_png(16, 16, face))])
+        self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
+        self.pick("replace-emoticon", [self.path("face.png")])
+        self.wait_text("notice", "emoticon 8007 replaced by face.png")
+        self.assertEqual(self.text("message"), "")
+        self.assert_canvas_is(self.path("face.png"), '.emoticon[data-id="8007"] canvas')
+        library = self.downloaded("download-emoticons", "smileys.dll")
+        write(self.path("smileys.dll"), library)
+        skintool("check", self.path("smileys.dll"))
+        skintool("unpack", self.path("smileys.dll"), self.path("smileys"))
+        self.assertEqual(self.text("library-name"), "brevane.dll")
+
     def test_zoom_scales_the_note_crisply_and_writes_the_screenshot(self):
         zoom = self.driver.find_element(By.ID, "zoom")
         self.driver.execute_script(
-            "arguments[0].value = 4; arguments[0].dispatchEvent(new Event('input'))", zoom)
+            "arguments[0].value = 3; arguments[0].dispatchEvent(new Event('input'))", zoom)
         size = self.driver.execute_script(
             "const c = document.getElementById('note'), o = document.getElementById('overlay');"
             "return [c.width, c.getBoundingClientRect().width, o.width, "
             "getComputedStyle(c).imageRendering]")
-        self.assertEqual(size[1], size[0] * 4)
-        self.assertEqual(size[2], size[0] * 4)
+        self.assertEqual(size[1], size[0] * 3)
+        self.assertEqual(size[2], size[0] * 3)
         self.assertEqual(size[3], "pixelated")
+        # A failing line chosen, so the picture shows a check and its mark.
+        self.drag("glyph area", 60, 0)
+        self.driver.find_element(By.CSS_SELECTOR, "#checks li").click()
         os.makedirs(os.path.dirname(os.path.abspath(SCREENSHOT)), exist_ok=True)
-        self.driver.set_window_size(1400, 1100)
         self.assertTrue(self.driver.save_screenshot(SCREENSHOT))
 
 

@@ -42,6 +42,21 @@ export interface PreviewResult extends Result {
   warnings: string[];
 }
 export interface ConvertResult extends Result { file: string; converted: boolean; conversion: string; png: Uint8Array; }
+export interface SkinResult extends Result {
+  composed: boolean; composeError: string;  // false with the reason when there is no note to draw on
+  width: number; height: number; originX: number; originY: number;  // as PreviewResult, at scale 1
+  rgba: Uint8Array | null;
+  rects: LayoutRect[];  // as skin.ini gives them
+  warnings: string[];
+  dll: Uint8Array | null;  // pack's library; null while a check fails (the findings)
+  conversions: string[]; error: string;
+  notes: string[];  // the checks that could not run, waiting on a part that failed
+}
+export interface RulesResult extends Result {
+  images: { file: string; id: number; rule: string }[];
+  values: { name: string; id: number; rule: string }[];
+}
+export interface DecodeResult extends Result { width: number; height: number; rgba: Uint8Array; }
 export interface ParseIniResult extends Result { values: IniValue[]; }
 export interface FormatIniResult extends Result { text: string; }
 export interface PackResult extends Result { dll?: Uint8Array; conversions: string[]; resources: number; error: string; }
@@ -55,9 +70,12 @@ export interface Studio {
   check(bytes: Uint8Array, name: string): CheckResult;
   preview(bytes: Uint8Array, name: string, options?: { scale?: number; overlay?: boolean }): PreviewResult;
   convertPng(bytes: Uint8Array, file: 'note.png' | 'icons.png' | 'glyphs.png' | 'buttons.png'): ConvertResult;
+  decodePng(bytes: Uint8Array, name: string): DecodeResult;
   parseIni(text: string | Uint8Array): ParseIniResult;
   formatIni(values: IniValue[]): FormatIniResult;
   pack(files: SkinFiles, template: Uint8Array, name?: string): PackResult;
+  skin(files: SkinFiles, template: Uint8Array, name?: string): SkinResult;
+  rules(): RulesResult;
   unpack(bytes: Uint8Array, name: string): UnpackResult;
   emoticons(bytes: Uint8Array, name: string): EmoticonsResult;
   replaceEmoticon(bytes: Uint8Array, id: number, png: Uint8Array, name: string): ReplaceEmoticonResult;

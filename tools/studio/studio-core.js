@@ -23,11 +23,19 @@
 //   core.convertPng(bytes, file)       { converted, conversion, png }: file is "note.png",
 //                                      "icons.png", "glyphs.png" or "buttons.png"; pack's
 //                                      conversion ("icons.png: converted from ...")
+//   core.decodePng(bytes, name)        { width, height, rgba }: any PNG the decoder reads, as it is
 //   core.parseIni(text)                { values: [{name, id, kind, line, numbers, text}] }
 //   core.formatIni(values)             { text }: skin.ini as unpack writes it
 //   core.pack(files, template, name)   { dll, conversions, resources, error }: skintool pack;
 //                                      files {"note.png": bytes, ..., "skin.ini": bytes|string};
 //                                      dll only when every check passed
+//   core.skin(files, template, name)   the skin being edited, from its folder: the note composed
+//                                      from the files as they are, whatever they fail ({composed,
+//                                      width, height, originX, originY, rgba, rects, warnings}, as
+//                                      preview), and pack's outcome: {dll, conversions, error,
+//                                      findings}, dll only when every check passed
+//   core.rules()                       { images: [{file, id, rule}], values: [{name, id, rule}] }:
+//                                      what skin.ini's comments say each part must meet
 //   core.unpack(bytes, name)           { files: {"note.png": bytes, ..., "skin.ini": bytes} }
 //   core.emoticons(bytes, name)        { emoticons: [{id, width, height, rgba}] }
 //   core.replaceEmoticon(bytes, id, png, name)
@@ -374,6 +382,13 @@
       return clean(r);
     }
 
+    decodePng(bytes, name) {
+      const path = '/in/' + baseName(name, 'image.png');
+      const r = this.call('studio_decode_png', { [path]: bytes }, [path]);
+      if (r.ok) r.rgba = r.blobs[r.rgba];
+      return clean(r);
+    }
+
     parseIni(text) {
       return clean(this.call('studio_parse_ini', { '/in/skin.ini': toBytes(text) }, ['/in/skin.ini']));
     }
@@ -394,6 +409,22 @@
       const r = this.call('studio_pack', inputs, ['/in/skin', templatePath, output], [output]);
       if (r.ok) r.dll = r.outputs[output];
       return clean(r);
+    }
+
+    skin(files, template, name) {
+      const inputs = {};
+      for (const file of kSkinFiles) if (files[file] !== undefined) inputs['/in/skin/' + file] = toBytes(files[file]);
+      const templatePath = '/in/' + baseName(name, 'brevane.dll');
+      inputs[templatePath] = template;
+      const r = this.call('studio_skin', inputs, ['/in/skin', templatePath]);
+      if (!('rgba' in r)) return clean(r); // refused before anything was made
+      r.rgba = r.rgba >= 0 ? r.blobs[r.rgba] : null;
+      r.dll = r.dll >= 0 ? r.blobs[r.dll] : null;
+      return clean(r);
+    }
+
+    rules() {
+      return clean(this.call('studio_rules', {}, []));
     }
 
     unpack(bytes, name) {

@@ -6,63 +6,100 @@
   'use strict';
 
   const kOutlineColours = ['#e61e1e', '#148ce6', '#14aa3c', '#c86400', '#9628c8', '#009696', '#5a5a5a'];
+  const kMarkColour = '#ffd400';
+  const kHandle = 6; // screen pixels
 
-  function drawNote(canvas, preview, zoom) {
-    if (canvas.width !== preview.width || canvas.height !== preview.height) {
-      canvas.width = preview.width;
-      canvas.height = preview.height;
+  function putPixels(canvas, rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
     }
-    const context = canvas.getContext('2d');
-    const pixels = new ImageData(new Uint8ClampedArray(preview.rgba), preview.width, preview.height);
-    context.putImageData(pixels, 0, 0);
-    canvas.style.width = preview.width * zoom + 'px';
-    canvas.style.height = preview.height * zoom + 'px';
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+  }
+
+  function drawNote(canvas, skin, zoom) {
+    putPixels(canvas, skin.rgba, skin.width, skin.height);
+    canvas.style.width = skin.width * zoom + 'px';
+    canvas.style.height = skin.height * zoom + 'px';
+  }
+
+  // The handles of a rectangle in screen pixels: corners and edge middles
+  // for one that may be resized, none for one the host fixes.
+  function handles(x, y, w, h) {
+    return [['nw', x, y], ['n', x + w / 2, y], ['ne', x + w, y], ['e', x + w, y + h / 2],
+            ['se', x + w, y + h], ['s', x + w / 2, y + h], ['sw', x, y + h], ['w', x, y + h / 2]];
   }
 
   // Every layout rectangle outlined in its colour and labelled with its
-  // skin.ini name; `highlight`, when given, drawn last and thicker.
-  function drawLayout(canvas, preview, zoom, visible, highlight) {
-    canvas.width = preview.width * zoom;
-    canvas.height = preview.height * zoom;
+  // skin.ini name; the active one with its handles; `place`, when given,
+  // marked last: its rectangle and its pixels.
+  function drawLayout(canvas, skin, zoom, visible, active, resizable, place) {
+    canvas.width = skin.width * zoom;
+    canvas.height = skin.height * zoom;
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
-    if (!visible && !highlight) return;
-    const place = (r) => [(r.left + preview.originX) * zoom, (r.top + preview.originY) * zoom,
-                          (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
+    const box = (r) => [(r.left + skin.originX) * zoom, (r.top + skin.originY) * zoom,
+                        (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
-    const rects = visible ? preview.rects : [];
-    rects.forEach((r, i) => {
-      const [x, y, w, h] = place(r);
+    if (visible) skin.rects.forEach((r, i) => {
+      const [x, y, w, h] = box(r);
       const colour = kOutlineColours[i % kOutlineColours.length];
       context.strokeStyle = colour;
-      context.lineWidth = 1;
+      context.lineWidth = r.name === active ? 2 : 1;
       context.strokeRect(x + 0.5, y + 0.5, Math.max(0, w - 1), Math.max(0, h - 1));
       // Labels only where there is room, so that the seven cells at low
       // zoom do not cover the note with text.
-      const label = r.name;
+      const label = r.name.startsWith('cell ') && w < 40 ? r.name.slice(5) : r.name;
       const width = context.measureText(label).width + 4;
-      if (w >= width || zoom >= 4) {
+      if (w >= width) {
         context.fillStyle = colour;
         context.fillRect(x + 1, y + 1, width, 12);
         context.fillStyle = '#fff';
         context.fillText(label, x + 3, y + 2);
       }
+      if (r.name === active && resizable)
+        for (const [, hx, hy] of handles(x, y, w, h)) {
+          context.fillStyle = '#fff';
+          context.fillRect(hx - kHandle / 2, hy - kHandle / 2, kHandle, kHandle);
+          context.strokeRect(hx - kHandle / 2 + 0.5, hy - kHandle / 2 + 0.5, kHandle - 1, kHandle - 1);
+        }
     });
-    if (highlight) {
-      const [x, y, w, h] = place(highlight);
-      context.strokeStyle = '#ffd400';
+    if (place && place.rect) {
+      const [x, y, w, h] = box(place.rect);
+      context.strokeStyle = kMarkColour;
       context.lineWidth = 3;
       context.strokeRect(x - 1, y - 1, w + 2, h + 2);
     }
+    if (place && place.image === 'note.png') markPixels(context, place, zoom, skin.originX, skin.originY);
   }
 
-  // One line per finding; the summary says whether every check passed.
-  function drawChecks(list, summary, findings, selected, onSelect) {
+  // A ring round the pixels a finding names, so that one pixel shows at
+  // any zoom.
+  function markPixels(context, place, zoom, originX, originY) {
+    const x = (place.x + originX) * zoom, y = (place.y + originY) * zoom;
+    const w = (place.right - place.x + 1) * zoom, h = (place.bottom - place.y + 1) * zoom;
+    context.strokeStyle = kMarkColour;
+    context.lineWidth = 2;
+    context.strokeRect(x - 3, y - 3, w + 6, h + 6);
+    context.strokeStyle = '#000';
+    context.lineWidth = 1;
+    context.strokeRect(x - 4.5, y - 4.5, w + 9, h + 9);
+  }
+
+  // One line per finding, after the skin.ini name it is about; the
+  // summary says whether every check passed.
+  function drawChecks(list, summary, findings, selected, nameOf, onSelect) {
     list.textContent = '';
     findings.forEach((finding, index) => {
       const item = document.createElement('li');
-      item.textContent = finding.text;
+      const name = nameOf(finding);
+      if (name) {
+        const label = document.createElement('b');
+        label.textContent = name + ' ';
+        item.appendChild(label);
+      }
+      item.appendChild(document.createTextNode(finding.text));
       if (index === selected) item.className = 'selected';
       item.addEventListener('click', () => onSelect(index));
       list.appendChild(item);
@@ -72,5 +109,38 @@
     summary.className = findings.length === 0 ? 'passed' : 'failed';
   }
 
-  root.StudioRender = { drawNote, drawLayout, drawChecks };
+  // An image of the folder in its panel, zoomed, with the pixels a
+  // finding names marked.
+  function drawImage(canvas, image, zoom, place) {
+    const scale = Math.max(1, Math.min(zoom, Math.floor(400 / image.width)));
+    canvas.width = image.width * scale;
+    canvas.height = image.height * scale;
+    const context = canvas.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    const source = document.createElement('canvas');
+    putPixels(source, image.rgba, image.width, image.height);
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    if (place) markPixels(context, place, scale, 0, 0);
+  }
+
+  // The emoticons in a grid, each with its id; `chosen` outlined.
+  // `decorate(tile, id)` lets the page make each tile a drop target.
+  function drawEmoticons(grid, pictures, chosen, onChoose, decorate) {
+    grid.textContent = '';
+    for (const picture of pictures) {
+      const tile = document.createElement('figure');
+      tile.className = picture.id === chosen ? 'emoticon chosen' : 'emoticon';
+      tile.dataset.id = String(picture.id);
+      const canvas = document.createElement('canvas');
+      putPixels(canvas, picture.rgba, picture.width, picture.height);
+      const caption = document.createElement('figcaption');
+      caption.textContent = String(picture.id);
+      tile.append(canvas, caption);
+      tile.addEventListener('click', () => onChoose(picture.id));
+      if (decorate) decorate(tile, picture.id);
+      grid.appendChild(tile);
+    }
+  }
+
+  root.StudioRender = { drawNote, drawLayout, drawChecks, drawImage, drawEmoticons, handles, kHandle };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -18,6 +18,7 @@
 
 #include "platform/pe_write.h"
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/host_png.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
@@ -25,7 +26,6 @@
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
-#include "tools/skintool/library_file.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -208,18 +208,29 @@ void IniValues(JsonWriter &json, const SkinIni &ini) {
   json.Close(']');
 }
 
+// A library the page gave, named in messages by its file name alone: the
+// folder it lies in is the page's own.
+bool OpenInput(const std::string &path, Library &library, std::string &error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    error = BaseName(path) + ": cannot read the file";
+    return false;
+  }
+  return OpenLibraryBytes(BaseName(path), std::move(bytes), library, error);
+}
+
 // Opens a library and loads its module, as check and preview need it.
 bool OpenLoaded(const std::string &path, Library &library, std::vector<std::string> &problems) {
   std::string error;
-  if (!OpenLibraryFile(path, library, error) || !LoadLibraryModule(library, error)) {
+  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, error)) {
     problems.push_back(error);
     return false;
   }
   return true;
 }
 
-const uint16_t kFirstEmoticon = 8001, kLastEmoticon = 8121;
-const int kEmoticonSide = 18;
+// The sizes pack holds the images of kSkinFolderImages to, in its order.
+const uint32_t kImageSizes[4][2] = {{200, 200}, {112, 16}, {26, 12}, {144, 12}};
 
 }  // namespace
 
@@ -248,11 +259,15 @@ STUDIO_EXPORT("studio_result_clear") void StudioResultClear() {
 STUDIO_EXPORT("studio_inspect") int StudioInspect(const char *path, uint32_t pathSize) {
   Library library;
   std::string error;
-  if (!OpenLibraryFile(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   JsonWriter json = Begin(true);
   json.Key("kind").String(KindName(DetectKind(library))).Key("pe").Bool(library.isPe);
   json.Key("resources").Number(int64_t(library.pe.resources.size()));
-  Findings(json, {});
+  // The host is a 32-bit program: a PE32+ library is none it can load.
+  std::vector<std::string> notes;
+  if (library.isPe && library.pe.isPe32Plus)
+    notes.push_back(BaseName(library.path) + ": a 64-bit (PE32+) library; the host loads 32-bit (PE32) libraries only");
+  Findings(json, notes);
   return Finish(json, true);
 }
 
@@ -260,7 +275,7 @@ STUDIO_EXPORT("studio_inspect") int StudioInspect(const char *path, uint32_t pat
 STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSize) {
   Library library;
   std::string error;
-  if (!OpenLibraryFile(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   CheckReport report = CheckLibrary(library);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
@@ -314,14 +329,29 @@ STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const char *path, uint3
   if (!ReadWholeFile(Path(path, pathSize), file)) return Fail({std::string(image.file) + ": cannot read the file"});
   HostPng png;
   std::string problem;
-  if (!MakeHostPng(file, image.channels, 0, 0, png, problem))
-    return Fail({std::string(image.file) + ": RCDATA " + std::to_string(image.id) + ": " + problem});
+  if (!MakeHostPng(file, image.channels, kImageSizes[index][0], kImageSizes[index][1], png, problem))
+    return Fail({std::string(image.file) + ": " + problem});
   JsonWriter json = Begin(true);
   json.Key("file").String(image.file).Key("converted").Bool(png.converted);
   json.Key("conversion").String(png.converted ? std::string(image.file) + ": converted from " + png.from +
                                                     " to 8-bit " + (image.channels == 3 ? "RGB" : "RGB+alpha")
                                               : std::string());
   json.Key("png").Number(int64_t(AddBlob(std::move(png.bytes))));
+  Findings(json, {});
+  return Finish(json, true);
+}
+
+// Any PNG our decoder reads, as it is, for the page to show: {width,
+// height, rgba (blob, top-down RGBA)}.
+STUDIO_EXPORT("studio_decode_png") int StudioDecodePng(const char *path, uint32_t pathSize) {
+  std::vector<uint8_t> file;
+  std::string name = BaseName(Path(path, pathSize)), problem;
+  if (!ReadWholeFile(Path(path, pathSize), file)) return Fail({name + ": cannot read the file"});
+  AuthorPng png;
+  if (!DecodeAuthorPng(file, png, problem)) return Fail({name + ": " + problem});
+  JsonWriter json = Begin(true);
+  json.Key("width").Number(png.width).Key("height").Number(png.height);
+  json.Key("rgba").Number(int64_t(AddBlob(std::move(png.rgba))));
   Findings(json, {});
   return Finish(json, true);
 }
@@ -375,6 +405,67 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
   return Finish(json, written);
 }
 
+// The skin being edited, from its folder at `folder`: the note composed
+// from the files as they are, whatever checks they fail (skintool preview
+// of a folder), and the folder packed with the template as skintool pack
+// packs it, whose findings are the live checks. {width, height, originX,
+// originY, rects, rgba, warnings, dll (blob, -1 while a check fails),
+// conversions, notes (checks that could not run), error, findings}; ok when
+// the skin packs.
+STUDIO_EXPORT("studio_skin")
+int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize) {
+  std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
+  FolderFiles files;
+  std::vector<uint8_t> templateBytes, bytes;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    if (ReadWholeFile(JoinPath(folderPath, image.file), bytes)) files.files[image.file] = bytes;
+  if (ReadWholeFile(JoinPath(folderPath, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
+  if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
+
+  SkinParts parts;
+  Preview preview;
+  std::string composeError;
+  SkinPartsFromFolder(BaseName(folderPath), files, parts, preview.warnings);
+  bool composed = ComposePreview(parts, PreviewOptions(), preview, composeError);
+  PackOutcome outcome;
+  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(), outcome);
+
+  JsonWriter json = Begin(packed);
+  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
+  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
+  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
+  json.Key("rects").Open('[');
+  for (const auto &entry : parts.rects) {
+    const RECT &r = entry.second;
+    json.Open('{').Key("name").String(parts.labels[entry.first]).Key("id").Number(entry.first);
+    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
+    json.Key("bottom").Number(r.bottom).Close('}');
+  }
+  json.Close(']');
+  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
+  json.Strings("warnings", preview.warnings);
+  json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
+  json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
+  Findings(json, outcome.problems);
+  return Finish(json, packed);
+}
+
+// The rules each file and each skin.ini value must meet, as skin.ini's
+// comments state them: {images: [{file, id, rule}], values: [{name, id,
+// kind, rule}]}.
+STUDIO_EXPORT("studio_rules") int StudioRules() {
+  JsonWriter json = Begin(true);
+  json.Key("images").Open('[');
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    json.Open('{').Key("file").String(image.file).Key("id").Number(image.id).Key("rule").String(image.what).Close('}');
+  json.Close(']').Key("values").Open('[');
+  for (const SkinFolderValue &value : kSkinFolderValues)
+    json.Open('{').Key("name").String(value.name).Key("id").Number(value.id).Key("rule").String(value.comment).Close('}');
+  json.Close(']');
+  Findings(json, {});
+  return Finish(json, true);
+}
+
 // skintool unpack LIBRARY FOLDER: the four images and skin.ini written
 // into the folder.
 STUDIO_EXPORT("studio_unpack")
@@ -397,7 +488,7 @@ int StudioUnpack(const char *library, uint32_t librarySize, const char *folder, 
 STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t pathSize) {
   Library library;
   std::string error;
-  if (!OpenLibraryFile(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail({BaseName(library.path) + ": not an emoticon library"});
   std::vector<std::string> problems;
@@ -428,7 +519,7 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
                           uint32_t pngPathSize, const char *output, uint32_t outputSize) {
   Library library;
   std::string error;
-  if (!OpenLibraryFile(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   std::string name = BaseName(library.path);
   if (DetectKind(library) != LibraryKind::kEmoticons || !library.isPe)
     return Fail({name + ": not an emoticon library"});
@@ -439,7 +530,8 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
   if (!ReadWholeFile(Path(pngPath, pngPathSize), file)) return Fail({pngName + ": cannot read the file"});
   if (!DecodeToRgba(file, width, height, rgba, problem)) return Fail({pngName + ": " + problem});
   if (width != kEmoticonSide || height != kEmoticonSide)
-    return Fail({pngName + ": " + std::to_string(width) + " x " + std::to_string(height) + ", 18 x 18 expected"});
+    return Fail({pngName + ": got " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, expected 18 x 18"});
   for (size_t i = 3; i < rgba.size(); i += 4)
     if (rgba[i] != 255) return Fail({pngName + ": an emoticon has no transparency; draw on the key colour"});
 
