@@ -272,6 +272,9 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     return false;
   }
   uint16_t magic = r.U16(optional);
+  // Known before the rest is read, so that a 64-bit image is named as such
+  // even where its other layout makes the rest unreadable.
+  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
   size_t directories;
   if (magic == kOptionalMagicPe32) {
     directories = kPe32Directories;
@@ -321,7 +324,6 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   image.optionalHeaderSize = optionalSize;
   image.directoriesOffset = optional + directories;
   image.sectionTableOffset = sectionTable;
-  image.isPe32Plus = magic == kOptionalMagicPe32Plus;
   image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
 
   for (uint16_t i = 0; i < sectionCount; ++i) {
@@ -374,7 +376,8 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
 
 std::string PeNotWin32Reason(const PeImage &image) {
   if (image.isPe32Plus) return "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected";
-  if (image.machine != kPeMachineI386)
+  // An image refused before its COFF header was read has no machine yet.
+  if (image.machine != kPeMachineI386 && (image.valid || image.machine != 0))
     return "machine " + Hex(image.machine) + ", expected i386 (0x14C)";
   return "";
 }

@@ -76,8 +76,9 @@ struct PeImage {
 // Parses `bytes`; on failure `valid` is false and `error` says why.
 PeImage ParsePeImage(const uint8_t *bytes, size_t size);
 
-// Why a parsed image is no 32-bit x86 image (PE32, machine i386), the only
-// kind the host loads; empty when it is one.
+// Why an image is no 32-bit x86 image (PE32, machine i386), the only kind
+// the host loads; empty when it is one. Also for an image refused after its
+// headers were read: another layout misreads as damage, and this says why.
 std::string PeNotWin32Reason(const PeImage &image);
 
 // Limits on what a resource directory may hold: far above any library's,

@@ -202,13 +202,13 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
                         const std::vector<PeResourceData> &resources, std::vector<uint8_t> &out,
                         std::string &error) {
   PeImage image = ParsePeImage(templateBytes.data(), templateBytes.size());
-  if (!image.valid) {
-    error = image.resourcesDamaged ? image.error : "not a PE image (" + image.error + ")";
-    return false;
-  }
   std::string notWin32 = PeNotWin32Reason(image);
   if (!notWin32.empty()) {
     error = notWin32;
+    return false;
+  }
+  if (!image.valid) {
+    error = image.resourcesDamaged ? image.error : "not a PE image (" + image.error + ")";
     return false;
   }
   const std::vector<uint8_t> &in = templateBytes;

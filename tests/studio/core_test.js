@@ -148,7 +148,7 @@ test('bad inputs give a message and leave the core working', () => {
       /a damaged PNG file: IDAT chunk of 17 bytes runs past the end/],
     ['30000 x 30000', () => core.convertPng(rgbPng(1, 1, () => [1, 2, 3], [30000, 30000]), 'icons.png'),
       /got 30000 x 30000 pixels, expected 112 x 16/],
-    ['PE32+', () => core.check(pe32plus, 'wide.dll'), /neither a skin library/],
+    ['PE32+', () => core.check(pe32plus, 'wide.dll'), /wide.dll: a 64-bit \(PE32\+\) image/],
     ['emoticons as a skin', () => core.preview(smileys, 'smileys.dll'), /not a skin library/],
     ['text as a DLL', () => core.check(new TextEncoder().encode('MZ'), 'x.dll'), /not a library/],
   ];

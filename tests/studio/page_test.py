@@ -405,7 +405,7 @@ class StudioPage(unittest.TestCase):
         libraries = [
             ("text.dll", b"not a library at all\n", "text.dll: not a library"),
             ("bare.dll", bytes(bare), "bare.dll: neither a skin nor an emoticon library"),
-            ("wide.dll", bytes(wide), "wide.dll: a 64-bit (PE32+) library"),
+            ("wide.dll", bytes(wide), "wide.dll: a 64-bit (PE32+) image"),
         ]
         for name, data, message in libraries:
             with self.subTest(name):

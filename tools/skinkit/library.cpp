@@ -82,6 +82,12 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
     return true;
   }
   library.pe = ParsePeImage(data, size);
+  // The host is a 32-bit x86 program; it cannot load anything else.
+  std::string notWin32 = PeNotWin32Reason(library.pe);
+  if (!notWin32.empty()) {
+    error = name + ": " + notWin32;
+    return false;
+  }
   if (!library.pe.valid) {
     // The headers were sound, so it is a library, but one that lies.
     error = library.pe.resourcesDamaged ? name + ": " + library.pe.error
@@ -90,12 +96,6 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   }
   if (!library.pe.isDll) {
     error = name + ": a program, not a library";
-    return false;
-  }
-  // The host is a 32-bit x86 program; it cannot load anything else.
-  std::string notWin32 = PeNotWin32Reason(library.pe);
-  if (!notWin32.empty()) {
-    error = name + ": " + notWin32;
     return false;
   }
   library.isPe = true;
