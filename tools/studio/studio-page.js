@@ -34,6 +34,21 @@
     R.drawNote($('note'), skin, state.zoom);
     R.drawLayout($('overlay'), skin, state.zoom, state.showLayout, state.active,
                  !S.kFixedSize.has(state.active), place());
+    renderActiveRule();
+  }
+
+  // The rule of the rectangle being edited, beside the note, so that it is
+  // read before a drag breaks it; the other cells' rules refer to cell 1's.
+  function renderActiveRule() {
+    const ruleOf = (name) => (studio.rules.values.find((v) => v.name === name) || {}).rule;
+    const rule = state.active && ruleOf(state.active);
+    const line = $('active-rule');
+    line.textContent = '';
+    if (!rule) return;
+    const name = document.createElement('b');
+    name.textContent = state.active;
+    const more = S.kCells.includes(state.active) && state.active !== S.kCells[0] ? '; cell 1: ' + ruleOf(S.kCells[0]) : '';
+    line.append(name, ': ' + rule + more);
   }
 
   function render() {
@@ -78,9 +93,17 @@
       row.classList.toggle('active', row.dataset.name === state.active);
   }
 
+  // The last replacement's outcome, in the panel it was dropped on.
+  function renderReport(element, target) {
+    const report = state.report && state.report.target === target ? state.report : null;
+    element.textContent = report ? report.text : '';
+    element.classList.toggle('failed', !!(report && report.failed));
+  }
+
   function renderImages() {
     const marked = place();
     for (const file of S.kImageFiles) {
+      renderReport($('report-' + file), file);
       const bytes = state.files && state.files[file];
       if (!bytes) continue;
       let decoded = studio.images[file];
@@ -97,6 +120,7 @@
     const e = state.emoticons;
     $('download-emoticons').disabled = !e;
     $('replace-emoticon').disabled = !e;
+    renderReport($('emoticon-report'), 'emoticons');
     if (!e) return;
     $('emoticon-name').textContent = e.name + ': chosen ' + e.chosen;
     const list = $('emoticon-findings');
@@ -191,7 +215,11 @@
       download.textContent = 'Download';
       download.id = 'download-' + rule.file;
       download.addEventListener('click', () => downloadImage(rule.file));
-      caption.append(title, text, picker, ' ', download);
+      const report = document.createElement('p');
+      report.className = 'report';
+      report.id = 'report-' + rule.file;
+      report.setAttribute('role', 'status');
+      caption.append(title, text, picker, ' ', download, report);
       panel.append(canvas, caption);
       dropTarget(panel, (files) => {
         if (files.length !== 1) return say('Drop one PNG onto ' + rule.file + '.');
@@ -236,12 +264,7 @@
 
   async function replaceImage(file, picked) {
     const bytes = await bytesOf(picked);
-    timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes));
-    // The message names the file dropped, as well as the image it was for.
-    if (state.message && picked.name !== file && state.message.startsWith(file + ':')) {
-      state.message = picked.name + ' (for ' + file + ')' + state.message.slice(file.length);
-      render();
-    }
+    timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes, picked.name));
   }
 
   async function replaceEmoticon(id, picked) {
@@ -298,6 +321,15 @@
     timed(() => S.setRect(state, studio.core, studio.template, name, rect, record));
   }
 
+  // The largest zoom, up to the usual 4×, at which the whole note is in
+  // the window, so that a small screen starts with all of it in view.
+  function fittingZoom() {
+    const stage = $('stage'), style = getComputedStyle(stage), { skin } = state;
+    const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const height = window.innerHeight - $('note-frame').getBoundingClientRect().top - parseFloat(style.paddingBottom);
+    return Math.max(1, Math.min(4, Math.floor(Math.min(width / skin.width, height / skin.height))));
+  }
+
   async function start() {
     studio.template = inlined('studio-template');
     studio.core = await StudioCore.load(inlined('studio-wasm'));
@@ -305,6 +337,7 @@
     studio.rules = studio.core.rules();
     buildFields();
     buildImagePanels();
+    S.setZoom(state, fittingZoom());
     render();
     // From the start of the navigation, so the parsing of the inlined
     // module counts too.
