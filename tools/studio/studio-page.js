@@ -47,8 +47,9 @@
     if (!rule) return;
     const name = document.createElement('b');
     name.textContent = state.active;
+    const own = rule.startsWith('the ' + state.active + ': ') ? rule.slice(state.active.length + 6) : rule;
     const more = S.kCells.includes(state.active) && state.active !== S.kCells[0] ? '; cell 1: ' + ruleOf(S.kCells[0]) : '';
-    line.append(name, ': ' + rule + more);
+    line.append(name, ': ' + own + more);
   }
 
   function render() {
