@@ -102,7 +102,9 @@
     const before = snapshot(state);
     if (!compose(state, core, template, files, names.length === 5 ? 'folder' : state.name)) return false;
     pushUndo(state, before);
-    state.notice = state.skin.conversions.join('\n') ||
+    // What became of the files given, not of those the folder kept.
+    const converted = state.skin.conversions.filter((line) => names.some((n) => line.startsWith(n + ':')));
+    state.notice = converted.join('\n') ||
       names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
     return true;
   }
