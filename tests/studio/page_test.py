@@ -297,6 +297,28 @@ class StudioPage(unittest.TestCase):
             server.shutdown()
             server.server_close()
 
+    def drop_from_desktop(self, paths):
+        """A drag from the file manager, through DevTools: folders stay folders."""
+        box = self.driver.execute_script("const b = document.getElementById('stage').getBoundingClientRect();"
+                                         "return [b.left + 100, b.top + 100]")
+        data = {"items": [], "files": paths, "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": box[0], "y": box[1], "data": data})
+
+    def test_a_skin_folder_dropped_whole(self):
+        # The skin's files are taken, the rest of the folder left alone.
+        folder = self.folder("dropped", images={"icons.png": read(PALETTE_ICONS)})
+        write(os.path.join(folder, "sketch.txt"), b"ideas for the next one\n")
+        self.drop_from_desktop([folder])
+        self.wait_text("notice", "icons.png: converted from palette")
+        self.assertEqual(self.text("library-name"), "folder")
+        self.assertEqual(self.text("message"), "")
+        os.makedirs(self.path("empty"))
+        self.drop_from_desktop([self.path("empty")])
+        self.wait_text("message", "The folder dropped holds none of note.png")
+        self.assertEqual(self.text("library-name"), "folder")
+
     def test_canvas_is_skintool_preview_of_the_built_in_skin(self):
         self.assert_canvas_is(self.path("builtin.png"))
 

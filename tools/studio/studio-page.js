@@ -235,8 +235,19 @@
     render();
   }
 
+  // A file's bytes, or null with the reason said; its size is bounded
+  // before it is read, so a huge file costs nothing.
   async function bytesOf(file) {
-    return new Uint8Array(await file.arrayBuffer());
+    if (file.size > StudioCore.kMaxInputBytes) {
+      say(file.name + ': larger than ' + StudioCore.kMaxInputBytes / (1024 * 1024) + ' MB');
+      return null;
+    }
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      say(file.name + ': cannot be read (' + error.message + ')');
+      return null;
+    }
   }
 
   function timed(action) {
@@ -265,11 +276,13 @@
 
   async function replaceImage(file, picked) {
     const bytes = await bytesOf(picked);
+    if (!bytes) return;
     timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes, picked.name));
   }
 
   async function replaceEmoticon(id, picked) {
     const bytes = await bytesOf(picked);
+    if (!bytes) return;
     S.replaceEmoticon(state, studio.core, id, bytes, picked.name);
     render();
   }
@@ -278,12 +291,14 @@
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
       const bytes = await bytesOf(files[0]);
+      if (!bytes) return;
       return timed(() => S.openLibrary(state, studio.core, studio.template, files[0].name, bytes));
     }
     if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.kImageFiles.includes(files[0].name))
       return say(files[0].name + ': drop a single PNG onto the image it replaces');
     const given = {};
-    for (const f of files) given[f.name] = await bytesOf(f);
+    for (const f of files)
+      if (!(given[f.name] = await bytesOf(f))) return;
     timed(() => S.openFolder(state, studio.core, studio.template, given));
   }
 
@@ -314,8 +329,37 @@
       event.preventDefault();
       event.stopPropagation();
       element.classList.remove('dropping');
-      if (event.dataTransfer.files.length) onFiles(event.dataTransfer.files);
+      // The entries are only to be had while the event lasts.
+      const entries = Array.from(event.dataTransfer.items || [],
+                                 (item) => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
+      const files = Array.from(event.dataTransfer.files);
+      if (!entries.some((entry) => entry && entry.isDirectory)) {
+        if (files.length) onFiles(files);
+        return;
+      }
+      skinFilesIn(entries).then((found) => found.length ? onFiles(found)
+        : say('The folder dropped holds none of ' + StudioCore.kSkinFiles.join(', ') + '.'),
+      // Chromium reads no dropped folder for a page opened from disk.
+      () => say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
+                ': drop the files in it, or choose them with "Open skin files".'));
     });
+  }
+
+  // A skin's folder dragged whole from the desktop: the skin's files in it
+  // (its other files, sources and notes, are left alone), and any files
+  // dropped with it.
+  async function skinFilesIn(entries) {
+    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+    const found = [];
+    for (const entry of entries) {
+      if (entry && entry.isFile) found.push(await fileOf(entry));
+      if (!entry || !entry.isDirectory) continue;
+      const reader = entry.createReader();
+      for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length;)
+        for (const inner of batch)
+          if (inner.isFile && StudioCore.kSkinFiles.includes(inner.name)) found.push(await fileOf(inner));
+    }
+    return found;
   }
 
   function editRect(name, rect, record) {
