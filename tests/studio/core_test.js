@@ -138,17 +138,32 @@ test('each part has its rule, and any PNG decodes as it is for its panel', () =>
   assert.match(core.decodePng(new TextEncoder().encode('hello'), 'x.png').findings[0].text, /^x\.png: not a PNG file/);
 });
 
+// The library laid out as a PE32+ one: the 64-bit image base and stack and
+// heap sizes, and 14 data directories, so that the optional header keeps
+// its size and every table its place.
+function asPe32Plus(library) {
+  const bytes = library.slice(), view = new DataView(bytes.buffer);
+  const optional = view.getUint32(0x3c, true) + 24;
+  const directories = bytes.slice(optional + 96, optional + 96 + 14 * 8);
+  const sizes = [0, 1, 2, 3].map((i) => view.getUint32(optional + 72 + 4 * i, true));
+  view.setUint16(optional, 0x20b, true);
+  view.setBigUint64(optional + 24, BigInt(view.getUint32(optional + 28, true)), true);
+  sizes.forEach((size, i) => view.setBigUint64(optional + 72 + 8 * i, BigInt(size), true));
+  view.setUint32(optional + 104, 0, true);
+  view.setUint32(optional + 108, 14, true);
+  bytes.set(directories, optional + 112);
+  return bytes;
+}
+
 test('bad inputs give a message and leave the core working', () => {
-  const pe32plus = template.slice();
-  const peAt = new DataView(pe32plus.buffer).getUint32(0x3c, true);
-  new DataView(pe32plus.buffer).setUint16(peAt + 24, 0x20b, true);
+  const pe32plus = asPe32Plus(template);
   const cases = [
     ['text named .png', () => core.convertPng(new TextEncoder().encode('hello'), 'note.png'), /not a PNG file/],
     ['truncated PNG', () => core.convertPng(rgbPng(8, 8, () => [1, 2, 3]).slice(0, 60), 'icons.png'),
       /a damaged PNG file: IDAT chunk of 17 bytes runs past the end/],
     ['30000 x 30000', () => core.convertPng(rgbPng(1, 1, () => [1, 2, 3], [30000, 30000]), 'icons.png'),
       /got 30000 x 30000 pixels, expected 112 x 16/],
-    ['PE32+', () => core.check(pe32plus, 'wide.dll'), /wide.dll: a 64-bit \(PE32\+\) image/],
+    ['PE32+', () => core.check(pe32plus, 'wide.dll'), /^wide\.dll: a 64-bit \(PE32\+\) image/],
     ['emoticons as a skin', () => core.preview(smileys, 'smileys.dll'), /not a skin library/],
     ['text as a DLL', () => core.check(new TextEncoder().encode('MZ'), 'x.dll'), /not a library/],
   ];

@@ -110,6 +110,22 @@ def rgb_png(width, height, pixel, declared=None):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def as_pe32_plus(library):
+    """The library laid out as a PE32+ one: the 64-bit image base and stack
+    and heap sizes, and 14 data directories, so that the optional header
+    keeps its size and every table its place."""
+    data = bytearray(library)
+    optional = int.from_bytes(data[0x3C:0x40], "little") + 24
+    directories = data[optional + 96:optional + 96 + 14 * 8]
+    image_base, = struct.unpack_from("<I", data, optional + 28)
+    sizes = struct.unpack_from("<4I", data, optional + 72)
+    struct.pack_into("<H", data, optional, 0x20B)
+    struct.pack_into("<Q", data, optional + 24, image_base)
+    struct.pack_into("<4QII", data, optional + 72, *sizes, 0, 14)
+    data[optional + 112:optional + 112 + 14 * 8] = directories
+    return bytes(data)
+
+
 def start_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -281,6 +297,28 @@ class StudioPage(unittest.TestCase):
             server.shutdown()
             server.server_close()
 
+    def drop_from_desktop(self, paths):
+        """A drag from the file manager, through DevTools: folders stay folders."""
+        box = self.driver.execute_script("const b = document.getElementById('stage').getBoundingClientRect();"
+                                         "return [b.left + 100, b.top + 100]")
+        data = {"items": [], "files": paths, "dragOperationsMask": 1}
+        for kind in ("dragEnter", "dragOver", "drop"):
+            self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                        {"type": kind, "x": box[0], "y": box[1], "data": data})
+
+    def test_a_skin_folder_dropped_whole(self):
+        # The skin's files are taken, the rest of the folder left alone.
+        folder = self.folder("dropped", images={"icons.png": read(PALETTE_ICONS)})
+        write(os.path.join(folder, "sketch.txt"), b"ideas for the next one\n")
+        self.drop_from_desktop([folder])
+        self.wait_text("notice", "icons.png: converted from palette")
+        self.assertEqual(self.text("library-name"), "folder")
+        self.assertEqual(self.text("message"), "")
+        os.makedirs(self.path("empty"))
+        self.drop_from_desktop([self.path("empty")])
+        self.wait_text("message", "The folder dropped holds none of note.png")
+        self.assertEqual(self.text("library-name"), "folder")
+
     def test_canvas_is_skintool_preview_of_the_built_in_skin(self):
         self.assert_canvas_is(self.path("builtin.png"))
 
@@ -322,6 +360,8 @@ class StudioPage(unittest.TestCase):
         self.assertIn("\ntext area = 14, 54, 192, 175\n", self.skin_ini())
         self.assertEqual(self.text("check-summary"), "Every check passed.")
         self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
+        # Its rule is beside the note while it is in hand, before any check fails.
+        self.assertTrue(self.text("active-rule").startswith("text area: wholly on the paper"))
 
         # Off the paper, over the torn bottom edge: the check names it.
         self.drag("text area", 0, 160)
@@ -385,8 +425,7 @@ class StudioPage(unittest.TestCase):
     def test_bad_inputs_give_a_message_and_keep_the_skin(self):
         template = read(TEMPLATE)
         pe = int.from_bytes(template[0x3C:0x40], "little")
-        wide = bytearray(template)
-        wide[pe + 24:pe + 26] = (0x20B).to_bytes(2, "little")
+        wide = as_pe32_plus(template)
         # A PE32 library with no resources at all: neither kind.
         bare = bytearray(template)
         bare[pe + 24 + 96 + 16:pe + 24 + 96 + 24] = bytes(8)
@@ -401,11 +440,13 @@ class StudioPage(unittest.TestCase):
             with self.subTest(name):
                 self.drop('.image-panel[data-file="%s"]' % file, [(name, data)])
                 self.wait_text("message", message)
+                # Also in the panel dropped on, which may be all the author sees.
+                self.assertIn(message, self.text("report-" + file))
                 self.assert_builtin_kept()
         libraries = [
             ("text.dll", b"not a library at all\n", "text.dll: not a library"),
             ("bare.dll", bytes(bare), "bare.dll: neither a skin nor an emoticon library"),
-            ("wide.dll", bytes(wide), "wide.dll: a 64-bit (PE32+) image"),
+            ("wide.dll", wide, "wide.dll: a 64-bit (PE32+) image"),
         ]
         for name, data, message in libraries:
             with self.subTest(name):
@@ -468,6 +509,8 @@ class StudioPage(unittest.TestCase):
         write(self.path("face.png"), rgb_png(18, 18, face))
         self.drop('.emoticon[data-id="8007"]', [("small.png", rgb_png(16, 16, face))])
         self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
+        self.assertEqual(self.text("emoticon-report"), "small.png: got 16 x 16 pixels, expected 18 x 18")
+        self.assertEqual(self.text("notice"), "")  # the opening's notice is no longer news
         self.pick("replace-emoticon", [self.path("face.png")])
         self.wait_text("notice", "emoticon 8007 replaced by face.png")
         self.assertEqual(self.text("message"), "")
@@ -477,6 +520,19 @@ class StudioPage(unittest.TestCase):
         skintool("check", self.path("smileys.dll"))
         skintool("unpack", self.path("smileys.dll"), self.path("smileys"))
         self.assertEqual(self.text("library-name"), "brevane.dll")
+
+    def test_a_small_window_starts_with_the_whole_note_in_view(self):
+        self.driver.set_window_size(1024, 768)
+        try:
+            self.load(self.url)
+            inside = self.driver.execute_script(
+                "const b = document.getElementById('note-frame').getBoundingClientRect();"
+                "return [b.width > 0, b.right <= document.getElementById('stage').getBoundingClientRect().right,"
+                "        b.bottom <= innerHeight]")
+            self.assertEqual(inside, [True, True, True])
+            self.assertLess(int(self.driver.find_element(By.ID, "zoom").get_attribute("value")), 4)
+        finally:
+            self.driver.set_window_size(1400, 1100)
 
     def test_zoom_scales_the_note_crisply_and_writes_the_screenshot(self):
         zoom = self.driver.find_element(By.ID, "zoom")

@@ -82,4 +82,6 @@ export interface Studio {
 }
 
 export function load(wasmBytes: BufferSource): Promise<Studio>;
+/** The largest input the core takes, in bytes. */
+export const kMaxInputBytes: number;
 export const kSkinFiles: SkinFile[];

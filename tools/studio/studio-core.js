@@ -467,7 +467,7 @@
     return studio;
   }
 
-  const api = { load, kSkinFiles };
+  const api = { load, kSkinFiles, kMaxInputBytes };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.StudioCore = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

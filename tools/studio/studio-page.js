@@ -34,6 +34,22 @@
     R.drawNote($('note'), skin, state.zoom);
     R.drawLayout($('overlay'), skin, state.zoom, state.showLayout, state.active,
                  !S.kFixedSize.has(state.active), place());
+    renderActiveRule();
+  }
+
+  // The rule of the rectangle being edited, beside the note, so that it is
+  // read before a drag breaks it; the other cells' rules refer to cell 1's.
+  function renderActiveRule() {
+    const ruleOf = (name) => (studio.rules.values.find((v) => v.name === name) || {}).rule;
+    const rule = state.active && ruleOf(state.active);
+    const line = $('active-rule');
+    line.textContent = '';
+    if (!rule) return;
+    const name = document.createElement('b');
+    name.textContent = state.active;
+    const own = rule.startsWith('the ' + state.active + ': ') ? rule.slice(state.active.length + 6) : rule;
+    const more = S.kCells.includes(state.active) && state.active !== S.kCells[0] ? '; cell 1: ' + ruleOf(S.kCells[0]) : '';
+    line.append(name, ': ' + own + more);
   }
 
   function render() {
@@ -78,9 +94,17 @@
       row.classList.toggle('active', row.dataset.name === state.active);
   }
 
+  // The last replacement's outcome, in the panel it was dropped on.
+  function renderReport(element, target) {
+    const report = state.report && state.report.target === target ? state.report : null;
+    element.textContent = report ? report.text : '';
+    element.classList.toggle('failed', !!(report && report.failed));
+  }
+
   function renderImages() {
     const marked = place();
     for (const file of S.kImageFiles) {
+      renderReport($('report-' + file), file);
       const bytes = state.files && state.files[file];
       if (!bytes) continue;
       let decoded = studio.images[file];
@@ -97,6 +121,7 @@
     const e = state.emoticons;
     $('download-emoticons').disabled = !e;
     $('replace-emoticon').disabled = !e;
+    renderReport($('emoticon-report'), 'emoticons');
     if (!e) return;
     $('emoticon-name').textContent = e.name + ': chosen ' + e.chosen;
     const list = $('emoticon-findings');
@@ -191,7 +216,11 @@
       download.textContent = 'Download';
       download.id = 'download-' + rule.file;
       download.addEventListener('click', () => downloadImage(rule.file));
-      caption.append(title, text, picker, ' ', download);
+      const report = document.createElement('p');
+      report.className = 'report';
+      report.id = 'report-' + rule.file;
+      report.setAttribute('role', 'status');
+      caption.append(title, text, picker, ' ', download, report);
       panel.append(canvas, caption);
       dropTarget(panel, (files) => {
         if (files.length !== 1) return say('Drop one PNG onto ' + rule.file + '.');
@@ -206,8 +235,19 @@
     render();
   }
 
+  // A file's bytes, or null with the reason said; its size is bounded
+  // before it is read, so a huge file costs nothing.
   async function bytesOf(file) {
-    return new Uint8Array(await file.arrayBuffer());
+    if (file.size > StudioCore.kMaxInputBytes) {
+      say(file.name + ': larger than ' + StudioCore.kMaxInputBytes / (1024 * 1024) + ' MB');
+      return null;
+    }
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      say(file.name + ': cannot be read (' + error.message + ')');
+      return null;
+    }
   }
 
   function timed(action) {
@@ -236,16 +276,13 @@
 
   async function replaceImage(file, picked) {
     const bytes = await bytesOf(picked);
-    timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes));
-    // The message names the file dropped, as well as the image it was for.
-    if (state.message && picked.name !== file && state.message.startsWith(file + ':')) {
-      state.message = picked.name + ' (for ' + file + ')' + state.message.slice(file.length);
-      render();
-    }
+    if (!bytes) return;
+    timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes, picked.name));
   }
 
   async function replaceEmoticon(id, picked) {
     const bytes = await bytesOf(picked);
+    if (!bytes) return;
     S.replaceEmoticon(state, studio.core, id, bytes, picked.name);
     render();
   }
@@ -254,12 +291,14 @@
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
       const bytes = await bytesOf(files[0]);
+      if (!bytes) return;
       return timed(() => S.openLibrary(state, studio.core, studio.template, files[0].name, bytes));
     }
     if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.kImageFiles.includes(files[0].name))
       return say(files[0].name + ': drop a single PNG onto the image it replaces');
     const given = {};
-    for (const f of files) given[f.name] = await bytesOf(f);
+    for (const f of files)
+      if (!(given[f.name] = await bytesOf(f))) return;
     timed(() => S.openFolder(state, studio.core, studio.template, given));
   }
 
@@ -290,12 +329,50 @@
       event.preventDefault();
       event.stopPropagation();
       element.classList.remove('dropping');
-      if (event.dataTransfer.files.length) onFiles(event.dataTransfer.files);
+      // The entries are only to be had while the event lasts.
+      const entries = Array.from(event.dataTransfer.items || [],
+                                 (item) => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
+      const files = Array.from(event.dataTransfer.files);
+      if (!entries.some((entry) => entry && entry.isDirectory)) {
+        if (files.length) onFiles(files);
+        return;
+      }
+      skinFilesIn(entries).then((found) => found.length ? onFiles(found)
+        : say('The folder dropped holds none of ' + StudioCore.kSkinFiles.join(', ') + '.'),
+      // Chromium reads no dropped folder for a page opened from disk.
+      () => say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
+                ': drop the files in it, or choose them with "Open skin files".'));
     });
+  }
+
+  // A skin's folder dragged whole from the desktop: the skin's files in it
+  // (its other files, sources and notes, are left alone), and any files
+  // dropped with it.
+  async function skinFilesIn(entries) {
+    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+    const found = [];
+    for (const entry of entries) {
+      if (entry && entry.isFile) found.push(await fileOf(entry));
+      if (!entry || !entry.isDirectory) continue;
+      const reader = entry.createReader();
+      for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length;)
+        for (const inner of batch)
+          if (inner.isFile && StudioCore.kSkinFiles.includes(inner.name)) found.push(await fileOf(inner));
+    }
+    return found;
   }
 
   function editRect(name, rect, record) {
     timed(() => S.setRect(state, studio.core, studio.template, name, rect, record));
+  }
+
+  // The largest zoom, up to the usual 4×, at which the whole note is in
+  // the window, so that a small screen starts with all of it in view.
+  function fittingZoom() {
+    const stage = $('stage'), style = getComputedStyle(stage), { skin } = state;
+    const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    const height = window.innerHeight - $('note-frame').getBoundingClientRect().top - parseFloat(style.paddingBottom);
+    return Math.max(1, Math.min(4, Math.floor(Math.min(width / skin.width, height / skin.height))));
   }
 
   async function start() {
@@ -305,6 +382,7 @@
     studio.rules = studio.core.rules();
     buildFields();
     buildImagePanels();
+    S.setZoom(state, fittingZoom());
     render();
     // From the start of the navigation, so the parsing of the inlined
     // module counts too.

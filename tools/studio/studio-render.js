@@ -8,6 +8,7 @@
   const kOutlineColours = ['#e61e1e', '#148ce6', '#14aa3c', '#c86400', '#9628c8', '#009696', '#5a5a5a'];
   const kMarkColour = '#ffd400';
   const kHandle = 6; // screen pixels
+  const kLabelHeight = 12; // screen pixels, for 10px text
 
   function putPixels(canvas, rgba, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
@@ -49,12 +50,13 @@
       context.lineWidth = r.name === active ? 2 : 1;
       context.strokeRect(x + 0.5, y + 0.5, Math.max(0, w - 1), Math.max(0, h - 1));
       // Labels only where there is room, so that the seven cells at low
-      // zoom do not cover the note with text.
+      // zoom do not cover the note with text: at most half a rectangle's
+      // height, the cells by their number where the name does not fit.
       const label = r.name.startsWith('cell ') && w < 40 ? r.name.slice(5) : r.name;
       const width = context.measureText(label).width + 4;
-      if (w >= width) {
+      if (w >= width && h >= 2 * kLabelHeight) {
         context.fillStyle = colour;
-        context.fillRect(x + 1, y + 1, width, 12);
+        context.fillRect(x + 1, y + 1, width, kLabelHeight);
         context.fillStyle = '#fff';
         context.fillText(label, x + 3, y + 2);
       }

@@ -25,14 +25,19 @@
       selected: -1,       // index into findings of the line clicked, or -1
       message: '',        // what the last action could not do, for the author
       notice: '',         // what it did that the author should know (conversions)
+      report: null,       // {target, text, failed}: the last replacement's outcome, shown beside
+                          // the image ("note.png", ...) or the emoticons ("emoticons") it was for
       undo: [],
       redo: [],
       emoticons: null,    // {name, bytes, pictures: [{id, width, height, rgba}], chosen}
     };
   }
 
+  // A refused action did nothing: what the one before did is no longer news.
   function refuse(state, findings) {
     state.message = findings.map((f) => f.text).join('\n') || 'cannot open it';
+    state.notice = '';
+    state.report = null;
     return false;
   }
 
@@ -52,6 +57,7 @@
     state.name = name;
     state.selected = -1;
     state.message = '';
+    state.report = null;
     return true;
   }
 
@@ -96,21 +102,29 @@
     const before = snapshot(state);
     if (!compose(state, core, template, files, names.length === 5 ? 'folder' : state.name)) return false;
     pushUndo(state, before);
-    state.notice = state.skin.conversions.join('\n');
+    // What became of the files given, not of those the folder kept.
+    const converted = state.skin.conversions.filter((line) => names.some((n) => line.startsWith(n + ':')));
+    state.notice = converted.join('\n') ||
+      names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
     return true;
   }
 
   // One PNG for one image, converted to the host's form as pack converts
-  // it; refused, with pack's words, when pack would refuse it.
-  function replaceImage(state, core, template, file, bytes) {
+  // it; refused, with pack's words, when pack would refuse it. `given` is
+  // the dropped file's name, which the words name too when it differs.
+  function replaceImage(state, core, template, file, bytes, given = file) {
     const converted = core.convertPng(bytes, file);
-    if (!converted.ok) return refuse(state, converted.findings);
-    const files = Object.assign({}, state.files, { [file]: converted.png });
     const before = snapshot(state);
-    if (!compose(state, core, template, files, state.name)) return false;
-    pushUndo(state, before);
-    state.notice = converted.conversion || file + ': taken as it is';
-    return true;
+    const done = converted.ok ? compose(state, core, template, Object.assign({}, state.files, { [file]: converted.png }),
+                                        state.name) : refuse(state, converted.findings);
+    if (done) {
+      pushUndo(state, before);
+      state.notice = converted.conversion || file + ': taken as it is';
+    } else if (given !== file && state.message.startsWith(file + ':')) {
+      state.message = given + ' (for ' + file + ')' + state.message.slice(file.length);
+    }
+    state.report = { target: file, text: done ? state.notice : state.message, failed: !done };
+    return done;
   }
 
   function value(state, name) {
@@ -248,6 +262,7 @@
     state.emoticons = { name, bytes, pictures: list.emoticons, chosen: 8001,
                         findings: list.findings.concat(check.findings) };
     state.message = '';
+    state.report = null;
     state.notice = name + ': ' + list.emoticons.length + ' emoticons, under Emoticons below';
     return 'emoticons';
   }
@@ -256,15 +271,18 @@
     const e = state.emoticons;
     if (!e) return refuse(state, [{ text: 'open an emoticon library first' }]);
     const replaced = core.replaceEmoticon(e.bytes, id, png, e.name);
-    if (!replaced.ok)
-      return refuse(state, replaced.findings.map((f) => ({ text: f.text.replace(/^emoticon\.png\b/, pngName) })));
-    const list = core.emoticons(replaced.library, e.name);
-    if (!list.ok) return refuse(state, list.findings);
-    state.emoticons = Object.assign({}, e, { bytes: replaced.library, pictures: list.emoticons, chosen: id,
-                                             findings: list.findings });
-    state.message = '';
-    state.notice = 'emoticon ' + id + ' replaced by ' + pngName;
-    return true;
+    const list = replaced.ok ? core.emoticons(replaced.library, e.name) : replaced;
+    const done = list.ok;
+    if (done) {
+      state.emoticons = Object.assign({}, e, { bytes: replaced.library, pictures: list.emoticons, chosen: id,
+                                               findings: list.findings });
+      state.message = '';
+      state.notice = 'emoticon ' + id + ' replaced by ' + pngName;
+    } else {
+      refuse(state, list.findings.map((f) => ({ text: f.text.replace(/^emoticon\.png\b/, pngName) })));
+    }
+    state.report = { target: 'emoticons', text: done ? state.notice : state.message, failed: !done };
+    return done;
   }
 
   root.StudioState = {
