@@ -416,6 +416,14 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
   };
   Bytes badCrc = note;
   badCrc[32] ^= 1;  // the IHDR's CRC, which the DLL's decoder never reads
+  // Paper to the bottom edge but for the corners: the strip finds no torn
+  // edge where it lies.
+  Image untorn = original[25000];
+  const std::vector<uint8_t> paperPixel(untorn.At(100, 100), untorn.At(100, 100) + 4);
+  for (int y = 170; y < untorn.height; ++y)
+    for (int x = 0; x < untorn.width; ++x)
+      if (y != untorn.height - 1 || (x != 0 && x != untorn.width - 1))
+        memcpy(&untorn.rgba[(size_t(y) * size_t(untorn.width) + size_t(x)) * 4], paperPixel.data(), 4);
   const Bytes glyphRows(12 * 27, 0);
   const BadFolder cases[] = {
       {"grey + alpha icons with alpha below 255",
@@ -485,6 +493,13 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
          ini.replace(at, ini.find('\n', at) - at, std::string(128, 'x'));
        },
        [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
+      {"a button strip with no torn edge under it, told where one is",
+       [&](Folder &f, std::string &) { f.files["note.png"] = EncodeAs(untorn, 2, 8, 0); },
+       [](const std::string &ini) {
+         return Line(ini, "button strip") + ": DORV_DIM 25018 (50, 184, 196, 198): no key colour inside; expected "
+                "it partly over the torn edge (54, 186, 200, 200 would)";
+       },
+       nullptr},
       {"a key colour the host does not key",
        [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255"); },
        [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: got 0x00FF01FF"; }, nullptr},
