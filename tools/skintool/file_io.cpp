@@ -66,7 +66,19 @@ bool WriteAll(int fd, const std::vector<unsigned char> &bytes) {
   while (done < bytes.size()) {
     size_t chunk = bytes.size() - done < 1u << 20 ? bytes.size() - done : 1u << 20;
 #ifdef _WIN32
-    int wrote = _write(fd, bytes.data() + done, unsigned(chunk));
+    // WriteFile itself: the C library's _write fails a short write with
+    // no reason of its own (EINVAL), where the next call would have told
+    // of the full disk.
+    DWORD count = 0;
+    int wrote = -1;
+    if (WriteFile(HANDLE(_get_osfhandle(fd)), bytes.data() + done, DWORD(chunk), &count, nullptr)) {
+      wrote = int(count);
+    } else {
+      DWORD code = GetLastError();
+      errno = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ? ENOSPC
+              : code == ERROR_ACCESS_DENIED                            ? EACCES
+                                                                       : EIO;
+    }
 #else
     ssize_t wrote = write(fd, bytes.data() + done, chunk);
 #endif
