@@ -715,6 +715,21 @@ TEST_F(PackTest, AnInputThatCannotBeReadIsReportedWithTheSystemsReason) {
 }
 
 #ifndef _WIN32
+// A FIFO would hold the read until something wrote to it.
+TEST_F(PackTest, AnInputThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  Folder folder = artwork;
+  folder.files.erase("note.png");
+  std::string dir = WriteFolder(folder), output = TempPath("fifo") + ".dll";
+  ASSERT_EQ(mkfifo((dir + "/note.png").c_str(), 0600), 0);
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome));
+  EXPECT_NE(Joined(outcome.problems).find("note.png: cannot read the file: not a regular file"), std::string::npos)
+      << Joined(outcome.problems);
+  EXPECT_FALSE(Exists(output));
+  remove((dir + "/note.png").c_str());
+  RemoveFolder(dir);
+}
+
 TEST_F(PackTest, AReplacedOutputKeepsItsPermissions) {
   std::string dir = WriteFolder(artwork), output = TempPath("kept") + ".dll";
   ASSERT_TRUE(WriteWholeFile(output, Text("an older skin")));

@@ -157,10 +157,43 @@ void RemoveFile(const std::string &path) {
   ForgetTemporary(path);
 }
 
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
+namespace {
+
+// The file at `path` opened for reading, if it is a regular file: a FIFO
+// would wait for a writer and a device may never end, so they are refused
+// as soon as they are opened, without waiting.
+FILE *OpenRegularFile(const std::string &path, std::string *reason) {
   errno = 0;
+#if defined(_WIN32) || defined(__wasi__)
   FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return FailWithReason(reason);
+  if (!file) FailWithReason(reason);
+  return file;
+#else
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    FailWithReason(reason);
+    return nullptr;
+  }
+  struct stat info;
+  FILE *file = nullptr;
+  if (fstat(fd, &info) != 0) {
+    FailWithReason(reason);
+  } else if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (reason) *reason = errno ? strerror(errno) : "not a regular file";
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(file = fdopen(fd, "rb"))) {
+    FailWithReason(reason);
+  }
+  if (!file) close(fd);
+  return file;
+#endif
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
+  FILE *file = OpenRegularFile(path, reason);
+  if (!file) return false;
   bytes.clear();
   unsigned char buffer[65536];
   size_t got;
