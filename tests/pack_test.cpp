@@ -823,6 +823,23 @@ TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
 }
 
 #ifndef _WIN32
+TEST_F(PackTest, UnpackIntoASymbolicLinkIsRefusedAndNamesIt) {
+  std::string folder = TempPath("real"), link = TempPath("link");
+  ASSERT_TRUE(MakeDirectory(folder));
+  ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+  for (bool force : {false, true}) {
+    UnpackRequest request{templatePath, link, force};
+    UnpackOutcome outcome;
+    EXPECT_FALSE(UnpackToFolder(request, outcome));
+    EXPECT_NE(Joined(outcome.problems).find(link + " is a symbolic link; name the folder itself"), std::string::npos)
+        << Joined(outcome.problems);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(KindOfPath(link), PathKind::kLink);
+  }
+  remove(link.c_str());
+  RemoveEmptyDirectory(folder);
+}
+
 int heldPipe = -1;
 
 // In the child: tells the test that a temporary is made, then waits for
