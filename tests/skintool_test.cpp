@@ -303,6 +303,12 @@ const SkinFault kSkinFaults[] = {
        for (size_t i = 0; i < r->size; i += 2) b[r->dataOffset + i] = 'A', b[r->dataOffset + i + 1] = 0;
      },
      {"SKN_INFO 25020: the credit text has no terminating zero"}},
+    {"credit text with an unpaired surrogate", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       size_t at = Find(rs, kTypeInfo, 25020)->dataOffset;
+       b[at] = 0x00, b[at + 1] = 0xD8;
+     },
+     {"SKN_INFO 25020: the credit text holds an unpaired surrogate"}},
     {"PNG signature", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25017)->dataOffset + 1] = 'Q'; },
      {"RCDATA 25017 (button strip): not a PNG file"}},

@@ -187,11 +187,11 @@ struct SkinCheck {
   void Records() {
     const uint8_t *data;
     size_t size;
-    if (FindResourceData(library, kTypeInfo, kInfo, data, size)) {
-      bool terminated;
-      ReadCreditText(data, size, terminated);
-      if (!terminated) Add("SKN_INFO 25020: the credit text has no terminating zero");
-    }
+    // Whole characters, so that unpack can give the text back as it is.
+    std::string credit, problem;
+    if (FindResourceData(library, kTypeInfo, kInfo, data, size) &&
+        !ReadCreditTextExactly(data, size, credit, problem))
+      Add("SKN_INFO 25020: " + problem);
     for (const Expected &e : kResourceSet) {
       if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
       RECT rect;
