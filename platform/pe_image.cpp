@@ -1,6 +1,7 @@
 #include "platform/pe_image.h"
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -135,12 +136,15 @@ void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
 // the directory starts in. Each table is read at most once, so a table
 // that points back at itself or several entries that share one child are
 // damage rather than a way to multiply resources; a budget bounds the
-// entries read and the resources made in all.
+// entries read and the resources made in all. The resources' data may add
+// up to the file's size at most: data entries that share bytes would
+// otherwise multiply what a reader that copies each resource holds.
 struct ResourceWalk {
   const Reader &r;
   size_t start, size;  // the directory's first byte in the file, and the bytes up to its section's end
-  std::vector<size_t> visitedTables;
+  std::set<size_t> visitedTables;  // a set, as a list would make the walk quadratic in the tables
   size_t entriesLeft = kPeMaxResourceEntries;
+  size_t dataLeft = 0;
   std::string damage;  // empty while the directory is sound
 
   bool Fail(const std::string &what) {
@@ -170,9 +174,7 @@ struct ResourceWalk {
   }
 
   bool Table(uint32_t at, int level, PeResource &path, PeImage &image) {
-    for (size_t seen : visitedTables)
-      if (seen == at) return Fail("the table at " + Hex(at) + " is reached twice");
-    visitedTables.push_back(at);
+    if (!visitedTables.insert(at).second) return Fail("the table at " + Hex(at) + " is reached twice");
     if (!Inside(at, kResourceTableSize)) return Fail("a table at " + Hex(at) + " outside the section");
     size_t count = size_t(r.U16(start + at + 12)) + r.U16(start + at + 14);
     if (!Inside(at, kResourceTableSize + kResourceEntrySize * count))
@@ -221,6 +223,9 @@ struct ResourceWalk {
       return Fail("the data of " + path.type.ToString() + " " + path.name.ToString() + " (" +
                   std::to_string(resource.size) + " bytes at RVA " + Hex(rva) + ") lies outside the file");
     }
+    if (resource.size > dataLeft)
+      return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes");
+    dataLeft -= resource.size;
     image.resources.push_back(resource);
     return true;
   }
@@ -233,7 +238,7 @@ bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
     image.resourcesDamaged = true;
     return false;
   }
-  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, {}};
+  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}};
   PeResource path;
   if (walk.Table(0, 0, path, image)) return true;
   image.resources.clear();

@@ -416,6 +416,14 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
   };
   Bytes badCrc = note;
   badCrc[32] ^= 1;  // the IHDR's CRC, which the DLL's decoder never reads
+  // Paper to the bottom edge but for the corners: the strip finds no torn
+  // edge where it lies.
+  Image untorn = original[25000];
+  const std::vector<uint8_t> paperPixel(untorn.At(100, 100), untorn.At(100, 100) + 4);
+  for (int y = 170; y < untorn.height; ++y)
+    for (int x = 0; x < untorn.width; ++x)
+      if (y != untorn.height - 1 || (x != 0 && x != untorn.width - 1))
+        memcpy(&untorn.rgba[(size_t(y) * size_t(untorn.width) + size_t(x)) * 4], paperPixel.data(), 4);
   const Bytes glyphRows(12 * 27, 0);
   const BadFolder cases[] = {
       {"grey + alpha icons with alpha below 255",
@@ -485,6 +493,13 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
          ini.replace(at, ini.find('\n', at) - at, std::string(128, 'x'));
        },
        [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
+      {"a button strip with no torn edge under it, told where one is",
+       [&](Folder &f, std::string &) { f.files["note.png"] = EncodeAs(untorn, 2, 8, 0); },
+       [](const std::string &ini) {
+         return Line(ini, "button strip") + ": DORV_DIM 25018 (50, 184, 196, 198): no key colour inside; expected "
+                "it partly over the torn edge (54, 186, 200, 200 would)";
+       },
+       nullptr},
       {"a key colour the host does not key",
        [](Folder &, std::string &ini) { ini.replace(ini.find("255, 0, 255"), 11, "255, 1, 255"); },
        [](const std::string &ini) { return Line(ini, "key colour") + ": SKN_MASK 25016: got 0x00FF01FF"; }, nullptr},
@@ -700,6 +715,21 @@ TEST_F(PackTest, AnInputThatCannotBeReadIsReportedWithTheSystemsReason) {
 }
 
 #ifndef _WIN32
+// A FIFO would hold the read until something wrote to it.
+TEST_F(PackTest, AnInputThatIsNoRegularFileIsRefusedWithoutWaiting) {
+  Folder folder = artwork;
+  folder.files.erase("note.png");
+  std::string dir = WriteFolder(folder), output = TempPath("fifo") + ".dll";
+  ASSERT_EQ(mkfifo((dir + "/note.png").c_str(), 0600), 0);
+  PackOutcome outcome;
+  EXPECT_FALSE(Pack(dir, output, outcome));
+  EXPECT_NE(Joined(outcome.problems).find("note.png: cannot read the file: not a regular file"), std::string::npos)
+      << Joined(outcome.problems);
+  EXPECT_FALSE(Exists(output));
+  remove((dir + "/note.png").c_str());
+  RemoveFolder(dir);
+}
+
 TEST_F(PackTest, AReplacedOutputKeepsItsPermissions) {
   std::string dir = WriteFolder(artwork), output = TempPath("kept") + ".dll";
   ASSERT_TRUE(WriteWholeFile(output, Text("an older skin")));
@@ -793,6 +823,23 @@ TEST_F(PackTest, UnpackWritesAllOrNothingAndOnlyWhereItIsTold) {
 }
 
 #ifndef _WIN32
+TEST_F(PackTest, UnpackIntoASymbolicLinkIsRefusedAndNamesIt) {
+  std::string folder = TempPath("real"), link = TempPath("link");
+  ASSERT_TRUE(MakeDirectory(folder));
+  ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+  for (bool force : {false, true}) {
+    UnpackRequest request{templatePath, link, force};
+    UnpackOutcome outcome;
+    EXPECT_FALSE(UnpackToFolder(request, outcome));
+    EXPECT_NE(Joined(outcome.problems).find(link + " is a symbolic link; name the folder itself"), std::string::npos)
+        << Joined(outcome.problems);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(KindOfPath(link), PathKind::kLink);
+  }
+  remove(link.c_str());
+  RemoveEmptyDirectory(folder);
+}
+
 int heldPipe = -1;
 
 // In the child: tells the test that a temporary is made, then waits for

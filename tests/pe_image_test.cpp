@@ -157,6 +157,17 @@ const Crafted kCrafted[] = {
     {"resource data past the end of the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.resources[0].entryOffset + 4, 0x7FFFFFF0); },
      "damaged resource directory: the data of "},
+    {"every resource's data the whole resource section",
+     [](Bytes &b, const PeImage &im) {
+       // Each inside the file, but 19 times the section in all.
+       for (const PeSection &s : im.sections)
+         if (s.name == ".rsrc")
+           for (const PeResource &r : im.resources) {
+             Set32(b, r.entryOffset, s.virtualAddress);
+             Set32(b, r.entryOffset + 4, s.rawSize);
+           }
+     },
+     "damaged resource directory: the resources' data add up to more than the file's "},
     {"a PE32+ image",
      [](Bytes &b, const PeImage &im) {
        // Its directories start 16 bytes later; none, so that the PE32

@@ -267,6 +267,15 @@ const SkinFault kSkinFaults[] = {
      },
      {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
       "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
+    {"pin area ending above row 0", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 3, 0); },
+     {"DORV_DIM 25011 (123, -2, 156, 0): got bottom 0, expected 1 or more (the pin reaches row 0 inside it)"}},
+    {"an empty pin area, which places neither the cells nor the glyph area", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       for (int field = 0; field < 4; ++field) PatchRect(b, rs, 25011, field, INT32_MIN);
+     },
+     {"DORV_DIM 25011 (-2147483648, -2147483648, -2147483648, -2147483648): empty: got 0 x 0, expected right "
+      "beyond left and bottom below top"}},
     {"glyph area over the pin", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25019, 0, 150); },
      {"DORV_DIM 25019 (150, 15, 184, 27): got 34 x 12, expected 26 x 12, the glyph pair's size (156, 15, 182, 27 "
@@ -294,6 +303,12 @@ const SkinFault kSkinFaults[] = {
        for (size_t i = 0; i < r->size; i += 2) b[r->dataOffset + i] = 'A', b[r->dataOffset + i + 1] = 0;
      },
      {"SKN_INFO 25020: the credit text has no terminating zero"}},
+    {"credit text with an unpaired surrogate", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       size_t at = Find(rs, kTypeInfo, 25020)->dataOffset;
+       b[at] = 0x00, b[at + 1] = 0xD8;
+     },
+     {"SKN_INFO 25020: the credit text holds an unpaired surrogate"}},
     {"PNG signature", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { b[Find(rs, kTypeRcdata, 25017)->dataOffset + 1] = 'Q'; },
      {"RCDATA 25017 (button strip): not a PNG file"}},

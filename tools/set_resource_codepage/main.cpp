@@ -13,19 +13,23 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/pe_write.h"
 
 namespace {
 
-// Code page identifiers are 16-bit numbers (1252, 65001); anything else,
-// text and trailing characters included, is a mistake rather than a 0.
+// Code page identifiers are 16-bit numbers written in decimal (1252,
+// 65001); anything else, text, signs, spaces and trailing characters
+// included, is a mistake rather than a 0. Decimal only, so that 01252 is
+// not read as octal 682.
 bool ParseCodePage(const char *text, uint32_t &codePage) {
-  if (!*text || *text == '-' || *text == '+' || *text == ' ') return false;
+  if (*text < '0' || *text > '9') return false;
   errno = 0;
   char *end = nullptr;
-  unsigned long value = strtoul(text, &end, 0);
+  unsigned long value = strtoul(text, &end, 10);
   if (errno || *end || value > 0xFFFF) return false;
   codePage = uint32_t(value);
   return true;
@@ -40,6 +44,29 @@ bool ReadAll(const char *path, std::vector<uint8_t> &bytes) {
   bool ok = !ferror(file);
   fclose(file);
   return ok;
+}
+
+// A new file of a unique name beside `path` (".NAME.PID-N.tmp"), created
+// exclusively so that no file of the user's is truncated or removed.
+FILE *CreateTemporaryBeside(const std::string &path, std::string &temporary, int &reason) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (unsigned serial = 0; serial < 1000; ++serial) {
+    temporary = dir + "." + base + "." + std::to_string(getpid()) + "-" + std::to_string(serial) + ".tmp";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      FILE *file = fdopen(fd, "wb");
+      if (file) return file;
+      reason = errno;
+      close(fd);
+      remove(temporary.c_str());
+      return nullptr;
+    }
+    if (errno != EEXIST) break;
+  }
+  reason = errno;
+  return nullptr;
 }
 
 int Run(int argc, char **argv) {
@@ -63,15 +90,16 @@ int Run(int argc, char **argv) {
   // executable).
   struct stat status;
   if (stat(argv[1], &status) != 0) status.st_mode = 0644;
-  std::string temporary = std::string(argv[1]) + ".codepage-partial";
-  FILE *file = fopen(temporary.c_str(), "wb");
+  std::string temporary;
+  int reason = 0;
+  FILE *file = CreateTemporaryBeside(argv[1], temporary, reason);
   bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int reason = errno;
+  if (file && !written) reason = errno;
   if (written && chmod(temporary.c_str(), status.st_mode & 07777) != 0) written = false, reason = errno;
-  if (file && fclose(file) != 0) written = false, reason = errno;
+  if (file && fclose(file) != 0 && written) written = false, reason = errno;
   if (written && rename(temporary.c_str(), argv[1]) != 0) written = false, reason = errno;
   if (!written) {
-    remove(temporary.c_str());
+    if (file) remove(temporary.c_str());
     fprintf(stderr, "set_resource_codepage: cannot write %s: %s\n", argv[1], strerror(reason));
     return 1;
   }

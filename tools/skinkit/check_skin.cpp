@@ -4,9 +4,11 @@
 // One cause gives one line: what depends on a part that failed waits
 // until that part is right, and a note says what waited.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/pixels.h"
@@ -80,6 +82,12 @@ std::string Size(int64_t width, int64_t height) { return std::to_string(width) +
 // 64-bit: a broken record may hold any 32-bit values.
 int64_t Width(const RECT &r) { return int64_t(r.right) - r.left; }
 int64_t Height(const RECT &r) { return int64_t(r.bottom) - r.top; }
+
+// No pixel inside, however the corners are given.
+bool IsEmpty(const RECT &r) { return r.left >= r.right || r.top >= r.bottom; }
+std::string EmptyText(const RECT &r) {
+  return "empty: got " + Size(Width(r), Height(r)) + ", expected right beyond left and bottom below top";
+}
 
 // Within the note image's frame, whatever its pixels.
 bool InsideNote(const RECT &r) {
@@ -179,11 +187,11 @@ struct SkinCheck {
   void Records() {
     const uint8_t *data;
     size_t size;
-    if (FindResourceData(library, kTypeInfo, kInfo, data, size)) {
-      bool terminated;
-      ReadCreditText(data, size, terminated);
-      if (!terminated) Add("SKN_INFO 25020: the credit text has no terminating zero");
-    }
+    // Whole characters, so that unpack can give the text back as it is.
+    std::string credit, problem;
+    if (FindResourceData(library, kTypeInfo, kInfo, data, size) &&
+        !ReadCreditTextExactly(data, size, credit, problem))
+      Add("SKN_INFO 25020: " + problem);
     for (const Expected &e : kResourceSet) {
       if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
       RECT rect;
@@ -310,8 +318,8 @@ struct SkinCheck {
 
   // Inside the note image and free of key colour: the paper itself.
   static bool OnPaper(const RECT &r, const Image &note, std::string &why) {
-    if (r.left >= r.right || r.top >= r.bottom) {
-      why = "empty: got " + Size(Width(r), Height(r)) + ", expected right beyond left and bottom below top";
+    if (IsEmpty(r)) {
+      why = EmptyText(r);
       return false;
     }
     if (!InsideNote(r)) {
@@ -340,6 +348,13 @@ struct SkinCheck {
       return nullptr;
     }
     return keyColourRecordRight ? &note->second : nullptr;
+  }
+
+  // The pin area, where the others can be placed by it: an empty one
+  // has a line of its own and is no measure for them.
+  const RECT *PinToPlaceBy() const {
+    auto pin = rects.find(kPin);
+    return pin == rects.end() || IsEmpty(pin->second) ? nullptr : &pin->second;
   }
 
   bool RequireOnPaper(uint16_t id, const Image *paper) {
@@ -423,11 +438,11 @@ struct SkinCheck {
       Add(Dim(kCells[0]) + " (" + RectText(first) + "): got cells " + std::to_string(Height(first)) +
           " high, expected " + std::to_string(kIconSide) + " or more (an icon's height)" +
           (Width(first) > 0 && Width(first) <= kImages[0].width ? FitAt(first, int(Width(first)), kIconSide) : ""));
-    auto pin = rects.find(kPin);
-    if (pin != rects.end() && row.Right() > pin->second.left)
+    const RECT *pin = PinToPlaceBy();
+    if (pin && row.Right() > pin->left)
       Add(Dim(kCells[kCellTotal - 1]) + " (" + RectText(CellOf(first, kCellTotal - 1)) +
           "): the row of cells ends at " +
-          std::to_string(row.Right()) + ", expected " + std::to_string(pin->second.left) +
+          std::to_string(row.Right()) + ", expected " + std::to_string(pin->left) +
           " or less (left of the pin area " + Dim(kPin) + ")");
     return row;
   }
@@ -458,8 +473,15 @@ struct SkinCheck {
     if (it == rects.end()) return;
     const RECT &r = it->second;
     std::string subject = Dim(kPin) + " (" + RectText(r) + ")";
+    if (IsEmpty(r)) {
+      Add(subject + ": " + EmptyText(r));
+      return;
+    }
     if (r.top > 0)
       Add(subject + ": got top " + std::to_string(r.top) + ", expected 0 or less (the pin reaches row 0)");
+    else if (r.bottom <= 0)
+      Add(subject + ": got bottom " + std::to_string(r.bottom) +
+          ", expected 1 or more (the pin reaches row 0 inside it)");
     if (!paper) return;
     int inside = 0, outsideFirst = -1, outsideLast = -1, tipLeft = r.left, tipRight = r.right;
     for (int x = 0; x < paper->width; ++x) {
@@ -474,7 +496,7 @@ struct SkinCheck {
       tipRight = x + 1 > tipRight ? x + 1 : tipRight;
     }
     if (outsideFirst >= 0) {
-      RECT fit = {LONG(tipLeft), r.top < 0 ? r.top : 0, LONG(tipRight), r.bottom};
+      RECT fit = {LONG(tipLeft), r.top < 0 ? r.top : 0, LONG(tipRight), r.bottom > 0 ? r.bottom : 1};
       Add(subject + ": row 0 of the note image is not key colour from " + At(outsideFirst, 0) + " to " +
           At(outsideLast, 0) + ", outside the pin area; expected the pin area to cover all of row 0 that is not "
           "key colour (" + RectText(fit) + " would)");
@@ -507,8 +529,35 @@ struct SkinCheck {
     int key = 0, onPaper = 0;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) (IsKeyColour(paper->At(x, y)) ? key : onPaper)++;
-    if (!key) Add(subject + ": no key colour inside; expected it partly over the torn edge");
-    if (!onPaper) Add(subject + ": all key colour inside; expected it partly on the paper");
+    std::string fit = key && onPaper ? "" : TornEdgeFit(r, *paper);
+    if (!key) Add(subject + ": no key colour inside; expected it partly over the torn edge" + fit);
+    if (!onPaper) Add(subject + ": all key colour inside; expected it partly on the paper" + fit);
+  }
+
+  // The place for the strip nearest r along the bottom edge with both key
+  // colour and paper inside, as " (l, t, r, b would)"; empty when there is
+  // none.
+  static std::string TornEdgeFit(const RECT &r, const Image &paper) {
+    const int w = kButtonStripWidth, h = kButtonStripHeight, lowestTop = paper.height * 9 / 10 - h;
+    // Key pixels above and left of each point, so that each place is
+    // counted in four reads.
+    std::vector<int> keys(size_t(paper.width + 1) * size_t(paper.height + 1), 0);
+    auto at = [&](int x, int y) -> int & { return keys[size_t(y) * size_t(paper.width + 1) + size_t(x)]; };
+    for (int y = 0; y < paper.height; ++y)
+      for (int x = 0; x < paper.width; ++x)
+        at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (IsKeyColour(paper.At(x, y)) ? 1 : 0);
+    int64_t bestDistance = -1;
+    RECT best = {};
+    for (int top = lowestTop; top + h <= paper.height; ++top)
+      for (int left = 0; left + w <= paper.width; ++left) {
+        int key = at(left + w, top + h) - at(left, top + h) - at(left + w, top) + at(left, top);
+        if (key == 0 || key == w * h) continue;
+        int64_t distance = std::llabs(int64_t(left) - r.left) + std::llabs(int64_t(top) - r.top);
+        if (bestDistance >= 0 && distance >= bestDistance) continue;
+        bestDistance = distance;
+        best = RECT{left, top, left + w, top + h};
+      }
+    return bestDistance < 0 ? "" : " (" + RectText(best) + " would)";
   }
 
   // The glyph pair's size, on the paper, right of the pin area.
@@ -517,12 +566,12 @@ struct SkinCheck {
     if (area == rects.end()) return;
     const RECT &r = area->second;
     std::string subject = Dim(kGlyphArea) + " (" + RectText(r) + ")";
-    auto pin = rects.find(kPin);
+    const RECT *pin = PinToPlaceBy();
     std::string size;
     if (Width(r) != kGlyphAreaWidth || Height(r) != kGlyphAreaHeight) {
       // The suggestion keeps clear of the pin, so that it is the one line.
       RECT at = r;
-      if (pin != rects.end() && at.left < pin->second.right) at.left = pin->second.right;
+      if (pin && at.left < pin->right) at.left = pin->right;
       size = "got " + Size(Width(r), Height(r)) + ", expected " + Size(kGlyphAreaWidth, kGlyphAreaHeight) +
              ", the glyph pair's size" + FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight);
     }
@@ -535,8 +584,8 @@ struct SkinCheck {
       return;
     }
     RequireOnPaper(kGlyphArea, paper);
-    if (pin != rects.end() && r.left < pin->second.right)
-      Add(subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->second.right) +
+    if (pin && r.left < pin->right)
+      Add(subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->right) +
           " or more (right of the pin area " + Dim(kPin) + ")");
   }
 };

@@ -66,7 +66,19 @@ bool WriteAll(int fd, const std::vector<unsigned char> &bytes) {
   while (done < bytes.size()) {
     size_t chunk = bytes.size() - done < 1u << 20 ? bytes.size() - done : 1u << 20;
 #ifdef _WIN32
-    int wrote = _write(fd, bytes.data() + done, unsigned(chunk));
+    // WriteFile itself: the C library's _write fails a short write with
+    // no reason of its own (EINVAL), where the next call would have told
+    // of the full disk.
+    DWORD count = 0;
+    int wrote = -1;
+    if (WriteFile(HANDLE(_get_osfhandle(fd)), bytes.data() + done, DWORD(chunk), &count, nullptr)) {
+      wrote = int(count);
+    } else {
+      DWORD code = GetLastError();
+      errno = code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ? ENOSPC
+              : code == ERROR_ACCESS_DENIED                            ? EACCES
+                                                                       : EIO;
+    }
 #else
     ssize_t wrote = write(fd, bytes.data() + done, chunk);
 #endif
@@ -145,10 +157,43 @@ void RemoveFile(const std::string &path) {
   ForgetTemporary(path);
 }
 
-bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
+namespace {
+
+// The file at `path` opened for reading, if it is a regular file: a FIFO
+// would wait for a writer and a device may never end, so they are refused
+// as soon as they are opened, without waiting.
+FILE *OpenRegularFile(const std::string &path, std::string *reason) {
   errno = 0;
+#if defined(_WIN32) || defined(__wasi__)
   FILE *file = fopen(path.c_str(), "rb");
-  if (!file) return FailWithReason(reason);
+  if (!file) FailWithReason(reason);
+  return file;
+#else
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    FailWithReason(reason);
+    return nullptr;
+  }
+  struct stat info;
+  FILE *file = nullptr;
+  if (fstat(fd, &info) != 0) {
+    FailWithReason(reason);
+  } else if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (reason) *reason = errno ? strerror(errno) : "not a regular file";
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(file = fdopen(fd, "rb"))) {
+    FailWithReason(reason);
+  }
+  if (!file) close(fd);
+  return file;
+#endif
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, std::string *reason, size_t limit) {
+  FILE *file = OpenRegularFile(path, reason);
+  if (!file) return false;
   bytes.clear();
   unsigned char buffer[65536];
   size_t got;

@@ -30,6 +30,7 @@ int RunPack(int argc, char **argv) {
   for (const std::string &c : outcome.conversions) printf("%s\n", c.c_str());
   for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
   for (const std::string &n : outcome.notes) printf("note: %s\n", n.c_str());
+  fflush(stdout);  // the problems before the verdict, in one stream or two
   if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
   if (!written) {
     fprintf(stderr, "skintool: %s not written\n", request.output.c_str());

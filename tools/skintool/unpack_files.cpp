@@ -79,7 +79,9 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
     return false;
   }
   if (kind != PathKind::kNone && kind != PathKind::kDirectory) {
-    problems.push_back(target + " is not a folder");
+    problems.push_back(target + (kind == PathKind::kLink ? " is a symbolic link; name the folder itself, which unpack "
+                                                          "then fills"
+                                                        : " is not a folder"));
     return false;
   }
   if (!there.empty() && !request.force) {
