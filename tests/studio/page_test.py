@@ -51,9 +51,11 @@ for (const [name, base64] of files)
 document.querySelector(selector).dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
 """
 
-# Compares the note canvas with a PNG, pixel for pixel, in the page: the
+# Compares a canvas with a PNG, pixel for pixel, in the page: the
 # browser's own PNG decoder reads skintool's file, without colour
-# management or premultiplying.
+# management or premultiplying. The note canvas shows a margin round what
+# skintool composes: its part from the composed canvas's top-left is
+# compared, and the margin must be clear.
 COMPARE_SCRIPT = """
 const [base64, selector, done] = arguments;
 const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -62,15 +64,38 @@ createImageBitmap(new Blob([bytes], {type: 'image/png'}),
   const expected = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
   expected.drawImage(bitmap, 0, 0);
   const want = expected.getImageData(0, 0, bitmap.width, bitmap.height).data;
-  const canvas = document.querySelector(selector);
-  const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let differ = 0;
+  const canvas = document.querySelector(selector), s = window.studio.state;
+  const [x, y] = selector === '#note' ? [-s.skin.originX - s.view.left, -s.skin.originY - s.view.top] : [0, 0];
+  const [width, height] = selector === '#note' ? [s.skin.width, s.skin.height] : [canvas.width, canvas.height];
+  const context = canvas.getContext('2d');
+  const got = context.getImageData(x, y, width, height).data;
+  let differ = 0, margin = 0;
   if (got.length === want.length)
     for (let i = 0; i < got.length; i += 4)
       if (got[i + 3] !== want[i + 3] || (want[i + 3] !== 0 &&
           (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]))) ++differ;
-  done({canvas: [canvas.width, canvas.height], png: [bitmap.width, bitmap.height], differ});
+  const all = context.getImageData(0, 0, canvas.width, canvas.height).data;
+  for (let i = 3; i < all.length; i += 4) if (all[i] !== 0) ++margin;
+  for (let i = 3; i < got.length; i += 4) if (got[i] !== 0) --margin;
+  done({canvas: [width, height], png: [bitmap.width, bitmap.height], differ, margin});
 }, (error) => done({error: String(error)}));
+"""
+
+# Where the note image lies in the viewport, found from the note canvas's
+# pixels alone: the top-left of all it shows that is not see-through (the
+# pin reaches row 0 of the image, and the key colour keeps nothing else
+# above or left of the paper).
+NOTE_ON_SCREEN_SCRIPT = """
+const canvas = document.getElementById('note'), box = canvas.getBoundingClientRect();
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+let left = canvas.width, top = canvas.height;
+for (let y = 0; y < canvas.height; ++y)
+  for (let x = 0; x < canvas.width; ++x)
+    if (data[(y * canvas.width + x) * 4 + 3] !== 0) {
+      left = Math.min(left, x);
+      top = Math.min(top, y);
+    }
+return [box.left + left * box.width / canvas.width, box.top + top * box.height / canvas.height];
 """
 
 
@@ -233,8 +258,8 @@ class StudioPage(unittest.TestCase):
             "const box = document.getElementById('note-frame').getBoundingClientRect();"
             "const x = arguments[1] ? r.right : (r.left + r.right) / 2;"
             "const y = arguments[1] ? r.bottom : (r.top + r.bottom) / 2;"
-            "return [Math.round(box.left + (x + s.skin.originX) * s.zoom),"
-            "        Math.round(box.top + (y + s.skin.originY) * s.zoom)]", name, corner)
+            "return [Math.round(box.left + (x - s.view.left) * s.zoom),"
+            "        Math.round(box.top + (y - s.view.top) * s.zoom)]", name, corner)
 
     def drag(self, name, dx, dy, corner=False):
         """Real pointer events: press on the rectangle (its bottom-right
@@ -266,6 +291,7 @@ class StudioPage(unittest.TestCase):
         self.assertNotIn("error", result)
         self.assertEqual(result["canvas"], result["png"])
         self.assertEqual(result["differ"], 0, "pixels differ from " + png_path)
+        self.assertEqual(result["margin"], 0, "pixels drawn round " + png_path)
 
     def assert_builtin_kept(self):
         self.assertEqual(self.text("library-name"), "brevane.dll")
@@ -399,6 +425,37 @@ class StudioPage(unittest.TestCase):
                                "check", self.path("downloaded.dll")], capture_output=True, text=True)
         self.assertEqual(wine.returncode, 0, wine.stdout + wine.stderr)
 
+    def test_the_note_stays_under_the_pointer_while_the_pin_crosses_row_0(self):
+        # One press on the pin: down below row 0, up past the margin above
+        # the image and back, the note measured on screen at each step.
+        self.driver.execute_script("window.scrollTo(0, 0)")
+        zoom = self.driver.execute_script("return window.studio.state.zoom")
+        left, top, right, bottom = self.rect("pin")
+        still = self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT)
+        x, y = self.canvas_point("pin")
+
+        def pointer(action, *args):
+            actions = ActionChains(self.driver)
+            getattr(actions.w3c_actions.pointer_action, action)(*args)
+            actions.perform()
+        pointer("move_to_location", x, y)
+        pointer("pointer_down")
+        for moved in (6, -18, -4):
+            pointer("move_to_location", x, y + moved * zoom)
+            WebDriverWait(self.driver, 5).until(lambda d: self.rect("pin")[1] == top + moved)
+            self.assertEqual(self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT), still, "pin top %d" % (top + moved))
+        pointer("pointer_up")
+        self.assertEqual(self.rect("pin"), [left, top - 4, right, bottom - 4])
+        self.assertEqual(self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT), still)
+
+        # Released past the margin, the canvas takes the pin in: the note
+        # moves then, once, by what the pin reaches above the margin.
+        self.drag("pin", 0, -14 * zoom)
+        self.assertEqual(self.rect("pin")[1], top - 18)
+        past_margin = 18 - top - 8  # rows above the 8 rows kept above the image
+        moved = self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT)
+        self.assertEqual(moved, [still[0], still[1] + past_margin * zoom])
+
     def test_the_hosts_fixed_shapes_and_the_keys(self):
         cells = [self.rect("cell %d" % k) for k in range(1, 8)]
         self.drag("cell 3", 8, 4)
@@ -473,8 +530,8 @@ class StudioPage(unittest.TestCase):
         line = next(l for l in lines if l.text.startswith("glyph area") and "DORV_DIM 25019" in l.text)
         self.assertIn("problem", self.text("check-summary"))
         marker_pixel = (
-            "const s = window.studio.state, p = s.skin, z = s.zoom;"
-            "const x = (%d + p.originX) * z - 2, y = (%d + p.originY) * z + 4;"
+            "const s = window.studio.state, v = s.view, z = s.zoom;"
+            "const x = (%d - v.left) * z - 2, y = (%d - v.top) * z + 4;"
             "return Array.from(document.getElementById('overlay').getContext('2d')"
             ".getImageData(x, y, 1, 1).data)" % (GLYPH_AREA[0], GLYPH_AREA[1]))
         self.assertNotEqual(self.driver.execute_script(marker_pixel), [255, 212, 0, 255])
@@ -490,9 +547,9 @@ class StudioPage(unittest.TestCase):
         line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li") if l.text.startswith("text area"))
         x, y = map(int, re.search(r"key colour at \((\d+), (\d+)\)", line.text).groups())
         ring = (
-            "const s = window.studio.state, p = s.skin, z = s.zoom;"
+            "const s = window.studio.state, v = s.view, z = s.zoom;"
             "return Array.from(document.getElementById('overlay').getContext('2d')"
-            ".getImageData((%d + p.originX) * z - 3, (%d + p.originY) * z + 1, 1, 1).data)" % (x, y))
+            ".getImageData((%d - v.left) * z - 3, (%d - v.top) * z + 1, 1, 1).data)" % (x, y))
         self.assertNotEqual(self.driver.execute_script(ring), [255, 212, 0, 255])
         line.click()
         self.assertEqual(self.driver.execute_script(ring), [255, 212, 0, 255])

@@ -2,17 +2,19 @@
 // rectangle makes it the active one and starts a move, a press on one of
 // its handles a resize; the drag is remembered once for undo, at its
 // start. Moves are applied at most once a frame, the last position
-// winning, so a redraw never queues behind another.
+// winning, so a redraw never queues behind another. The view is held from
+// the press to the release, so that the note stays under the pointer
+// whatever the rectangle crosses.
 (function (root) {
   'use strict';
 
-  // `page` gives {state, edit(name, rect, record), activate(name), render()}.
+  // `page` gives {state, edit(name, rect, record), activate(name), hold(held)}.
   function attach(frame, page) {
     let drag = null, pending = null, frameRequested = false;
 
     const notePoint = (event) => {
-      const box = frame.getBoundingClientRect(), { skin, zoom } = page.state;
-      return { x: (event.clientX - box.left) / zoom - skin.originX, y: (event.clientY - box.top) / zoom - skin.originY,
+      const box = frame.getBoundingClientRect(), { view, zoom } = page.state;
+      return { x: (event.clientX - box.left) / zoom + view.left, y: (event.clientY - box.top) / zoom + view.top,
                sx: event.clientX - box.left, sy: event.clientY - box.top };
     };
 
@@ -20,7 +22,7 @@
     const handleAt = (point) => {
       const { state } = page, r = StudioState.rectOf(state, state.active);
       if (!r || StudioState.kFixedSize.has(r.name)) return null;
-      const z = state.zoom, ox = state.skin.originX, oy = state.skin.originY;
+      const z = state.zoom, ox = -state.view.left, oy = -state.view.top;
       const x = (r.left + ox) * z, y = (r.top + oy) * z, w = (r.right - r.left) * z, h = (r.bottom - r.top) * z;
       const hit = StudioRender.handles(x, y, w, h)
         .find(([, hx, hy]) => Math.abs(hx - point.sx) <= StudioRender.kHandle && Math.abs(hy - point.sy) <= StudioRender.kHandle);
@@ -64,6 +66,7 @@
       page.activate(name);
       if (!name) return;
       frame.setPointerCapture(event.pointerId);
+      page.hold(true);
       drag = { name, handle, origin: point, start: StudioState.rectOf(page.state, name), remembered: false };
       event.preventDefault();
     });
@@ -81,9 +84,11 @@
       }
     });
     const end = () => {
-      if (drag && pending) apply();
+      if (!drag) return;
+      if (pending) apply();
       drag = null;
       pending = null;
+      page.hold(false);
     };
     frame.addEventListener('pointerup', end);
     frame.addEventListener('pointercancel', end);

@@ -31,8 +31,8 @@
   // The note and its layout alone: what a drag changes.
   function renderNote() {
     const { skin } = state;
-    R.drawNote($('note'), skin, state.zoom);
-    R.drawLayout($('overlay'), skin, state.zoom, state.showLayout, state.active,
+    R.drawNote($('note'), skin, state.view, state.zoom);
+    R.drawLayout($('overlay'), skin, state.view, state.zoom, state.showLayout, state.active,
                  !S.kFixedSize.has(state.active), place());
     renderActiveRule();
   }
@@ -369,10 +369,11 @@
   // The largest zoom, up to the usual 4×, at which the whole note is in
   // the window, so that a small screen starts with all of it in view.
   function fittingZoom() {
-    const stage = $('stage'), style = getComputedStyle(stage), { skin } = state;
+    const stage = $('stage'), style = getComputedStyle(stage), { view } = state;
     const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     const height = window.innerHeight - $('note-frame').getBoundingClientRect().top - parseFloat(style.paddingBottom);
-    return Math.max(1, Math.min(4, Math.floor(Math.min(width / skin.width, height / skin.height))));
+    return Math.max(1, Math.min(4, Math.floor(Math.min(width / (view.right - view.left),
+                                                       height / (view.bottom - view.top)))));
   }
 
   async function start() {
@@ -396,6 +397,12 @@
         renderNote();
         renderFields();
         $('note-frame').focus();
+      },
+      // Released, the view fits the layout again: a rectangle dragged past
+      // the margin comes into view.
+      hold: (held) => {
+        S.holdView(state, held);
+        if (!held) renderNote();
       },
     });
     $('note-frame').addEventListener('keydown', (event) => {

@@ -1,7 +1,8 @@
-// studio-render.js: drawing the state. The note canvas holds the composed
-// note at one canvas pixel per note pixel, exactly as the core gives it,
-// and is scaled by CSS with crisp pixels; the layout canvas above it is
-// drawn at the zoomed size so that outlines and labels stay sharp.
+// studio-render.js: drawing the state. The note canvas holds the state's
+// view of the composed note at one canvas pixel per note pixel, exactly as
+// the core gives it, and is scaled by CSS with crisp pixels; the layout
+// canvas above it is drawn at the zoomed size so that outlines and labels
+// stay sharp.
 (function (root) {
   'use strict';
 
@@ -18,10 +19,21 @@
     canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
   }
 
-  function drawNote(canvas, skin, zoom) {
-    putPixels(canvas, skin.rgba, skin.width, skin.height);
-    canvas.style.width = skin.width * zoom + 'px';
-    canvas.style.height = skin.height * zoom + 'px';
+  // `view` ({left, top, right, bottom} in note pixels) may reach past the
+  // composed canvas, which lies with the note image's top-left at its
+  // (originX, originY), and may cut it off while a drag holds it.
+  function drawNote(canvas, skin, view, zoom) {
+    const width = view.right - view.left, height = view.bottom - view.top;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext('2d');
+    context.clearRect(0, 0, width, height);
+    context.putImageData(new ImageData(new Uint8ClampedArray(skin.rgba), skin.width, skin.height),
+                         -skin.originX - view.left, -skin.originY - view.top);
+    canvas.style.width = width * zoom + 'px';
+    canvas.style.height = height * zoom + 'px';
   }
 
   // The handles of a rectangle in screen pixels: corners and edge middles
@@ -34,12 +46,12 @@
   // Every layout rectangle outlined in its colour and labelled with its
   // skin.ini name; the active one with its handles; `place`, when given,
   // marked last: its rectangle and its pixels.
-  function drawLayout(canvas, skin, zoom, visible, active, resizable, place) {
-    canvas.width = skin.width * zoom;
-    canvas.height = skin.height * zoom;
+  function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
+    canvas.width = (view.right - view.left) * zoom;
+    canvas.height = (view.bottom - view.top) * zoom;
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
-    const box = (r) => [(r.left + skin.originX) * zoom, (r.top + skin.originY) * zoom,
+    const box = (r) => [(r.left - view.left) * zoom, (r.top - view.top) * zoom,
                         (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
@@ -73,7 +85,7 @@
       context.lineWidth = 3;
       context.strokeRect(x - 1, y - 1, w + 2, h + 2);
     }
-    if (place && place.image === 'note.png') markPixels(context, place, zoom, skin.originX, skin.originY);
+    if (place && place.image === 'note.png') markPixels(context, place, zoom, -view.left, -view.top);
   }
 
   // A ring round the pixels a finding names, so that one pixel shows at

@@ -11,6 +11,12 @@
   // Shapes the host fixes: these move but keep their size.
   const kFixedSize = new Set([...kCells, 'button strip', 'glyph area']);
   const kUndoDepth = 200;
+  // Room above and left of the note image, in note pixels, that the note
+  // canvas always shows, so that a rectangle crossing the image's top or
+  // left edge (the pin area starts above it) leaves the canvas's origin,
+  // and so the note, where it is. Growth to the right and down moves
+  // nothing.
+  const kViewMargin = 8;
 
   function createState() {
     return {
@@ -20,6 +26,9 @@
       skin: null,         // core.skin's result for the folder: note, rects, findings, dll
       findings: [],
       zoom: 4,
+      view: null,         // the part of the note's plane the note canvas shows, in note
+                          // pixels: {left, top, right, bottom}
+      viewHeld: false,    // while a drag goes on: the view's top-left stays put
       showLayout: true,
       active: '',         // the skin.ini name of the rectangle being edited
       selected: -1,       // index into findings of the line clicked, or -1
@@ -53,12 +62,30 @@
     state.files = files;
     state.values = ini.values;
     state.skin = skin;
+    fitView(state);
     state.findings = skin.findings;
     state.name = name;
     state.selected = -1;
     state.message = '';
     state.report = null;
     return true;
+  }
+
+  // All the skin composes (the note image and every rectangle), with the
+  // margin. A held view keeps its top-left, where a move would shift the
+  // note under the pointer, and only grows to the right and down; what
+  // lies above or left of it is cut off until the hold ends.
+  function fitView(state) {
+    const { skin } = state, held = state.viewHeld && state.view;
+    const fit = { left: Math.min(-kViewMargin, -skin.originX), top: Math.min(-kViewMargin, -skin.originY),
+                  right: skin.width - skin.originX, bottom: skin.height - skin.originY };
+    state.view = !held ? fit : { left: held.left, top: held.top, right: Math.max(held.right, fit.right),
+                                 bottom: Math.max(held.bottom, fit.bottom) };
+  }
+
+  function holdView(state, held) {
+    state.viewHeld = held;
+    if (state.skin) fitView(state);
   }
 
   function snapshot(state) {
@@ -288,6 +315,6 @@
   root.StudioState = {
     kImageFiles, kCells, kFixedSize, createState, compose, openLibrary, openFolder, replaceImage, rectOf,
     value, setRect, moveRect, setSetting, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom,
-    replaceEmoticon,
+    holdView, replaceEmoticon,
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);
