@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "fuzz/library_oracle.h"
-#include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 
@@ -26,12 +25,11 @@ const Setup &FixedFolder() {
     s.folder = ScratchFolder() + "/skin";
     s.templatePath = ScratchFolder() + "/template.dll";
     s.output = ScratchFolder() + "/packed.dll";
-    std::vector<std::string> problems;
-    if (!UnpackSkin(BREVANE_SKIN_DLL, s.folder, problems))
+    if (RunQuietly(RunUnpack, {BREVANE_SKIN_DLL, s.folder, "--force"}) != 0)
       Finding(std::string("cannot unpack ") + BREVANE_SKIN_DLL + " (build the windows preset first)");
     // The resources pack makes of the folder, as a packed good template holds them.
-    PackOutcome outcome;
-    if (!PackSkin({s.folder, s.output, BREVANE_SKIN_DLL}, outcome)) Finding("the folder does not pack");
+    if (RunQuietly(RunPack, {s.folder, "-o", s.output, "--template", BREVANE_SKIN_DLL}) != 0)
+      Finding("the folder does not pack");
     std::vector<uint8_t> packed;
     ReadWholeFile(s.output, packed);
     remove(s.output.c_str());
