@@ -603,11 +603,14 @@ static bool InflateDynamic(Inflater *inf) {
                        &inf->literalSearch);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
                        &inf->distanceSearch);
-    // The distance code's second group is not worth another form of the loop.
+    // The distance code's second group is not worth another form of the
+    // loop, and the literal/length code's comes only with the counted
+    // distance search: one more form of the loop rather than two (4 KB of
+    // the DLL), and the buttons, whose distance code is not counted, were
+    // 5 % slower with it on i686.
     const bool distanceCounted = inf->distanceGroups == 1;
-    if (inf->literalGroups == 2)
-      return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf)
-                             : InflateSymbols<kInflateMaxCodeLength, false, true, 2, 0>(inf);
+    if (inf->literalGroups == 2 && distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
     if (inf->literalGroups == 1)
       return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
                              : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
