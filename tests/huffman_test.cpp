@@ -268,9 +268,10 @@ TEST(HuffmanDecoders, ProductionDecodersMatchEveryCode) {
   }
 }
 
-// The search lists the lengths in use, in order, each with its window; the
-// counted search counts the limits a code passes, so the places past the
-// longest length must not drop below it, and give that length.
+// The search lists the three lengths from the shortest on, then only the
+// lengths in use, each with its window; the counted search counts the
+// limits a code passes, so the windows must never drop, and the places past
+// the longest length give that length.
 TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
   for (const AlphabetCase &c : Alphabets()) {
     SCOPED_TRACE(c.name);
@@ -282,8 +283,14 @@ TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
     HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, &search);
     const DWORD *last = search.lastWindow;
     DWORD k = 0;
-    for (DWORD length = 1; length <= c.maxLength; ++length) {
-      if (counts[length] == 0) continue;
+    for (DWORD length = shortest; length <= c.maxLength; ++length) {
+      if (counts[length] == 0) {
+        if (length < shortest + kHuffmanCountedLengths) {
+          EXPECT_EQ(search.length[k], length) << "place " << k;
+          ++k;
+        }
+        continue;
+      }
       const uint64_t limit = table.cells[2 * (length - 1)];
       EXPECT_EQ(search.length[k], length) << "place " << k;
       EXPECT_EQ(last[k], (limit << (32 - length)) - 1) << "length " << length;
@@ -298,8 +305,9 @@ TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
   }
 }
 
-// One counted group when the first three lengths in use hold at least
-// 14/16 of the code space, two when the first seven do, else none.
+// One counted group when the three lengths from the shortest on hold at
+// least 14/16 of the code space, two when the next four in use make it up,
+// else none.
 TEST(HuffmanDecoders, CountedGroupsChoice) {
   const struct {
     const char *name;
@@ -309,17 +317,19 @@ TEST(HuffmanDecoders, CountedGroupsChoice) {
       {"fixed literal/length: lengths 7 to 9 hold all", {0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, 1},
       {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8}, 1},
       {"just under 14/16 in three, the rest in the fourth", {0, 0, 0, 5, 3, 1, 10}, 2},
-      {"unused lengths among the first three skipped", {0, 0, 2, 0, 0, 0, 32}, 1},
+      {"unused lengths past the first three skipped", {0, 0, 2, 0, 0, 0, 32}, 2},
+      {"unused lengths among the first three", {0, 0, 2, 0, 8}, 1},
       {"short length codes, 8- and 9-bit literals",
        {0, 0, 1, 1, 2, 0, 1, 2, 82, 48, 37, 15, 25, 31, 18, 8}, 2},
-      {"14/16 only past seven lengths in use", {0, 0, 1, 1, 1, 1, 1, 1, 1, 224}, 0},
+      {"14/16 only past the next four in use", {0, 0, 1, 1, 1, 1, 1, 1, 1, 224}, 0},
       {"no code", {0}, 0},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<WORD> counts = c.counts;
     counts.resize(16, 0);
-    EXPECT_EQ(HuffmanCountedGroups(counts.data(), 15), c.groups);
+    EXPECT_EQ(HuffmanCountedGroups(counts.data(), HuffmanShortestLength(counts.data(), 15), 15),
+              c.groups);
   }
 }
 

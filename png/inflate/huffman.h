@@ -107,11 +107,14 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
 }
 
 // Working storage beside a table for HuffmanDecodeComplete, derived from
-// the table's entries, one value of each kind per code length in use, in
-// ascending order (lengths no symbol has are left out, so a search never
-// spends a comparison on them); it selects nothing by bit pattern: the
-// search still goes one length at a time and the symbol still comes from
-// the table's groups. For the k-th length in use:
+// the table's entries, one value of each kind per place, in ascending
+// order of length: the first kHuffmanCountedLengths places are the lengths
+// from `shortest` on, used or not, so that the length of place k is
+// shortest + k, an addition rather than a load in the search's chain of
+// dependent steps; past them come only the lengths in use, so a longer
+// search spends no comparison on a length no symbol has. It selects
+// nothing by bit pattern: the search still goes one length at a time and
+// the symbol still comes from the table's groups. For the k-th place:
 //   lastWindow[k]: the greatest 32-bit window (the next 32 bits in code
 //     order) whose first length[k] bits are below that length's limit,
 //     (limit << (32 - length[k])) - 1; so each length tried costs one
@@ -129,12 +132,20 @@ struct HuffmanSearch {
   DWORD shortest;  // the first length in use (HuffmanShortestLength)
 };
 
+// Lengths the first counted group of HuffmanDecodeComplete tries at once
+// (from `shortest` on, used or not), and the second (the next lengths in
+// use).
+const DWORD kHuffmanCountedLengths = 3;
+const DWORD kHuffmanSecondCountedLengths = 4;
+
 // Fills `search` from the entries of a table with longest code `maxLength`
-// whose first used length is `shortest`. Places past the last length in
-// use repeat its values, so the windows come out non-decreasing: a window
-// that has passed the last length is not below it there either. That lets
-// the counted search below count the limits a window passes, and gives the
-// longest length in use for any place at or past it.
+// whose first used length is `shortest`. An unused length among the first
+// places, and every place past the last length in use, repeats the window
+// before it, so the windows come out non-decreasing: a window that has
+// passed the length before is not below it either. That lets the counted
+// search below count the limits a window passes. Places past the last
+// length in use also repeat its length, so that length[k] is never below
+// the longest length the search could have reached by place k.
 inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
                                HuffmanSearch *search) {
   search->shortest = shortest;
@@ -142,7 +153,14 @@ inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLengt
   DWORD k = 0;
   for (DWORD length = shortest; length <= maxLength && k < kHuffmanShiftedLimits; ++length) {
     const WORD *entry = table + 2 * (length - 1);
-    if (entry[0] == 0) continue;
+    if (entry[0] == 0) {
+      if (k >= kHuffmanCountedLengths) continue;
+      search->lastWindow[k] = previous;
+      search->groupEnd[k] = 0;
+      search->length[k] = length;
+      ++k;
+      continue;
+    }
     // At most 2^32 - 1: a limit is at most 2^length.
     DWORD last = DWORD((uint64_t(entry[0]) << (32 - length)) - 1);
     if (last < previous) last = previous;  // only for an over-full set, which is refused
@@ -153,33 +171,30 @@ inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLengt
   }
   for (; k < kHuffmanShiftedLimits; ++k) {
     search->lastWindow[k] = previous;
-    search->groupEnd[k] = k != 0 ? search->groupEnd[k - 1] : 0;
-    search->length[k] = k != 0 ? search->length[k - 1] : 1;
+    search->groupEnd[k] = 0;
+    search->length[k] = k != 0 ? search->length[k - 1] : shortest;
   }
 }
 
-// Lengths in use the first counted group of HuffmanDecodeComplete tries at
-// once, and the second.
-const DWORD kHuffmanCountedLengths = 3;
-const DWORD kHuffmanSecondCountedLengths = 4;
-
-// How many counted groups a table's searches start with: 1 when its first
-// kHuffmanCountedLengths lengths in use hold at least 14/16 of the code
-// space, 2 when that takes the next kHuffmanSecondCountedLengths as well,
-// else 0. Most symbols then end within the counted lengths, and the
-// counting pays for the comparisons it always makes.
-inline DWORD HuffmanCountedGroups(const WORD *counts, DWORD maxLength) {
-  DWORD space = 0;  // in units of 2^-16 of the code space
-  DWORD used = 0;
-  for (DWORD length = 1; length <= maxLength; ++length) {
+// How many counted groups a table's searches start with: 1 when the
+// kHuffmanCountedLengths lengths from `shortest` on hold at least 14/16 of
+// the code space, 2 when that takes the next kHuffmanSecondCountedLengths
+// lengths in use as well, else 0. Most symbols then end within the counted
+// lengths, and the counting pays for the comparisons it always makes.
+inline DWORD HuffmanCountedGroups(const WORD *counts, DWORD shortest, DWORD maxLength) {
+  const DWORD kEnough = 14u << 12;  // in units of 2^-16 of the code space
+  DWORD space = 0;
+  DWORD length = shortest;
+  for (; length < shortest + kHuffmanCountedLengths && length <= maxLength; ++length)
+    space += DWORD(counts[length]) << (16 - length);
+  if (space >= kEnough) return 1;
+  DWORD second = 0;
+  for (; length <= maxLength && second < kHuffmanSecondCountedLengths; ++length) {
     if (counts[length] == 0) continue;
     space += DWORD(counts[length]) << (16 - length);
-    ++used;
-    if (space >= 14u << 12) break;
+    ++second;
   }
-  if (space < 14u << 12) return 0;
-  if (used <= kHuffmanCountedLengths) return 1;
-  return used <= kHuffmanCountedLengths + kHuffmanSecondCountedLengths ? 2 : 0;
+  return space >= kEnough ? 2 : 0;
 }
 
 // HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
@@ -220,7 +235,7 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *tab
   for (DWORD i = 0; i < kCount; ++i) passed += DWORD(window > last[i]);
   if (passed == kCount) return kHuffmanNoSymbol;
   const DWORD place = kFirst + passed;
-  const DWORD length = search->length[place];
+  const DWORD length = kFirst == 0 ? search->shortest + passed : search->length[place];
   *used = length;
   return table[search->groupEnd[place] - (window >> (32 - length))];
 }
@@ -235,7 +250,8 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
   // Each step ends on its own, so its place stays a constant.
 #define HUFFMAN_TRY_STEP(K)                                                       \
   if ((K) < kMaxLength && (K) >= kFirstStep && window <= last[K]) {               \
-    const DWORD length = search->length[K];                                       \
+    const DWORD length =                                                          \
+        (K) < kHuffmanCountedLengths ? search->shortest + (K) : search->length[K];    \
     *used = length;                                                               \
     return table[search->groupEnd[K] - (window >> (32 - length))];                \
   }

@@ -187,19 +187,19 @@ struct Inflater {
   DWORD distanceGroups;
 };
 
-// True when no literal (symbol below 256) has one of the first
-// kHuffmanCountedLengths lengths in use: a code of those lengths is then a
+// True when no literal (symbol below 256) has one of the
+// kHuffmanCountedLengths lengths from `shortest` on: a code of those is a
 // length (or the end of the block). Only then does a second counted group
 // pay on the literal/length code: the first group's exit is the choice
 // between a literal and a match the loop makes anyway, and the second
 // decides the literal's length without a branch. Where literals and
 // lengths share the short codes, the longer wait for a counted group's
 // length costs more than its branches do.
-static bool OnlyMatchesInFirstGroup(const WORD *table, const WORD *counts, DWORD maxLength) {
-  DWORD inUse = 0;
-  for (DWORD length = 1; length <= maxLength && inUse < kHuffmanCountedLengths; ++length) {
+static bool OnlyMatchesInFirstGroup(const WORD *table, const WORD *counts, DWORD shortest,
+                                    DWORD maxLength) {
+  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
+       ++length) {
     if (counts[length] == 0) continue;
-    ++inUse;
     // A group descends, so its last symbol is its lowest.
     const WORD *entry = table + 2 * (length - 1);
     if (entry[1 + entry[1] + counts[length] - 1] < 256) return false;
@@ -220,12 +220,12 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
-  if (groups) *groups = HuffmanCountedGroups(inf->counts, maxLength);
+  if (groups) *groups = HuffmanCountedGroups(inf->counts, *shortest, maxLength);
   // With a 64-bit buffer the chain of branches is the cheaper search: the
   // second group cost the note 10 % more instructions and 8 % more time on
   // x86-64, where it saved 8 % of the time on i686.
   if (groups && *groups == 2 &&
-      (kBitsAfterRefill >= 33 || !OnlyMatchesInFirstGroup(table, inf->counts, maxLength)))
+      (kBitsAfterRefill >= 33 || !OnlyMatchesInFirstGroup(table, inf->counts, *shortest, maxLength)))
     *groups = 0;
   if (longest) {
     DWORD length = maxLength;
