@@ -200,12 +200,15 @@ W LeftAligned(uint32_t code, int n) {
   return W(W(code) << (width - n)) | (W(~W(0)) >> n);
 }
 
-// HuffmanDecodeComplete with the counted search or without.
+// HuffmanDecodeComplete with none, one or two counted groups.
 template <DWORD kMaxLength, typename Word>
-DWORD DecodeComplete(bool counted, const WORD *table, const HuffmanSearch *search, Word mirrored,
+DWORD DecodeComplete(DWORD groups, const WORD *table, const HuffmanSearch *search, Word mirrored,
                      DWORD *used) {
-  return counted ? HuffmanDecodeComplete<kMaxLength, true>(table, search, mirrored, used)
-                 : HuffmanDecodeComplete<kMaxLength, false>(table, search, mirrored, used);
+  switch (groups) {
+    case 0: return HuffmanDecodeComplete<kMaxLength, 0>(table, search, mirrored, used);
+    case 1: return HuffmanDecodeComplete<kMaxLength, 1>(table, search, mirrored, used);
+    default: return HuffmanDecodeComplete<kMaxLength, 2>(table, search, mirrored, used);
+  }
 }
 
 template <DWORD kMaxLength>
@@ -230,8 +233,8 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
               symbol);
     EXPECT_EQ(used, DWORD(n));
     if (!c.complete) continue;
-    for (bool counted : {false, true}) {
-      SCOPED_TRACE(counted ? "counted" : "length by length");
+    for (DWORD counted : {0u, 1u, 2u}) {
+      SCOPED_TRACE(::testing::Message() << counted << " counted groups");
       used = 0;
       EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
                                            LeftAligned<uint32_t>(code.codes[symbol], n), &used),
@@ -265,9 +268,11 @@ TEST(HuffmanDecoders, ProductionDecodersMatchEveryCode) {
   }
 }
 
-// The counted search counts the limits a code passes, so they must not
-// drop at an unused length or past the longest one.
-TEST(HuffmanDecoders, ShiftedLimitsNeverDecrease) {
+// The search lists the three lengths from the shortest on, then only the
+// lengths in use, each with its window; the counted search counts the
+// limits a code passes, so the windows must never drop, and the places past
+// the longest length give that length.
+TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
   for (const AlphabetCase &c : Alphabets()) {
     SCOPED_TRACE(c.name);
     Table table = Build(c.lengths, c.maxLength);
@@ -277,40 +282,54 @@ TEST(HuffmanDecoders, ShiftedLimitsNeverDecrease) {
     HuffmanSearch search;
     HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, &search);
     const DWORD *last = search.lastWindow;
-    for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
-      const DWORD length = shortest + k;
-      if (length <= c.maxLength && counts[length] != 0) {
-        const uint64_t limit = table.cells[2 * (length - 1)];
-        EXPECT_EQ(last[k], (limit << (32 - length)) - 1) << "length " << length;
+    DWORD k = 0;
+    for (DWORD length = shortest; length <= c.maxLength; ++length) {
+      if (counts[length] == 0) {
+        if (length < shortest + kHuffmanCountedLengths) {
+          EXPECT_EQ(search.length[k], length) << "place " << k;
+          ++k;
+        }
+        continue;
       }
-      if (k > 0) {
-        EXPECT_GE(last[k], last[k - 1]) << "place " << k;
+      const uint64_t limit = table.cells[2 * (length - 1)];
+      EXPECT_EQ(search.length[k], length) << "place " << k;
+      EXPECT_EQ(last[k], (limit << (32 - length)) - 1) << "length " << length;
+      ++k;
+    }
+    for (DWORD place = 1; place < kHuffmanShiftedLimits; ++place) {
+      EXPECT_GE(last[place], last[place - 1]) << "place " << place;
+      if (place >= k) {
+        EXPECT_EQ(search.length[place], search.length[k - 1]) << "place " << place;
       }
     }
   }
 }
 
-// The counted search is taken when the first three lengths in use hold at
-// least 14/16 of the code space.
-TEST(HuffmanDecoders, CountedSearchChoice) {
+// One counted group when the three lengths from the shortest on hold at
+// least 14/16 of the code space, two when the next four in use make it up,
+// else none.
+TEST(HuffmanDecoders, CountedGroupsChoice) {
   const struct {
     const char *name;
     std::vector<WORD> counts;  // lengths 0 to 15
-    bool pays;
+    DWORD groups;
   } kCases[] = {
-      {"fixed literal/length: lengths 7 to 9 hold all", {0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, true},
-      {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8}, true},
-      {"just under 14/16", {0, 0, 0, 5, 3, 1, 10}, false},
-      {"short length codes, long literals", {0, 0, 1, 1, 1, 2, 4, 8, 80, 150}, false},
-      {"unused lengths among the first three", {0, 0, 2, 0, 8}, true},
-      {"no code", {0}, false},
+      {"fixed literal/length: lengths 7 to 9 hold all", {0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, 1},
+      {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8}, 1},
+      {"just under 14/16 in three, the rest in the fourth", {0, 0, 0, 5, 3, 1, 10}, 2},
+      {"unused lengths past the first three skipped", {0, 0, 2, 0, 0, 0, 32}, 2},
+      {"unused lengths among the first three", {0, 0, 2, 0, 8}, 1},
+      {"short length codes, 8- and 9-bit literals",
+       {0, 0, 1, 1, 2, 0, 1, 2, 82, 48, 37, 15, 25, 31, 18, 8}, 2},
+      {"14/16 only past the next four in use", {0, 0, 1, 1, 1, 1, 1, 1, 1, 224}, 0},
+      {"no code", {0}, 0},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<WORD> counts = c.counts;
     counts.resize(16, 0);
-    EXPECT_EQ(HuffmanCountedSearchPays(counts.data(), HuffmanShortestLength(counts.data(), 15), 15),
-              c.pays);
+    EXPECT_EQ(HuffmanCountedGroups(counts.data(), HuffmanShortestLength(counts.data(), 15), 15),
+              c.groups);
   }
 }
 

@@ -107,77 +107,111 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
 }
 
 // Working storage beside a table for HuffmanDecodeComplete, derived from
-// the table's entries, one value of each kind per code length from
-// `shortest` on; it selects nothing by bit pattern: the search still goes
-// one length at a time and the symbol still comes from the table's groups.
+// the table's entries, one value of each kind per place, in ascending
+// order of length: the first kHuffmanCountedLengths places are the lengths
+// from `shortest` on, used or not, so that the length of place k is
+// shortest + k, an addition rather than a load in the search's chain of
+// dependent steps; past them come only the lengths in use, so a longer
+// search spends no comparison on a length no symbol has. It selects
+// nothing by bit pattern: the search still goes one length at a time and
+// the symbol still comes from the table's groups. For the k-th place:
 //   lastWindow[k]: the greatest 32-bit window (the next 32 bits in code
-//     order) whose first shortest + k bits are below that length's limit,
-//     (limit << (32 - shortest - k)) - 1; so each length tried costs one
+//     order) whose first length[k] bits are below that length's limit,
+//     (limit << (32 - length[k])) - 1; so each length tried costs one
 //     comparison of the window as it is with a value in memory.
 //   groupEnd[k]: the cell, counted from the table's start, of the symbol
 //     with the code 0 of that length were the group to run on that far:
 //     the symbol of code c is then table[groupEnd[k] - c].
+//   length[k]: the length itself.
 const DWORD kHuffmanShiftedLimits = 15;
 
 struct HuffmanSearch {
   DWORD lastWindow[kHuffmanShiftedLimits];
   DWORD groupEnd[kHuffmanShiftedLimits];
+  DWORD length[kHuffmanShiftedLimits];
   DWORD shortest;  // the first length in use (HuffmanShortestLength)
 };
 
+// Lengths the first counted group of HuffmanDecodeComplete tries at once
+// (from `shortest` on, used or not), and the second (the next lengths in
+// use).
+const DWORD kHuffmanCountedLengths = 3;
+const DWORD kHuffmanSecondCountedLengths = 4;
+
 // Fills `search` from the entries of a table with longest code `maxLength`
-// whose first used length is `shortest`. The windows come out
-// non-decreasing: an unused length (limit 0), and every place past
-// maxLength, takes the value before it. That changes no search: a window
-// that has passed the length before is not below it either. It lets the
-// counted search below count the limits a window passes.
+// whose first used length is `shortest`. An unused length among the first
+// places, and every place past the last length in use, repeats the window
+// before it, so the windows come out non-decreasing: a window that has
+// passed the length before is not below it either. That lets the counted
+// search below count the limits a window passes. Places past the last
+// length in use also repeat its length, so that length[k] is never below
+// the longest length the search could have reached by place k.
 inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
                                HuffmanSearch *search) {
   search->shortest = shortest;
   DWORD previous = 0;
-  for (DWORD k = 0; k < kHuffmanShiftedLimits; ++k) {
-    const DWORD length = shortest + k;
-    DWORD last = previous;
-    DWORD end = 0;
-    if (length <= maxLength && table[2 * (length - 1)] != 0) {
-      const WORD *entry = table + 2 * (length - 1);
-      // At most 2^32 - 1: a limit is at most 2^length.
-      last = DWORD((uint64_t(entry[0]) << (32 - length)) - 1);
-      end = DWORD(entry + 1 + entry[1] - table) + entry[0] - 1;
+  DWORD k = 0;
+  for (DWORD length = shortest; length <= maxLength && k < kHuffmanShiftedLimits; ++length) {
+    const WORD *entry = table + 2 * (length - 1);
+    if (entry[0] == 0) {
+      if (k >= kHuffmanCountedLengths) continue;
+      search->lastWindow[k] = previous;
+      search->groupEnd[k] = 0;
+      search->length[k] = length;
+      ++k;
+      continue;
     }
-    if (last < previous) last = previous;
+    // At most 2^32 - 1: a limit is at most 2^length.
+    DWORD last = DWORD((uint64_t(entry[0]) << (32 - length)) - 1);
+    if (last < previous) last = previous;  // only for an over-full set, which is refused
     search->lastWindow[k] = previous = last;
-    search->groupEnd[k] = end;
+    search->groupEnd[k] = DWORD(entry + 1 + entry[1] - table) + entry[0] - 1;
+    search->length[k] = length;
+    ++k;
+  }
+  for (; k < kHuffmanShiftedLimits; ++k) {
+    search->lastWindow[k] = previous;
+    search->groupEnd[k] = 0;
+    search->length[k] = k != 0 ? search->length[k - 1] : shortest;
   }
 }
 
-// Lengths the counted search of HuffmanDecodeComplete tries at once.
-const DWORD kHuffmanCountedLengths = 3;
-
-// True when the first kHuffmanCountedLengths lengths from `shortest` hold at
-// least 14/16 of the code space, so that most symbols end within them and
-// the counted search pays for the comparisons it always makes.
-inline bool HuffmanCountedSearchPays(const WORD *counts, DWORD shortest, DWORD maxLength) {
-  DWORD space = 0;  // in units of 2^-16 of the code space
-  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
-       ++length)
+// How many counted groups a table's searches start with: 1 when the
+// kHuffmanCountedLengths lengths from `shortest` on hold at least 14/16 of
+// the code space, 2 when that takes the next kHuffmanSecondCountedLengths
+// lengths in use as well, else 0. Most symbols then end within the counted
+// lengths, and the counting pays for the comparisons it always makes.
+inline DWORD HuffmanCountedGroups(const WORD *counts, DWORD shortest, DWORD maxLength) {
+  const DWORD kEnough = 14u << 12;  // in units of 2^-16 of the code space
+  DWORD space = 0;
+  DWORD length = shortest;
+  for (; length < shortest + kHuffmanCountedLengths && length <= maxLength; ++length)
     space += DWORD(counts[length]) << (16 - length);
-  return space >= 14u << 12;
+  if (space >= kEnough) return 1;
+  DWORD second = 0;
+  for (; length <= maxLength && second < kHuffmanSecondCountedLengths; ++length) {
+    if (counts[length] == 0) continue;
+    space += DWORD(counts[length]) << (16 - length);
+    ++second;
+  }
+  return space >= kEnough ? 2 : 0;
 }
 
 // HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
 // the jump to the first length: with the 32-bit window w the test of the
-// k-th length tried (length shortest + k) is w <= lastWindow[k], and the
-// code is w >> (32 - shortest - k) (see HuffmanSearch). Only a complete
-// code may use this: it always matches by its longest length, so the search
-// never runs past the table's entries.
+// k-th length in use is w <= lastWindow[k], and the code is
+// w >> (32 - length[k]) (see HuffmanSearch). Only a complete code may use
+// this: it always matches by its longest length, so the search never runs
+// past the lengths in use.
 //
-// kCounted: the first kHuffmanCountedLengths lengths are tried without a
+// kGroups counted groups first: the first kHuffmanCountedLengths lengths in
+// use (and then the next kHuffmanSecondCountedLengths) are tried without a
 // branch, by counting how many of their (non-decreasing) limits the window
-// is not below: that count is the length's place when it is below the
-// third. Still one comparison per length; the search only goes on length by
-// length past the third. Where the short codes are frequent and of several
-// lengths (literals of 3 to 5 bits in a photo) a chain of branches
+// is not below: that count is the length's place within the group when it
+// is below the group's size. Still one comparison per length; the search
+// only goes on length by length past the groups. Where the codes that
+// occur are of several lengths (literals of 3 to 5 bits in a photo, or of
+// 8 and 9 bits behind 2- to 4-bit length codes) a chain of branches
 // mispredicts its exit on most symbols, and this does not.
 //
 // `mirrored` is the bit buffer in code order, the next bit in its top bit,
@@ -187,25 +221,26 @@ __attribute__((always_inline)) inline DWORD HuffmanWindow(Word mirrored) {
   return DWORD(mirrored >> (8 * sizeof(Word) - 32));
 }
 
-// The counted search alone: the symbol when the code has one of the first
-// kHuffmanCountedLengths lengths, else kHuffmanNoSymbol. It reads only the
-// first shortest + kHuffmanCountedLengths - 1 bits of the window, so only
-// those need be valid.
-template <typename Word>
+// One counted group alone, the lengths in use from place kFirst on: the
+// symbol when the code has one of them, else kHuffmanNoSymbol. It reads only
+// the first length[kFirst + kCount - 1] bits of the window, so only those
+// need be valid.
+template <DWORD kFirst, DWORD kCount, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *table,
                                                                  const HuffmanSearch *search,
                                                                  Word mirrored, DWORD *used) {
   const DWORD window = HuffmanWindow(mirrored);
-  const DWORD *const last = search->lastWindow;
-  const DWORD passed = DWORD(window > last[0]) + DWORD(window > last[1]) +
-                       DWORD(window > last[2]);
-  if (passed == kHuffmanCountedLengths) return kHuffmanNoSymbol;
-  const DWORD length = search->shortest + passed;
+  const DWORD *const last = search->lastWindow + kFirst;
+  DWORD passed = 0;
+  for (DWORD i = 0; i < kCount; ++i) passed += DWORD(window > last[i]);
+  if (passed == kCount) return kHuffmanNoSymbol;
+  const DWORD place = kFirst + passed;
+  const DWORD length = kFirst == 0 ? search->shortest + passed : search->length[place];
   *used = length;
-  return table[search->groupEnd[passed] - (window >> (32 - length))];
+  return table[search->groupEnd[place] - (window >> (32 - length))];
 }
 
-// The length-by-length search from the kFirstStep-th length on.
+// The length-by-length search from the kFirstStep-th length in use on.
 template <DWORD kMaxLength, DWORD kFirstStep, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
                                                               const HuffmanSearch *search,
@@ -215,7 +250,8 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
   // Each step ends on its own, so its place stays a constant.
 #define HUFFMAN_TRY_STEP(K)                                                       \
   if ((K) < kMaxLength && (K) >= kFirstStep && window <= last[K]) {               \
-    const DWORD length = search->shortest + (K);                                  \
+    const DWORD length =                                                          \
+        (K) < kHuffmanCountedLengths ? search->shortest + (K) : search->length[K];    \
     *used = length;                                                               \
     return table[search->groupEnd[K] - (window >> (32 - length))];                \
   }
@@ -227,15 +263,36 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
   return kHuffmanNoSymbol;  // not reached for a complete code
 }
 
-template <DWORD kMaxLength, bool kCounted, typename Word>
+// The place in HuffmanSearch of the last length the counted groups try.
+template <DWORD kGroups>
+constexpr DWORD HuffmanLastCountedPlace() {
+  return (kGroups >= 1 ? kHuffmanCountedLengths : 0) +
+         (kGroups >= 2 ? kHuffmanSecondCountedLengths : 0) - 1;
+}
+
+// The counted groups alone (kGroups of them, at least one): the symbol when
+// the code has one of their lengths, else kHuffmanNoSymbol.
+template <DWORD kGroups, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const WORD *table,
+                                                                const HuffmanSearch *search,
+                                                                Word mirrored, DWORD *used) {
+  const DWORD symbol =
+      HuffmanDecodeCounted<0, kHuffmanCountedLengths>(table, search, mirrored, used);
+  if (kGroups < 2 || symbol != kHuffmanNoSymbol) return symbol;
+  return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths>(
+      table, search, mirrored, used);
+}
+
+template <DWORD kMaxLength, DWORD kGroups, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
                                                                   const HuffmanSearch *search,
                                                                   Word mirrored,
                                                                   DWORD *used) {
-  if (!kCounted) return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
-  const DWORD symbol = HuffmanDecodeCounted(table, search, mirrored, used);
+  if (kGroups == 0) return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
+  const DWORD symbol = HuffmanDecodeGroups<kGroups>(table, search, mirrored, used);
   if (symbol != kHuffmanNoSymbol) return symbol;
-  return HuffmanDecodeFrom<kMaxLength, kHuffmanCountedLengths>(table, search, mirrored, used);
+  return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(table, search,
+                                                                              mirrored, used);
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

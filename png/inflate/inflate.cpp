@@ -181,17 +181,38 @@ struct Inflater {
   // HuffmanDecodeComplete.
   bool literalComplete;
   bool distanceComplete;
-  // Whether each table's searches start with the counted search.
-  bool literalCounted;
-  bool distanceCounted;
+  // How many counted groups each table's searches start with
+  // (HuffmanCountedGroups); the distance search takes one at most.
+  DWORD literalGroups;
+  DWORD distanceGroups;
 };
+
+// True when no literal (symbol below 256) has one of the
+// kHuffmanCountedLengths lengths from `shortest` on: a code of those is a
+// length (or the end of the block). Only then does a second counted group
+// pay on the literal/length code: the first group's exit is the choice
+// between a literal and a match the loop makes anyway, and the second
+// decides the literal's length without a branch. Where literals and
+// lengths share the short codes, the longer wait for a counted group's
+// length costs more than its branches do.
+static bool OnlyMatchesInFirstGroup(const WORD *table, const WORD *counts, DWORD shortest,
+                                    DWORD maxLength) {
+  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
+       ++length) {
+    if (counts[length] == 0) continue;
+    // A group descends, so its last symbol is its lowest.
+    const WORD *entry = table + 2 * (length - 1);
+    if (entry[1 + entry[1] + counts[length] - 1] < 256) return false;
+  }
+  return true;
+}
 
 // Counts the n lengths and builds their table. False for an over-subscribed
 // set, whose limits would not fit an entry and could lead decoding outside
 // the table.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
                        DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
-                       DWORD *longest = nullptr, bool *counted = nullptr) {
+                       DWORD *longest = nullptr, DWORD *groups = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
@@ -199,7 +220,13 @@ static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
   if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
-  if (counted) *counted = HuffmanCountedSearchPays(inf->counts, *shortest, maxLength);
+  if (groups) *groups = HuffmanCountedGroups(inf->counts, *shortest, maxLength);
+  // With a 64-bit buffer the chain of branches is the cheaper search: the
+  // second group cost the note 10 % more instructions and 8 % more time on
+  // x86-64, where it saved 8 % of the time on i686.
+  if (groups && *groups == 2 &&
+      (kBitsAfterRefill >= 33 || !OnlyMatchesInFirstGroup(table, inf->counts, *shortest, maxLength)))
+    *groups = 0;
   if (longest) {
     DWORD length = maxLength;
     while (length != 0 && inf->counts[length] == 0) --length;
@@ -317,11 +344,11 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // symbol without a base (literal/length 286 and 287, distance 30 and 31),
 // so every decoded symbol is valid and needs no test.
 //
-// kLiteralCounted, kDistanceCounted: the complete codes' searches start
-// with the counted search (HuffmanDecodeComplete), chosen per block by
-// HuffmanCountedSearchPays.
-template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete, bool kLiteralCounted,
-          bool kDistanceCounted>
+// kLiteralGroups, kDistanceGroups: how many counted groups the complete
+// codes' searches start with (HuffmanDecodeComplete), chosen per block by
+// HuffmanCountedGroups.
+template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete, DWORD kLiteralGroups,
+          DWORD kDistanceGroups>
 static bool InflateSymbols(Inflater *inf) {
   const bool kSymbolsValid = kComplete && !kFixedDistance;
   const WORD *const literalTable = inf->literalTable;
@@ -385,12 +412,15 @@ static bool InflateSymbols(Inflater *inf) {
     }                                                                 \
   } while (0)
 
-  // The counted search decides most codes from their first few bits, so
-  // before it a 32-bit buffer need hold only those: it then refills less
+  // The counted groups decide most codes from their first few bits, so
+  // before them a 32-bit buffer need hold only those: it then refills less
   // often and with more bytes at a time, and its test mispredicts less. A
   // longer code waits for the rest. A 64-bit buffer seldom refills anyway.
+  const bool kLiteralCounted = kLiteralGroups != 0;
   const DWORD countedNeed =
-      kWide ? literalNeed : literalSearch->shortest + kHuffmanCountedLengths - 1;
+      kWide || !kLiteralCounted
+          ? literalNeed
+          : literalSearch->length[HuffmanLastCountedPlace<kLiteralCounted ? kLiteralGroups : 1>()];
 
   bool ok = true;
   for (;;) {
@@ -401,15 +431,16 @@ static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     DWORD symbol;
     if (kLiteralCounted) {
-      symbol = HuffmanDecodeCounted(literalTable, literalSearch, mirrored, &used);
+      const DWORD kGroups = kLiteralCounted ? kLiteralGroups : 1;
+      symbol = HuffmanDecodeGroups<kGroups>(literalTable, literalSearch, mirrored, &used);
       if (symbol == kHuffmanNoSymbol) {
         if (!kWide && count < literalNeed) REFILL();
-        symbol = HuffmanDecodeFrom<kLiteralMax, kHuffmanCountedLengths>(literalTable, literalSearch,
-                                                                        mirrored, &used);
+        symbol = HuffmanDecodeFrom<kLiteralMax, HuffmanLastCountedPlace<kGroups>() + 1>(
+            literalTable, literalSearch, mirrored, &used);
       }
     } else {
-      symbol = kComplete ? HuffmanDecodeComplete<kLiteralMax, false>(literalTable, literalSearch,
-                                                                     mirrored, &used)
+      symbol = kComplete ? HuffmanDecodeComplete<kLiteralMax, 0>(literalTable, literalSearch,
+                                                                 mirrored, &used)
                          : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
                                                              BitsPeek16(mirrored), &used);
     }
@@ -443,7 +474,7 @@ static bool InflateSymbols(Inflater *inf) {
       code = DWORD(mirrored >> (kBitWordBits - 5));  // the 5-bit code, first bit highest
       DROP(5);
     } else {
-      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceCounted>(
+      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceGroups>(
                              distanceTable, distanceSearch, mirrored, &used)
                        : HuffmanDecodeAligned<kInflateMaxCodeLength>(
                              distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
@@ -514,7 +545,7 @@ static bool InflateFixed(Inflater *inf) {
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      &inf->literalSearch);
   // Lengths 7 to 9, all three counted.
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, true, false>(inf);
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -561,26 +592,32 @@ static bool InflateDynamic(Inflater *inf) {
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
                   &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
-                  &inf->literalCounted))
+                  &inf->literalGroups))
     return false;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
-                  &inf->distanceLongest, &inf->distanceCounted))
+                  &inf->distanceLongest, &inf->distanceGroups))
     return false;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
                        &inf->literalSearch);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
                        &inf->distanceSearch);
-    if (inf->literalCounted && inf->distanceCounted)
-      return InflateSymbols<kInflateMaxCodeLength, false, true, true, true>(inf);
-    if (inf->literalCounted)
-      return InflateSymbols<kInflateMaxCodeLength, false, true, true, false>(inf);
-    if (inf->distanceCounted)
-      return InflateSymbols<kInflateMaxCodeLength, false, true, false, true>(inf);
-    return InflateSymbols<kInflateMaxCodeLength, false, true, false, false>(inf);
+    // The distance code's second group is not worth another form of the
+    // loop, and the literal/length code's comes only with the counted
+    // distance search: one more form of the loop rather than two (4 KB of
+    // the DLL), and the buttons, whose distance code is not counted, were
+    // 5 % slower with it on i686.
+    const bool distanceCounted = inf->distanceGroups == 1;
+    if (inf->literalGroups == 2 && distanceCounted)
+      return InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
+    if (inf->literalGroups == 1)
+      return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
+                             : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
+    return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
+                           : InflateSymbols<kInflateMaxCodeLength, false, true, 0, 0>(inf);
   }
-  return InflateSymbols<kInflateMaxCodeLength, false, false, false, false>(inf);
+  return InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
 }
 
 // ---------------------------------------------------------------------------
