@@ -31,12 +31,6 @@ struct Section {
   uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
 };
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
 bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 
 struct Reader {
@@ -162,10 +156,10 @@ struct ResourceWalk {
     }
     key.isId = false;
     uint32_t at = nameField & ~kPeResourceHighBit;
-    if (!Inside(at, 2)) return Fail("a name at " + Hex(at) + " outside the section");
+    if (!Inside(at, 2)) return Fail("a name at " + PeHex(at) + " outside the section");
     uint16_t length = r.U16(start + at);
     if (!Inside(at, 2 + 2 * size_t(length)))
-      return Fail("a name of " + std::to_string(length) + " characters at " + Hex(at) + " runs past the section");
+      return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + " runs past the section");
     for (uint16_t i = 0; i < length; ++i) {
       uint16_t unit = r.U16(start + at + 2 + 2 * size_t(i));
       key.name.push_back(unit < 0x80 ? char(unit) : '?');
@@ -174,11 +168,11 @@ struct ResourceWalk {
   }
 
   bool Table(uint32_t at, int level, PeResource &path, PeImage &image) {
-    if (!visitedTables.insert(at).second) return Fail("the table at " + Hex(at) + " is reached twice");
-    if (!Inside(at, kResourceTableSize)) return Fail("a table at " + Hex(at) + " outside the section");
+    if (!visitedTables.insert(at).second) return Fail("the table at " + PeHex(at) + " is reached twice");
+    if (!Inside(at, kResourceTableSize)) return Fail("a table at " + PeHex(at) + " outside the section");
     size_t count = size_t(r.U16(start + at + 12)) + r.U16(start + at + 14);
     if (!Inside(at, kResourceTableSize + kResourceEntrySize * count))
-      return Fail("the table at " + Hex(at) + " of " + std::to_string(count) + " entries runs past the section");
+      return Fail("the table at " + PeHex(at) + " of " + std::to_string(count) + " entries runs past the section");
     if (count > entriesLeft)
       return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all");
     entriesLeft -= count;
@@ -194,10 +188,10 @@ struct ResourceWalk {
       // Types, names and languages are three levels; data entries come
       // after the third and only there.
       if (level < 2) {
-        if (!isDirectory) return Fail("a data entry where the table at " + Hex(at) + " needs a table");
+        if (!isDirectory) return Fail("a data entry where the table at " + PeHex(at) + " needs a table");
         if (!Table(next, level + 1, path, image)) return false;
       } else if (isDirectory) {
-        return Fail("a fourth level of tables below the table at " + Hex(at));
+        return Fail("a fourth level of tables below the table at " + PeHex(at));
       } else if (!DataEntry(next, path, image)) {
         return false;
       }
@@ -206,7 +200,7 @@ struct ResourceWalk {
   }
 
   bool DataEntry(uint32_t at, const PeResource &path, PeImage &image) {
-    if (!Inside(at, kResourceDataEntrySize)) return Fail("a data entry at " + Hex(at) + " outside the section");
+    if (!Inside(at, kResourceDataEntrySize)) return Fail("a data entry at " + PeHex(at) + " outside the section");
     if (image.resources.size() >= kPeMaxResources)
       return Fail("more than " + std::to_string(kPeMaxResources) + " resources");
     PeResource resource = path;
@@ -221,7 +215,7 @@ struct ResourceWalk {
       resource.dataOffset = offset == SIZE_MAX ? 0 : offset;
     } else if (!r.Locate(rva, resource.dataOffset, left) || resource.size > left) {
       return Fail("the data of " + path.type.ToString() + " " + path.name.ToString() + " (" +
-                  std::to_string(resource.size) + " bytes at RVA " + Hex(rva) + ") lies outside the file");
+                  std::to_string(resource.size) + " bytes at RVA " + PeHex(rva) + ") lies outside the file");
     }
     if (resource.size > dataLeft)
       return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes");
@@ -234,7 +228,7 @@ struct ResourceWalk {
 bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
   size_t start, left;
   if (!r.Locate(rva, start, left)) {
-    image.error = "damaged resource directory: RVA " + Hex(rva) + " lies in no section's data";
+    image.error = "damaged resource directory: RVA " + PeHex(rva) + " lies in no section's data";
     image.resourcesDamaged = true;
     return false;
   }
@@ -286,7 +280,7 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   } else if (magic == kOptionalMagicPe32Plus) {
     directories = kPe32PlusDirectories;
   } else {
-    image.error = "unknown optional header (magic " + Hex(magic) + ", expected 0x10B or 0x20B)";
+    image.error = "unknown optional header (magic " + PeHex(magic) + ", expected 0x10B or 0x20B)";
     return false;
   }
   if (optionalSize < directories) {
@@ -303,12 +297,12 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   image.sectionAlignment = r.U32(optional + kOptSectionAlignment);
   if (!IsPowerOfTwo(image.fileAlignment) || image.fileAlignment < kMinFileAlignment ||
       image.fileAlignment > kMaxFileAlignment) {
-    image.error = "file alignment " + Hex(image.fileAlignment) + ", expected a power of two from 0x200 to 0x10000";
+    image.error = "file alignment " + PeHex(image.fileAlignment) + ", expected a power of two from 0x200 to 0x10000";
     return false;
   }
   if (!IsPowerOfTwo(image.sectionAlignment) || image.sectionAlignment < image.fileAlignment) {
-    image.error = "section alignment " + Hex(image.sectionAlignment) +
-                  ", expected a power of two no smaller than the file alignment " + Hex(image.fileAlignment);
+    image.error = "section alignment " + PeHex(image.sectionAlignment) +
+                  ", expected a power of two no smaller than the file alignment " + PeHex(image.fileAlignment);
     return false;
   }
 
@@ -320,8 +314,8 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   }
   image.sizeOfHeaders = r.U32(optional + kOptSizeOfHeaders);
   if (image.sizeOfHeaders < sectionTable + tableSize || image.sizeOfHeaders > r.size) {
-    image.error = "SizeOfHeaders " + Hex(image.sizeOfHeaders) + ", expected from the section table's end " +
-                  Hex(sectionTable + tableSize) + " to the file's size " + Hex(r.size);
+    image.error = "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected from the section table's end " +
+                  PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size);
     return false;
   }
   image.coffHeaderOffset = coff;
@@ -342,15 +336,15 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     section.characteristics = r.U32(s + 36);
     uint32_t span = section.virtualSize > section.rawSize ? section.virtualSize : section.rawSize;
     if (uint64_t(section.virtualAddress) + span > 0xFFFFFFFFu) {
-      image.error = "section " + section.name + " at RVA " + Hex(section.virtualAddress) + " of " + Hex(span) +
+      image.error = "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
                     " bytes wraps past 4 GB";
       return false;
     }
     if (section.rawSize &&
         (section.rawOffset < image.sizeOfHeaders || uint64_t(section.rawOffset) + section.rawSize > r.size)) {
-      image.error = "section " + section.name + "'s data at " + Hex(section.rawOffset) + " of " +
-                    Hex(section.rawSize) + " bytes, expected after the headers (" + Hex(image.sizeOfHeaders) +
-                    ") and inside the file (" + Hex(r.size) + ")";
+      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) + " of " +
+                    PeHex(section.rawSize) + " bytes, expected after the headers (" + PeHex(image.sizeOfHeaders) +
+                    ") and inside the file (" + PeHex(r.size) + ")";
       return false;
     }
     sections.push_back({section.virtualAddress, section.virtualSize, section.rawOffset, section.rawSize});
@@ -360,6 +354,12 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
 }
 
 }  // namespace
+
+std::string PeHex(uint64_t value) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+  return text;
+}
 
 std::string ResourceKey::ToString() const { return isId ? std::to_string(id) : name; }
 
@@ -383,6 +383,6 @@ std::string PeNotWin32Reason(const PeImage &image) {
   if (image.isPe32Plus) return "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected";
   // An image refused before its COFF header was read has no machine yet.
   if (image.machine != kPeMachineI386 && (image.valid || image.machine != 0))
-    return "machine " + Hex(image.machine) + ", expected i386 (0x14C)";
+    return "machine " + PeHex(image.machine) + ", expected i386 (0x14C)";
   return "";
 }

@@ -81,6 +81,9 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size);
 // headers were read: another layout misreads as damage, and this says why.
 std::string PeNotWin32Reason(const PeImage &image);
 
+// An offset or field as the messages about damage give it: 0x1A2B.
+std::string PeHex(uint64_t value);
+
 // Limits on what a resource directory may hold: far above any library's,
 // far below what would exhaust memory.
 constexpr size_t kPeMaxResources = 65536;

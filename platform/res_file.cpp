@@ -43,28 +43,49 @@ bool LooksLikeResFile(const uint8_t *bytes, size_t size) {
   return true;
 }
 
-bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources) {
+bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage) {
   size_t at = 0;
   while (at < size) {
-    if (size - at < 8) return false;
+    std::string entry = "the entry at " + PeHex(at);
+    if (size - at < 8) {
+      damage = entry + ": got " + std::to_string(size - at) + " bytes, expected a header of at least 8";
+      return false;
+    }
     uint32_t dataSize = Little32(bytes + at);
     uint32_t headerSize = Little32(bytes + at + 4);
-    if (headerSize < 8 || headerSize > size - at) return false;
+    if (headerSize < 8 || headerSize > size - at) {
+      damage = entry + ": header of " + PeHex(headerSize) + " bytes, expected from 0x8 to the " +
+               PeHex(size - at) + " left in the file";
+      return false;
+    }
     size_t headerEnd = at + headerSize;
-    if (dataSize > size - headerEnd) return false;
+    if (dataSize > size - headerEnd) {
+      damage = entry + ": data of " + PeHex(dataSize) + " bytes, only " + PeHex(size - headerEnd) +
+               " left in the file";
+      return false;
+    }
     PeResource resource;
     size_t field = at + 8;
-    if (!ReadKey(bytes, field, headerEnd, resource.type)) return false;
-    if (!ReadKey(bytes, field, headerEnd, resource.name)) return false;
+    if (!ReadKey(bytes, field, headerEnd, resource.type) || !ReadKey(bytes, field, headerEnd, resource.name)) {
+      damage = entry + ": its type or name runs past its header of " + PeHex(headerSize) + " bytes";
+      return false;
+    }
     field = at + RoundUp4(field - at);
-    if (field + kEntryFixedTail > headerEnd) return false;
+    if (field + kEntryFixedTail > headerEnd) {
+      damage = entry + ": header of " + PeHex(headerSize) + " bytes, expected " +
+               PeHex(field + kEntryFixedTail - at) + " for its names and fixed fields";
+      return false;
+    }
     resource.language = Little16(bytes + field + 6);
     resource.size = dataSize;
     resource.dataOffset = headerEnd;
     // The leading empty entry (type 0) marks the file format and holds nothing.
     if (!(resource.type.isId && resource.type.id == 0)) {
       // The same bound as a PE image's directory.
-      if (resources.size() >= kPeMaxResources) return false;
+      if (resources.size() >= kPeMaxResources) {
+        damage = entry + ": more than " + std::to_string(kPeMaxResources) + " resources";
+        return false;
+      }
       resources.push_back(resource);
     }
     at = headerEnd + RoundUp4(dataSize);

@@ -11,7 +11,7 @@ bool LooksLikeResFile(const uint8_t *bytes, size_t size);
 
 // The resources of a .res file, in file order; dataOffset is the offset of
 // each one's data in `bytes`, codePage 0. False when the file is damaged
-// or holds more than kPeMaxResources.
-bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources);
+// or holds more than kPeMaxResources, with `damage` saying where and how.
+bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage);
 
 #endif  // PLATFORM_RES_FILE_H

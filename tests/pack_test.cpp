@@ -492,7 +492,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
          size_t at = ini.find("credit = ") + 9;
          ini.replace(at, ini.find('\n', at) - at, std::string(128, 'x'));
        },
-       [](const std::string &) { return "skin.ini:14: 'credit': 128 characters, at most 127 fit"; }, nullptr},
+       [](const std::string &) { return "skin.ini:14: 'credit': got 128 characters, expected at most 127"; }, nullptr},
       {"a button strip with no torn edge under it, told where one is",
        [&](Folder &f, std::string &) { f.files["note.png"] = EncodeAs(untorn, 2, 8, 0); },
        [](const std::string &ini) {

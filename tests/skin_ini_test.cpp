@@ -124,9 +124,10 @@ TEST(SkinIni, RefusesCreditsTheRecordCannotHold) {
     std::string value;
     std::string expected;
   } table[] = {
-      {std::string(128, 'x'), "'credit': 128 characters, at most 127 fit"},
+      {std::string(128, 'x'), "'credit': got 128 characters, expected at most 127"},
       // 126 plus one character that takes two units.
-      {std::string(126, 'x') + "\xF0\x9F\x98\x80", "'credit': 128 characters, at most 127 fit"},
+      {std::string(126, 'x') + "\xF0\x9F\x98\x80",
+       "'credit': got 128 UTF-16 units (127 characters, one past U+FFFF counts as two), expected at most 127"},
       {"\"unterminated", "'credit': a quoted credit ends with '\"'"},
       {"\"a \" inside\"", "'credit': a quote inside the quotes is written \\\""},
       {"\"trailing \\\"", "'credit': '\\' at the end of the quotes"},

@@ -58,7 +58,8 @@ struct RemovedAtExit {
 
 std::vector<PeResource> ResourcesOf(const Bytes &bytes) {
   std::vector<PeResource> resources;
-  if (LooksLikeResFile(bytes.data(), bytes.size())) ParseResFile(bytes.data(), bytes.size(), resources);
+  std::string damage;
+  if (LooksLikeResFile(bytes.data(), bytes.size())) ParseResFile(bytes.data(), bytes.size(), resources, damage);
   else resources = ParsePeImage(bytes.data(), bytes.size()).resources;
   return resources;
 }
@@ -490,6 +491,13 @@ const SetFault kSetFaults[] = {
      },
      {"unexpected resource RCDATA 25003", "unexpected resource DORV_MARKS_COUNT 25026",
       "unexpected resource DORV_DIM MAIN"}},
+    {"thousands of resources the set does not have make a line per type",
+     [](std::vector<ResEntry> &e) {
+       for (uint16_t id = 30000; id < 35000; ++id) e.push_back({kTypeRcdata, IdKey(id), 0, Bytes(4, 0)});
+       for (uint16_t type = 300; type < 306; ++type) e.push_back({IdKey(type), IdKey(1), 1033, Bytes(4, 0)});
+     },
+     {"unexpected resource RCDATA 30000, 30001, 30002 and 4997 more", "unexpected resource #300 1",
+      "unexpected resource #301 1", "unexpected resource #302 1", "unexpected resources of 3 more types, 3 in all"}},
 };
 
 TEST(SkintoolCheck, NamesEachFaultInARebuiltResourceSet) {
@@ -591,6 +599,11 @@ const SetFault kEmoticonFaults[] = {
      {"BITMAP 8077: got language 0, expected 1033", "BITMAP 8010: got more than one copy, expected one",
       "unexpected resource BITMAP 8122", "unexpected resource RCDATA 8001", "missing BITMAP 8021",
       "BITMAP 8060: the same picture as BITMAP 8059"}},
+    {"thousands of extra bitmaps make one line",
+     [](std::vector<ResEntry> &e) {
+       for (uint16_t id = 9000; id < 11000; ++id) e.push_back({kTypeBitmap, IdKey(id), 0, Bytes(4, 0)});
+     },
+     {"unexpected resource BITMAP 9000, 9001, 9002 and 1997 more: only bitmaps 8001 to 8121 belong here"}},
 };
 
 TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
@@ -606,6 +619,47 @@ TEST(SkintoolCheck, NamesEachFaultInTheEmoticonSet) {
   }
 }
 #endif  // !_WIN32
+
+// A damaged .res file is refused with the entry and what is wrong with it.
+TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
+  // The leading empty entry takes 32 bytes; the one after it starts at 0x20.
+  const Bytes good = WriteRes({{kTypeRcdata, IdKey(25000), 0, Bytes(8, 7)}});
+  const struct {
+    const char *name;
+    std::function<void(Bytes &)> damage;
+    const char *expected;
+  } cases[] = {
+      {"cut inside a header", [](Bytes &b) { b.resize(0x24); },
+       "the entry at 0x20: got 4 bytes, expected a header of at least 8"},
+      {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); },
+       "the entry at 0x20: header of 0x1000 bytes, expected from 0x8 to the 0x28 left in the file"},
+      {"header below its own size fields", [](Bytes &b) { Set32(b, 0x24, 4); },
+       "the entry at 0x20: header of 0x4 bytes"},
+      {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); },
+       "the entry at 0x20: data of 0xFFFFFFF0 bytes, only 0x8 left in the file"},
+      {"a name with no terminating zero",
+       [](Bytes &b) {
+         Set32(b, 0x24, 0x10);  // the header ends within the name
+         b[0x28] = 'A', b[0x29] = 0, b[0x2A] = 'B', b[0x2B] = 0, b[0x2C] = 'C', b[0x2D] = 0;
+       },
+       "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
+      {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); },
+       "the entry at 0x20: header of 0x18 bytes, expected 0x20 for its names and fixed fields"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = good;
+    c.damage(bytes);
+    std::vector<PeResource> resources;
+    std::string damage;
+    EXPECT_FALSE(ParseResFile(bytes.data(), bytes.size(), resources, damage));
+    EXPECT_NE(damage.find(c.expected), std::string::npos) << damage;
+    Library library;
+    std::string error;
+    EXPECT_FALSE(OpenLibraryBytes("x.res", bytes, library, error));
+    EXPECT_EQ(error, "x.res: damaged resource file: " + damage);
+  }
+}
 
 TEST(SkintoolCheck, PassesOnTheBuiltEmoticonLibrary) {
 #ifdef _WIN32

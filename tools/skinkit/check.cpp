@@ -52,3 +52,36 @@ CheckReport CheckLibrary(Library &library) {
   }
   return report;
 }
+
+namespace {
+const size_t kNamesShown = 3, kTypesShown = 4;
+}  // namespace
+
+void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, const ResourceKey &name) {
+  std::string label = TypeLabel(type);
+  auto found = unexpected.indexOf.emplace(label, unexpected.types.size());
+  if (found.second) unexpected.types.push_back({label, {}, 0});
+  UnexpectedType &entry = unexpected.types[found.first->second];
+  if (entry.firstNames.size() < kNamesShown) entry.firstNames.push_back(name.ToString());
+  ++entry.count;
+}
+
+void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason,
+                      std::vector<std::string> &violations) {
+  size_t shown = 0, restTypes = 0, restCount = 0;
+  for (const UnexpectedType &t : unexpected.types) {
+    if (shown == kTypesShown) {
+      ++restTypes;
+      restCount += t.count;
+      continue;
+    }
+    ++shown;
+    std::string line = "unexpected resource " + t.type + " ";
+    for (size_t i = 0; i < t.firstNames.size(); ++i) line += (i ? ", " : "") + t.firstNames[i];
+    if (t.count > t.firstNames.size()) line += " and " + std::to_string(t.count - t.firstNames.size()) + " more";
+    violations.push_back(line + reason);
+  }
+  if (restTypes)
+    violations.push_back("unexpected resources of " + std::to_string(restTypes) + " more types, " +
+                         std::to_string(restCount) + " in all" + reason);
+}

@@ -4,6 +4,8 @@
 #ifndef TOOLS_SKINKIT_CHECK_H
 #define TOOLS_SKINKIT_CHECK_H
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,5 +28,22 @@ CheckReport CheckLibrary(Library &library);
 
 // Shared by both checks: exports and imports of a PE image.
 void CheckImports(const Library &library, std::vector<std::string> &violations);
+
+// Resources that do not belong, gathered by type: a library of thousands
+// of them gives a line per type, the first few names and how many more.
+struct UnexpectedType {
+  std::string type;
+  std::vector<std::string> firstNames;
+  size_t count = 0;
+};
+struct UnexpectedResources {
+  std::vector<UnexpectedType> types;  // in the order first met
+  std::map<std::string, size_t> indexOf;
+};
+void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, const ResourceKey &name);
+// "unexpected resource RCDATA 25003, 25004, 25005 and 9 more" and the
+// reason, if any; past a few types, one line for the rest.
+void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason,
+                      std::vector<std::string> &violations);
 
 #endif  // TOOLS_SKINKIT_CHECK_H

@@ -96,16 +96,18 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
   std::vector<std::string> &out = report.violations;
 
   std::map<uint16_t, int> seen;
+  UnexpectedResources unexpected;
   for (const PeResource &r : library.pe.resources) {
     std::string subject = TypeLabel(r.type) + " " + r.name.ToString();
     if (!(r.type == kTypeBitmap) || !r.name.isId || r.name.id < kFirst || r.name.id > kLast) {
-      out.push_back("unexpected resource " + subject + ": only bitmaps 8001 to 8121 belong here");
+      AddUnexpected(unexpected, r.type, r.name);
       continue;
     }
     if (++seen[r.name.id] == 2) out.push_back(subject + ": got more than one copy, expected one");
     if (r.language != kUsEnglish)
       out.push_back(subject + ": got language " + std::to_string(r.language) + ", expected 1033");
   }
+  ReportUnexpected(unexpected, ": only bitmaps 8001 to 8121 belong here", out);
   if (library.isPe) {
     for (const PeExport &e : library.pe.exports)
       out.push_back("exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : e.name) +

@@ -134,15 +134,20 @@ struct SkinCheck {
         faulty.insert({e.type->ToString(), e.id});
       }
     }
+    UnexpectedResources unexpected;
     for (const PeResource &r : library.pe.resources) {
       std::string subject = Subject(r.type, r.name);
-      if (!r.name.isId || !known.count({r.type.ToString(), r.name.id}))
-        Add("unexpected resource " + subject);
+      if (!r.name.isId || !known.count({r.type.ToString(), r.name.id})) {
+        // Its language and code page matter no more than it does.
+        AddUnexpected(unexpected, r.type, r.name);
+        continue;
+      }
       if (r.language != 0)
         Add(subject + ": got language " + std::to_string(r.language) + ", expected neutral (0)");
       if (library.isPe && r.codePage != 1252)
         Add(subject + ": got code page " + std::to_string(r.codePage) + ", expected 1252");
     }
+    ReportUnexpected(unexpected, "", report.violations);
     if (!library.isPe) Note("a .res file: code pages, exports and imports not checked");
   }
 

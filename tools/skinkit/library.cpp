@@ -74,8 +74,9 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   if (LooksLikeResFile(data, size)) {
     library.isPe = false;
     library.pe = PeImage();
-    if (!ParseResFile(data, size, library.pe.resources)) {
-      error = name + ": damaged resource file";
+    std::string damage;
+    if (!ParseResFile(data, size, library.pe.resources, damage)) {
+      error = name + ": damaged resource file: " + damage;
       return false;
     }
     library.pe.valid = true;

@@ -217,6 +217,17 @@ std::string ValueText(const SkinFolderValue &value, const SkinIni::Entry &e) {
   }
 }
 
+// The record counts UTF-16 units, so a character past U+FFFF takes two;
+// said in those terms whenever the two counts differ.
+std::string CreditTooLong(const std::vector<uint16_t> &units) {
+  size_t characters = 0;
+  for (uint16_t u : units) characters += (u & 0xFC00) != 0xDC00;
+  std::string most = std::to_string(kCreditUnits - 1);
+  if (characters == units.size()) return "got " + std::to_string(characters) + " characters, expected at most " + most;
+  return "got " + std::to_string(units.size()) + " UTF-16 units (" + std::to_string(characters) +
+         " characters, one past U+FFFF counts as two), expected at most " + most;
+}
+
 // Reads one value; empty on success, else what is wrong.
 std::string ParseValue(const SkinFolderValue &value, const std::string &text, SkinIni::Entry &entry) {
   const int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
@@ -228,8 +239,7 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
     }
     std::vector<uint16_t> units;
     if (!Utf16Units(credit, units)) return "not UTF-8 text, or a zero character";
-    if (units.size() > kCreditUnits - 1)
-      return std::to_string(units.size()) + " characters, at most " + std::to_string(kCreditUnits - 1) + " fit";
+    if (units.size() > kCreditUnits - 1) return CreditTooLong(units);
     entry.text = credit;
     return "";
   }
