@@ -70,17 +70,6 @@ Bytes MinimalDll(bool withRelocations) {
   return b;
 }
 
-ResourceKey Id(uint16_t id) {
-  ResourceKey key;
-  key.id = id;
-  return key;
-}
-ResourceKey Name(const char *name) {
-  ResourceKey key;
-  key.isId = false;
-  key.name = name;
-  return key;
-}
 
 // Resources of the kinds a skin holds, small: a PNG signature for an
 // image, a rectangle, a count, a colour, a credit.
@@ -88,12 +77,12 @@ std::vector<PeResourceData> SkinLikeResources() {
   Bytes rect(16, 0), count(16, 0), colour = {0xFF, 0, 0xFF, 0}, credit(256, 0);
   rect[8] = 20, rect[12] = 10, count[0] = 7, credit[0] = 'A';
   return {
-      {Id(10), Id(25000), 0, 1252, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
-      {Name("DORV_DIM"), Id(25010), 0, 1252, rect},
-      {Name("DORV_MARKS_COUNT"), Id(25018), 0, 1252, count},
-      {Name("SKN_MASK"), Id(25016), 0, 1252, colour},
-      {Name("SKN_INFO"), Id(25020), 1033, 1252, credit},
-      {Id(2), Id(8001), 1033, 0, Bytes(40, 0)},
+      {IdKey(10), IdKey(25000), 0, 1252, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}},
+      {NameKey("DORV_DIM"), IdKey(25010), 0, 1252, rect},
+      {NameKey("DORV_MARKS_COUNT"), IdKey(25018), 0, 1252, count},
+      {NameKey("SKN_MASK"), IdKey(25016), 0, 1252, colour},
+      {NameKey("SKN_INFO"), IdKey(25020), 1033, 1252, credit},
+      {IdKey(2), IdKey(8001), 1033, 0, Bytes(40, 0)},
   };
 }
 

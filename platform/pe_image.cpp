@@ -363,6 +363,19 @@ std::string PeHex(uint64_t value) {
 
 std::string ResourceKey::ToString() const { return isId ? std::to_string(id) : name; }
 
+ResourceKey IdKey(uint16_t id) {
+  ResourceKey key;
+  key.id = id;
+  return key;
+}
+
+ResourceKey NameKey(const char *name) {
+  ResourceKey key;
+  key.isId = false;
+  key.name = name;
+  return key;
+}
+
 PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
   PeImage image;
   Reader r{bytes, size, {}};

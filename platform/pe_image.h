@@ -24,6 +24,10 @@ struct ResourceKey {
   std::string ToString() const;  // "10" or "DORV_DIM"
 };
 
+// An integer id, and a string key as the resource compiler stores it.
+ResourceKey IdKey(uint16_t id);
+ResourceKey NameKey(const char *name);
+
 struct PeResource {
   ResourceKey type;
   ResourceKey name;

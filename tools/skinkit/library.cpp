@@ -12,19 +12,6 @@
 #include "skin/exports.h"
 #endif
 
-ResourceKey IdKey(uint16_t id) {
-  ResourceKey key;
-  key.id = id;
-  return key;
-}
-
-ResourceKey NameKey(const char *name) {
-  ResourceKey key;
-  key.isId = false;
-  key.name = name;
-  return key;
-}
-
 const ResourceKey kTypeBitmap = IdKey(2);
 const ResourceKey kTypeRcdata = IdKey(10);
 const ResourceKey kTypeDim = NameKey("DORV_DIM");

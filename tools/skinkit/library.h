@@ -55,8 +55,6 @@ extern const ResourceKey kTypeMarks;    // DORV_MARKS_COUNT
 extern const ResourceKey kTypeInfo;     // SKN_INFO
 extern const ResourceKey kTypeMask;     // SKN_MASK
 extern const ResourceKey kTypeVertTbr;  // SKN_VERT_TBR
-ResourceKey IdKey(uint16_t id);
-ResourceKey NameKey(const char *name);
 
 // "RCDATA", "BITMAP", "DORV_DIM", or the number of an unnamed standard type.
 std::string TypeLabel(const ResourceKey &type);
