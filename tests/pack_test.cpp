@@ -26,7 +26,9 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
+#include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
+#include "tools/skinkit/skin_records.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -925,6 +927,22 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   ASSERT_TRUE(PackFolderToFile({dir, output, ""}, outcome, kind)) << outcome.error << Joined(outcome.problems);
   EXPECT_EQ(kind, LibraryKind::kEmoticons);
   EXPECT_TRUE(ReadAll(output) == library);
+  EXPECT_TRUE(outcome.notes.empty()) << Joined(outcome.notes);
+
+  // Numbered pictures beyond the set and stray files are passed over, and
+  // each kind of them is named once.
+  for (const char *stray : {"8000.png", "8122.png", "Thumbs.db"})
+    ASSERT_TRUE(WriteWholeFile(dir + "/" + stray, artwork.files["glyphs.png"]));
+  outcome = PackOutcome();
+  ASSERT_TRUE(PackFolderToFile({dir, output, ""}, outcome, kind)) << outcome.error << Joined(outcome.problems);
+  std::vector<std::string> notes = outcome.notes;
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "ignored 1 file: Thumbs.db (an emoticon folder holds 8001.png to 8121.png)",
+                       "ignored 2 files: 8000.png, 8122.png (the pictures of an emoticon library are 8001.png to "
+                       "8121.png)"}));
+  EXPECT_TRUE(ReadAll(output) == library);
+  for (const char *stray : {"8000.png", "8122.png", "Thumbs.db"}) remove((dir + "/" + stray).c_str());
 
   // A picture of the wrong size, or one that comes near the key colour,
   // names its file.
@@ -942,6 +960,23 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
       << all;
   EXPECT_TRUE(ReadAll(output) == library);
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+TEST_F(PackTest, ASkinFolderNamesThePicturesAndFilesItPassesOver) {
+  Folder folder = artwork;
+  for (uint16_t id = 8001; id <= 8121; ++id) folder.files[std::to_string(id) + ".png"] = Text("a picture");
+  folder.files["read\x01me.txt"] = Text("hello");
+  std::string dir = WriteFolder(folder), output = TempPath("skin") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
+  std::vector<std::string> notes(outcome.notes.begin(), outcome.notes.begin() + std::min<size_t>(2, outcome.notes.size()));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "ignored 121 files: 8001.png, 8002.png, 8003.png and 118 more (emoticon pictures beside a "
+                       "skin's files: the folder packs as a skin)",
+                       "ignored 1 file: read\\x01me.txt (a skin folder holds note.png, icons.png, glyphs.png, "
+                       "buttons.png and skin.ini)"}));
   remove(output.c_str());
   RemoveFolder(dir);
 }
@@ -964,6 +999,45 @@ TEST_F(PackTest, PreviewOfAFolderDrawsItAsTheLibraryWouldAndFailsWithItsChecks) 
   remove(fromFolder.c_str());
   remove(fromLibrary.c_str());
   RemoveFolder(dir);
+}
+
+// Records may hold any 32-bit values, whichever way round: the canvas is
+// bounded by every corner, so no sum of them overflows (UBSan stops the
+// test if one does), and the bound is 4096 pixels a side.
+TEST(Preview, RectanglesAtTheIntegerLimitsAreRefusedAndTheSpanBoundHolds) {
+  SkinParts parts;
+  parts.name = "skin";
+  Image &note = parts.images[25000];
+  note.width = note.height = 200;
+  note.bitCount = 24;
+  note.rgba.assign(200 * 200 * 4, 255);
+  const struct {
+    RECT rect;
+    bool taken;
+  } cases[] = {
+      {{INT32_MAX, INT32_MAX, 0, 0}, false},
+      {{INT32_MIN, INT32_MIN, 0, 0}, false},
+      {{0, 0, INT32_MIN, INT32_MIN}, false},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false},
+      {{-3896, 0, 0, 10}, true},   // 4096 wide with the note
+      {{-3897, 0, 0, 10}, false},  // 4097
+      {{0, 4096, 10, 0}, true},    // inverted, 4096 high
+      {{0, 4097, 10, 0}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(RectText(c.rect));
+    for (uint16_t id : {uint16_t(25012), uint16_t(25018), uint16_t(25019)}) {
+      SkinParts withRect = parts;
+      withRect.rects = {{id, c.rect}};
+      for (uint16_t image : {uint16_t(25001), uint16_t(25002), uint16_t(25017)}) withRect.images[image] = note;
+      Preview preview;
+      std::string error;
+      PreviewOptions options;
+      options.overlay = true;
+      EXPECT_EQ(ComposePreview(withRect, options, preview, error), c.taken) << id;
+      EXPECT_EQ(error, c.taken ? "" : "skin: the layout rectangles span more than 4096 pixels");
+    }
+  }
 }
 
 // Ours and pefile's (tests/pe_headers.py) sums must agree with the header.
