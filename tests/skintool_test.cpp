@@ -1116,8 +1116,10 @@ TEST(SkintoolSheet, ShowsEveryPictureAsStoredOverTheBackground) {
   remove(out.c_str());
 }
 
+#ifndef _WIN32
 // An emoticon library has 121 pictures: one more is no emoticon library,
-// and a sheet of thousands is never drawn.
+// and a sheet of thousands is never drawn. Natively, where the .res of the
+// built pictures is at hand.
 TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
   std::vector<ResEntry> entries = EmoticonEntries();
   if (entries.empty()) GTEST_SKIP() << "smileys/bmp is not there";
@@ -1149,5 +1151,6 @@ TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
     EXPECT_EQ(sheet.ids.size(), c.error.empty() ? 121u : 0u);
   }
 }
+#endif  // !_WIN32
 
 }  // namespace
