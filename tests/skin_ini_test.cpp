@@ -289,4 +289,67 @@ TEST(SkinIni, OutsideBytesInAProblemAreShownEscapedAndWhole) {
   }
 }
 
+// Each limit of a value at its boundary and one past it: the 32 bits of a
+// rectangle, the byte of a colour channel, the hexadecimal digits and the
+// characters of \u. Taken: the record holds `units` (the credit) or the
+// numbers as given.
+TEST(SkinIni, EachLimitOfAValueTakesItsBoundaryAndRefusesOnePast) {
+  const struct {
+    std::string line;
+    std::string refused;  // after "skin.ini:N: "; empty: taken
+    std::vector<uint16_t> units;
+  } cases[] = {
+      {"text area = -2147483648, 0, 2147483647, 1", "", {}},
+      {"text area = -2147483649, 0, 1, 1", "'text area': -2147483649 is out of range (-2147483648 to 2147483647)", {}},
+      {"text area = 0, 0, 2147483648, 1", "'text area': 2147483648 is out of range (-2147483648 to 2147483647)", {}},
+      {"key colour = 0, 255, 0", "", {}},
+      {"key colour = -1, 0, 255", "'key colour': -1 is out of range (0 to 255)", {}},
+      {"key colour = 255, 0, 256", "'key colour': 256 is out of range (0 to 255)", {}},
+      {"credit = \"\\u0001\"", "", {0x0001}},
+      {"credit = \"\\u0000\"", "'credit': \\u0000 is no character a credit can hold", {}},
+      {"credit = \"\\uD7FF\"", "", {0xD7FF}},
+      {"credit = \"\\uD800\"", "'credit': \\uD800 is no character a credit can hold", {}},
+      {"credit = \"\\uDFFF\"", "'credit': \\uDFFF is no character a credit can hold", {}},
+      {"credit = \"\\uE000\"", "", {0xE000}},
+      {"credit = \"\\uFFFF\"", "", {0xFFFF}},
+      {"credit = \"\\u0090\\uaAfF\"", "", {0x0090, 0xAAFF}},
+      {"credit = \"\\u009:\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00/0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00G0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00g0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00@0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00`0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      // 127 units with escapes, each \n one unit; then 128.
+      {"credit = \"" + std::string(125, 'x') + "\\n\\t\"", "", Concat(std::vector<uint16_t>(125, 'x'), {'\n', '\t'})},
+      {"credit = \"" + std::string(126, 'x') + "\\n\\t\"", "'credit': got 128 characters, expected at most 127", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string name = c.line.substr(0, c.line.find(" = "));
+    std::string text = kValues;
+    size_t at = text.find("\n" + name + " = ") + 1;
+    text.replace(at, text.find('\n', at) - at, c.line);
+    SkinIni ini;
+    std::vector<std::string> problems;
+    ParseSkinIni(text, ini, problems);
+    size_t index = 0;
+    while (kSkinFolderValues[index].name != name) ++index;
+    if (!c.refused.empty()) {
+      ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+      EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(LineOf(text, c.line)) + ": " + c.refused);
+      continue;
+    }
+    ASSERT_TRUE(problems.empty()) << Joined(problems);
+    if (index == kCreditIndex) {
+      std::vector<uint16_t> units = c.units;
+      units.resize(kRecordBytes / 2, 0);
+      EXPECT_EQ(SkinValueRecord(kSkinFolderValues[index], ini.entries[index]), CreditRecord(units));
+      continue;
+    }
+    // The numbers as written, back through the record's format.
+    std::string written = FormatSkinIni(ini);
+    EXPECT_NE(written.find("\n" + c.line + "\n"), std::string::npos) << written;
+  }
+}
+
 }  // namespace
