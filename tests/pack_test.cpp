@@ -1242,7 +1242,12 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
 TEST_F(PackTest, ASkinFolderNamesThePicturesAndFilesItPassesOver) {
   Folder folder = artwork;
   for (uint16_t id = 8001; id <= 8121; ++id) folder.files[std::to_string(id) + ".png"] = Text("a picture");
-  folder.files["read\x01me.txt"] = Text("hello");
+#ifdef _WIN32
+  const std::string stray = "readme.txt", shown = stray;
+#else
+  const std::string stray = "read\x01me.txt", shown = "read\\x01me.txt";  // a name is outside bytes too
+#endif
+  folder.files[stray] = Text("hello");
   std::string dir = WriteFolder(folder), output = TempPath("skin") + ".dll";
   PackOutcome outcome;
   ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
@@ -1251,8 +1256,8 @@ TEST_F(PackTest, ASkinFolderNamesThePicturesAndFilesItPassesOver) {
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "ignored 121 files: 8001.png, 8002.png, 8003.png and 118 more (emoticon pictures beside a "
                        "skin's files: the folder packs as a skin)",
-                       "ignored 1 file: read\\x01me.txt (a skin folder holds note.png, icons.png, glyphs.png, "
-                       "buttons.png and skin.ini)"}));
+                       "ignored 1 file: " + shown +
+                           " (a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini)"}));
   remove(output.c_str());
   RemoveFolder(dir);
 }
