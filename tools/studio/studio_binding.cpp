@@ -24,6 +24,7 @@
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 
@@ -529,11 +530,13 @@ STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail({BaseName(library.path) + ": not an emoticon library"});
+  std::vector<const PeResource *> bitmaps;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail({error});
   std::vector<std::string> problems;
   JsonWriter json = Begin(true);
   json.Key("emoticons").Open('[');
-  for (const PeResource &r : library.pe.resources) {
-    if (!(r.type == kTypeBitmap) || !r.name.isId) continue;
+  for (const PeResource *bitmap : bitmaps) {
+    const PeResource &r = *bitmap;
     const uint8_t *data = ResourceData(library, r);
     Image image;
     if (!data || !ImageFromDibResource(data, r.size, image, error)) {
