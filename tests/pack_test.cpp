@@ -22,6 +22,7 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
@@ -152,7 +153,7 @@ std::map<uint16_t, Image> ImagesOf(const std::string &path) {
   std::map<uint16_t, Image> images;
   Library library;
   std::string error;
-  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
   for (const SkinFolderImage &f : kSkinFolderImages) {
     HBITMAP bitmap = LibraryGetPngSkin(library, f.id);
     EXPECT_TRUE(bitmap) << f.file;
@@ -297,7 +298,7 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
   {
     Library library;
     std::string error;
-    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, error)) << error;
+    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
     for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
       const SkinFolderValue &value = kSkinFolderValues[i];
       if (value.type != &kTypeDim) continue;
@@ -341,7 +342,7 @@ struct TestStage {
     return WriteWholeFile(path, bytes, &error);
   }
   PackRunner Runner() {
-    PackRunner runner;
+    PackRunner runner(&SkintoolLibraryRunner());
 #ifdef _WIN32
     runner.stage = Stage;
     runner.context = this;
