@@ -731,7 +731,11 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
       {RunSheet, {skin, "-o", out}, 1},                      // not emoticons
       {RunPreview, {farSkin, "-o", out}, 1},
       {RunCheck, {brokenSkin}, 1},
+      {RunCheck, {brokenSkin, "--no-run"}, 1},
+      {RunCheck, {"--no-run"}, 2},
+      {RunCheck, {skin, skin}, 2},
       {RunCheck, {skin}, 0},
+      {RunCheck, {"--no-run", skin}, 0},
       {RunInfo, {skin}, 0},
   };
   for (const Case &c : cases) {

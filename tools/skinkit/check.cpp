@@ -79,10 +79,10 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   CheckReport run = CheckKind(library, kind);
   if (!loaded) run.violations.insert(run.violations.begin(), WithoutName(library, error));
   if (!library.codeFailure.empty()) {
-    // What the exports gave before the failure is not worth judging.
-    report.violations.push_back(library.codeFailure);
-    report.notes.push_back("the skin's exports not checked further: its code failed");
-    return report;
+    // What the exports gave before the failure is not worth judging, and
+    // the data's notes were about the exports not being called.
+    run.violations.assign(1, library.codeFailure);
+    run.notes.assign(1, "the skin's exports not checked further: its code failed");
   }
   return run;
 }

@@ -49,6 +49,8 @@ const ExceptionName kExceptionNames[] = {
     {0x80000002, "a misaligned access"},
     {0x80000003, "a breakpoint"},
     {0x80000004, "a single step"},
+    // Wine's stand-in for an import it does not have, raised when called.
+    {0x80000100, "a call to a function the system lacks"},
 };
 
 std::string Hex(DWORD value) {
@@ -203,6 +205,9 @@ bool Load(const Library &library, void *&opaque, std::string &error) {
     error = library.path + ": " + failure;
   } else if (!Reply(*code, "loading it (its DllMain)", kLoadMilliseconds, reply, failure)) {
     error = library.path + ": " + failure;
+  } else if (reply.status == kWireNotLoaded && reply.value >= 0x80000000u) {
+    // The loader caught what the library's DllMain raised.
+    error = library.path + ": loading it (its DllMain) " + Raised(reply.value);
   } else if (reply.status == kWireNotLoaded) {
     error = library.path + ": does not load (" + SystemReason(reply.value) + ")";
   } else if (reply.status != kWireLoaded) {
