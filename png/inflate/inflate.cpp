@@ -46,6 +46,7 @@ struct BitReader {
   BitWord mirrored;
   DWORD count;
   IdatByteReader bytes;
+  DWORD zeroBytes;  // bytes given past the end of the data, read as zeros
 };
 
 // Each byte's bits reversed and the bytes in reverse order: the whole word
@@ -116,8 +117,16 @@ static void BitsRefill(BitReader *in) {
     return;
   }
   // Near a chunk boundary: byte by byte through the chunk step.
-  while (in->count <= kBitWordBits - 8)
-    BitsAppend(&in->bits, &in->mirrored, &in->count, IdatReaderNext(reader), 8);
+  while (in->count <= kBitWordBits - 8) {
+    BYTE next = 0;
+    if (reader->left != 0 || IdatReaderStep(reader)) {
+      reader->left--;
+      next = *reader->position++;
+    } else {
+      in->zeroBytes++;
+    }
+    BitsAppend(&in->bits, &in->mirrored, &in->count, next, 8);
+  }
 }
 
 // Makes sure at least n bits (n at most kBitsAfterRefill) are in the buffer.
@@ -242,15 +251,15 @@ typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 // Blocks.
 
 // A stored block: LEN bytes straight from the byte source.
-static bool InflateStored(Inflater *inf) {
+static DWORD InflateStored(Inflater *inf) {
   BitReader *in = &inf->in;
   BitsDrop(in, in->count & 7);  // to a byte boundary; a whole byte stays
   DWORD length = BitsTake(in, 16);
   DWORD check = BitsTake(in, 16);
   // NLEN must be the ones' complement of LEN.
-  if ((length ^ 0xFFFFu) != check) return false;
+  if ((length ^ 0xFFFFu) != check) return INFLATE_FAULT_STORED_LENGTH;
   // The output must not pass rawSize.
-  if (length > inf->size - inf->written) return false;
+  if (length > inf->size - inf->written) return INFLATE_FAULT_OUTPUT_OVERFLOW;
   BYTE *to = inf->out + inf->written;
   inf->written += length;
   // Whole bytes already in the bit buffer come first.
@@ -270,6 +279,7 @@ static bool InflateStored(Inflater *inf) {
     if (reader->left == 0 && !IdatReaderStep(reader)) {
       // The data has ended: the rest reads as zero bytes.
       MemZero(to, length);
+      in->zeroBytes += length;
       break;
     }
     DWORD run = reader->left < length ? reader->left : length;
@@ -280,7 +290,7 @@ static bool InflateStored(Inflater *inf) {
     reader->left -= run;
     length -= run;
   }
-  return true;
+  return INFLATE_FAULT_NONE;
 }
 
 // Copies a match of `length` bytes from `distance` bytes back. `slack` is
@@ -530,8 +540,53 @@ static bool InflateSymbols(Inflater *inf) {
   return ok;
 }
 
+// Why a block's symbols failed: the block read again from its start, one
+// code at a time with the plain search (HuffmanDecode), up to the symbol
+// that InflateSymbols stopped at. Only on failure, so that the symbol loop
+// has a single exit for bad data and carries nothing for the cause; it
+// writes nothing, as no cause depends on the bytes.
+__attribute__((noinline, cold)) static DWORD DiagnoseSymbols(const Inflater *inf,
+                                                             const BitReader *start, DWORD written,
+                                                             DWORD literalMax, bool fixedDistance) {
+  BitReader in = *start;
+  for (;;) {
+    BitsNeed(&in, kInflateMaxCodeLength);
+    DWORD used;
+    const DWORD symbol = HuffmanDecode(inf->literalTable, literalMax, in.bits, &used);
+    if (symbol == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
+    BitsDrop(&in, used);
+    if (symbol < 256) {
+      if (written == inf->size) return INFLATE_FAULT_OUTPUT_OVERFLOW;
+      ++written;
+      continue;
+    }
+    if (symbol == 256) return INFLATE_FAULT_NONE;  // not reached: the block failed
+    if (symbol > 285) return INFLATE_FAULT_INVALID_LENGTH;
+    const DWORD index = symbol - 257;
+    const DWORD lengthExtra = index < 8 || index == 28 ? 0 : ((index - 8) >> 2) + 1;
+    const DWORD length = kLengthBase[index] + BitsTake(&in, lengthExtra);
+    DWORD code;
+    if (fixedDistance) {
+      // The 5-bit code, first bit highest.
+      const DWORD reversed = BitsTake(&in, 5);
+      code = 0;
+      for (DWORD i = 0; i < 5; ++i) code |= ((reversed >> i) & 1) << (4 - i);
+    } else {
+      BitsNeed(&in, kInflateMaxCodeLength);
+      code = HuffmanDecode(inf->distanceTable, kInflateMaxCodeLength, in.bits, &used);
+      if (code == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
+      BitsDrop(&in, used);
+    }
+    if (code >= 30) return INFLATE_FAULT_INVALID_DISTANCE;
+    const DWORD distance = kDistanceBase[code] + BitsTake(&in, code < 4 ? 0 : (code - 2) >> 1);
+    if (distance > written) return INFLATE_FAULT_DISTANCE_TOO_FAR;
+    if (length > inf->size - written) return INFLATE_FAULT_OUTPUT_OVERFLOW;
+    written += length;
+  }
+}
+
 // A fixed-code block: the literal/length table from the fixed lengths.
-static bool InflateFixed(Inflater *inf) {
+static DWORD InflateFixed(Inflater *inf) {
   BYTE *lengths = inf->lengths;
   DWORD symbol = 0;
   for (; symbol < 144; ++symbol) lengths[symbol] = 8;
@@ -545,11 +600,14 @@ static bool InflateFixed(Inflater *inf) {
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      &inf->literalSearch);
   // Lengths 7 to 9, all three counted.
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf);
+  const BitReader start = inf->in;
+  const DWORD written = inf->written;
+  if (InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf)) return INFLATE_FAULT_NONE;
+  return DiagnoseSymbols(inf, &start, written, kInflateFixedMaxCodeLength, true);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
-static bool InflateDynamic(Inflater *inf) {
+static DWORD InflateDynamic(Inflater *inf) {
   BitReader *in = &inf->in;
   DWORD literalCount = BitsTake(in, 5) + 257;  // up to 288, all accepted
   DWORD distanceCount = BitsTake(in, 5) + 1;   // up to 32, all accepted
@@ -561,7 +619,7 @@ static bool InflateDynamic(Inflater *inf) {
     codeLengthLengths[kCodeLengthOrder[i]] = (BYTE)BitsTake(in, 3);
   if (!BuildTable(inf, inf->codeLengthTable, codeLengthLengths, kInflateCodeLengthCodes,
                   kInflateMaxCodeLengthCode, &inf->codeLengthShortest))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
 
   BYTE *lengths = inf->lengths;
   DWORD total = literalCount + distanceCount;
@@ -569,7 +627,7 @@ static bool InflateDynamic(Inflater *inf) {
   while (at < total) {
     DWORD symbol = BitsDecode<kInflateMaxCodeLengthCode>(in, inf->codeLengthTable,
                                                          inf->codeLengthShortest);
-    if (symbol == kHuffmanNoSymbol) return false;  // no code matched
+    if (symbol == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
     if (symbol < 16) {
       lengths[at++] = (BYTE)symbol;
       continue;
@@ -593,11 +651,15 @@ static bool InflateDynamic(Inflater *inf) {
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
                   &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
                   &inf->literalGroups))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
                   &inf->distanceLongest, &inf->distanceGroups))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
+  // Where the symbols start, for DiagnoseSymbols should they fail.
+  const BitReader start = inf->in;
+  const DWORD written = inf->written;
+  bool ok;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
                        &inf->literalSearch);
@@ -610,58 +672,92 @@ static bool InflateDynamic(Inflater *inf) {
     // 5 % slower with it on i686.
     const bool distanceCounted = inf->distanceGroups == 1;
     if (inf->literalGroups == 2 && distanceCounted)
-      return InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
-    if (inf->literalGroups == 1)
-      return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
-                             : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
-    return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
+      ok = InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
+    else if (inf->literalGroups == 1)
+      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
+                           : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
+    else
+      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
                            : InflateSymbols<kInflateMaxCodeLength, false, true, 0, 0>(inf);
+  } else {
+    ok = InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
   }
-  return InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
+  if (ok) return INFLATE_FAULT_NONE;
+  return DiagnoseSymbols(inf, &start, written, kInflateMaxCodeLength, false);
 }
 
 // ---------------------------------------------------------------------------
 
-DWORD PngInflate(PngDecoder *decoder) {
+// The zlib header and the blocks up to the final one; sets *finalEnded
+// when that block ended.
+static DWORD InflateStream(Inflater *inf, DWORD *finalEnded) {
+  // CMF in the low byte, FLG in the high byte. CM must be 8 (deflate),
+  // CINFO at most 7, and there must be no preset dictionary. FCHECK and
+  // FLEVEL are not examined.
+  DWORD header = BitsTake(&inf->in, 16);
+  if ((header & 0x0F) != 8) return INFLATE_FAULT_BAD_METHOD;
+  if (((header >> 4) & 0x0F) > 7) return INFLATE_FAULT_BAD_WINDOW;
+  if (header & 0x2000) return INFLATE_FAULT_PRESET_DICTIONARY;
+
+  DWORD final = 0;
+  while (!final) {
+    final = BitsTake(&inf->in, 1);
+    DWORD type = BitsTake(&inf->in, 2);
+    DWORD fault;
+    if (type == 0) {
+      fault = InflateStored(inf);
+    } else if (type == 1) {
+      fault = InflateFixed(inf);
+    } else if (type == 2) {
+      fault = InflateDynamic(inf);
+    } else {
+      fault = INFLATE_FAULT_RESERVED_BLOCK;
+    }
+    if (fault != INFLATE_FAULT_NONE) return fault;
+  }
+  *finalEnded = 1;
+  // The Adler-32 trailer is neither read nor compared.
+  return INFLATE_FAULT_NONE;
+}
+
+// Where the stream stopped, from the bit reader once it has: the bytes
+// taken (zeros past the data included) less the whole bytes still unused in
+// the buffer; its partial byte counts as used, as the trailer starts on a
+// byte boundary.
+static void NoteEnd(const Inflater *inf, DWORD fault, DWORD finalEnded, InflateEnd *end) {
+  const BitReader *in = &inf->in;
+  end->fault = fault;
+  end->finalBlockEnded = finalEnded;
+  end->dataEnded = 8 * in->zeroBytes > in->count;
+  end->written = inf->written;
+  end->streamEnd = IdatReaderOffset(&in->bytes) + in->zeroBytes - in->count / 8;
+}
+
+DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end) {
   decoder->error = PNG_ERR_BADFILE;  // every failure below leaves this
   Inflater inf;
   inf.in.bits = 0;
   inf.in.mirrored = 0;
   inf.in.count = 0;
+  inf.in.zeroBytes = 0;
   IdatReaderStart(&inf.in.bytes, decoder);
   inf.out = decoder->raw;
   inf.written = 0;
   inf.size = decoder->rawSize;
 
-  // CMF in the low byte, FLG in the high byte. CM must be 8 (deflate),
-  // CINFO at most 7, and there must be no preset dictionary. FCHECK and
-  // FLEVEL are not examined.
-  DWORD header = BitsTake(&inf.in, 16);
-  if ((header & 0x0F) != 8) return 0;
-  if (((header >> 4) & 0x0F) > 7) return 0;
-  if (header & 0x2000) return 0;
-
-  DWORD final = 0;
-  while (!final) {
-    final = BitsTake(&inf.in, 1);
-    DWORD type = BitsTake(&inf.in, 2);
-    bool ok;
-    if (type == 0) {
-      ok = InflateStored(&inf);
-    } else if (type == 1) {
-      ok = InflateFixed(&inf);
-    } else if (type == 2) {
-      ok = InflateDynamic(&inf);
-    } else {
-      ok = false;  // block type 3 is reserved
-    }
-    if (!ok) return 0;
-  }
-  // The Adler-32 trailer is neither read nor compared.
+  DWORD finalEnded = 0;
+  const DWORD fault = InflateStream(&inf, &finalEnded);
+  NoteEnd(&inf, fault, finalEnded, end);
+  if (fault != INFLATE_FAULT_NONE) return 0;
 
   // A stream that ended early leaves the rest of raw unwritten: clear it so
   // that no stale heap bytes reach the bitmap.
   if (inf.written < inf.size) MemZero(inf.out + inf.written, inf.size - inf.written);
   decoder->error = PNG_OK;
   return 1;
+}
+
+DWORD PngInflate(PngDecoder *decoder) {
+  InflateEnd end;
+  return InflateImageData(decoder, &end);
 }
