@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "png/formats.h"
+#include "png/inflate/idat_reader.h"
 #include "png/inflate/inflate.h"
 #include "png/parse.h"
 #include "png/png_decoder.h"
@@ -70,6 +71,10 @@ const FaultWords kFaultWords[] = {
 // ends within the data, in its final block, having decoded exactly the
 // image's rows, with its Adler-32 after it and nothing more.
 bool ImageDataWhole(const PngDecoder &d, const InflateReport &report, std::string &problem) {
+  // The zlib header's check bits, which the decoder does not read.
+  IdatByteReader data;
+  IdatReaderStart(&data, &d);
+  DWORD cmf = IdatReaderNext(&data), flg = IdatReaderNext(&data);
   std::string rows = std::to_string(d.height) + " rows of " +
                      std::to_string(d.height ? report.rawSize / d.height : 0);
   if (d.interlace) rows = "the image's seven passes";
@@ -77,6 +82,8 @@ bool ImageDataWhole(const PngDecoder &d, const InflateReport &report, std::strin
     problem = "the image data is cut short: the stream stops before its final block ends";
   } else if (report.fault == INFLATE_FAULT_OUTPUT_OVERFLOW) {
     problem = "the image data holds more than the " + std::to_string(report.rawSize) + " bytes of " + rows;
+  } else if (report.fault == INFLATE_FAULT_NONE && (cmf << 8 | flg) % 31 != 0) {
+    problem = "the image data is damaged: its zlib header fails its check (FCHECK)";
   } else if (report.fault != INFLATE_FAULT_NONE) {
     const char *words = InflateFaultName(report.fault);
     for (const FaultWords &f : kFaultWords)
