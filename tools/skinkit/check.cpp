@@ -1,40 +1,38 @@
 // skintool check: which kind of library, then its contract.
 #include "tools/skinkit/check.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "platform/pe_write.h"
-
-namespace {
-bool SameIgnoringCase(const std::string &a, const char *b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
-  return i == a.size() && !b[i];
-}
-}  // namespace
+#include "tools/skinkit/skin_imports.h"
 
 void CheckImports(const Library &library, std::vector<std::string> &violations) {
-  static const char *const kAllowed[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll"};
-  for (const std::string &dll : library.pe.importedDlls) {
-    bool allowed = false;
-    for (const char *name : kAllowed) allowed = allowed || SameIgnoringCase(dll, name);
-    if (!allowed) violations.push_back("imports " + dll + ": only KERNEL32, USER32 and GDI32 may be");
+  const size_t kShown = 3;
+  for (const PeImport &dll : library.pe.imports) {
+    const char *known = SkinImportDll(dll.dll);
+    if (!known) {
+      violations.push_back("imports " + dll.dll + ": only KERNEL32, USER32 and GDI32 may be");
+      continue;
+    }
+    std::string refused, allowed;
+    size_t count = 0;
+    for (const PeImportedFunction &f : dll.functions) {
+      if (!f.byOrdinal && SkinMayImport(dll.dll, f.name)) continue;
+      if (count++ < kShown) refused += (count > 1 ? ", " : "") + (f.byOrdinal ? "@" + std::to_string(f.ordinal) : f.name);
+    }
+    if (!count) continue;
+    if (count > kShown) refused += " and " + std::to_string(count - kShown) + " more";
+    for (size_t i = 0; i < kSkinImportCount; ++i)
+      if (kSkinImports[i].dll == known) allowed += (allowed.empty() ? "" : ", ") + std::string(kSkinImports[i].function);
+    violations.push_back("imports " + refused + " from " + dll.dll + ": of it only " + allowed +
+                         " may be imported, by name");
   }
 }
 
-CheckReport CheckLibrary(Library &library) {
-  CheckReport report;
-  LibraryKind kind = DetectKind(library);
-  if (kind == LibraryKind::kUnknown) {
-    report.violations.push_back(
-        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
-    return report;
-  }
-  std::string error;
-  bool loaded = LoadLibraryModule(library, error);
-  report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+namespace {
+
+CheckReport CheckKind(const Library &library, LibraryKind kind) {
+  CheckReport report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
   if (library.isPe) {
     uint32_t expected = PeExpectedChecksum(library.bytes);
     if (library.pe.checksum != expected) {
@@ -44,13 +42,54 @@ CheckReport CheckLibrary(Library &library) {
       report.violations.push_back(text);
     }
   }
-  if (!loaded) {
-    // The command prefixes every line with the library's name already.
-    if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
-      error.erase(0, library.path.size() + 2);
-    report.violations.insert(report.violations.begin(), error);
-  }
   return report;
+}
+
+// The command prefixes every line with the library's name already.
+std::string WithoutName(const Library &library, std::string error) {
+  if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0) error.erase(0, library.path.size() + 2);
+  return error;
+}
+
+}  // namespace
+
+CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
+  CheckReport report;
+  LibraryKind kind = DetectKind(library);
+  if (kind == LibraryKind::kUnknown) {
+    report.violations.push_back(
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    return report;
+  }
+  // The data first: a library's code is code from anywhere, run only once
+  // everything that can be judged without it has passed. Code of our own
+  // over its resources is a data check like the others.
+  if (!runner || runner->runsLibraryCode) {
+    report = CheckKind(library, kind);
+    if (!runner) {
+      report.notes.push_back("the library's code not run: checked as data only");
+      return report;
+    }
+    if (!report.violations.empty()) {
+      report.notes.push_back("the library's code not run: it runs once the checks above pass");
+      return report;
+    }
+  }
+  std::string error;
+  bool loaded = LoadLibraryModule(library, *runner, error);
+  if (runner->runsLibraryCode && !loaded) {
+    report.violations.push_back(WithoutName(library, error));
+    return report;
+  }
+  CheckReport run = CheckKind(library, kind);
+  if (!loaded) run.violations.insert(run.violations.begin(), WithoutName(library, error));
+  if (!library.codeFailure.empty()) {
+    // What the exports gave before the failure is not worth judging, and
+    // the data's notes were about the exports not being called.
+    run.violations.assign(1, library.codeFailure);
+    run.notes.assign(1, "the skin's exports not checked further: its code failed");
+  }
+  return run;
 }
 
 namespace {
