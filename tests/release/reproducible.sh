@@ -1,18 +1,17 @@
 #!/bin/sh
 # Two clean clones of this checkout's commit, at paths of different
-# lengths, each make a release (tools/release.sh) at the same time; the
+# lengths, each make a release (tools/release.sh), one after the other; the
 # test passes when both zips and their SHA256SUMS are the same bytes, and
 # otherwise names the members that differ. The clones are removed
 # afterwards, also on failure.
 #
-#   tests/release/reproducible.sh      (JOBS: parallel jobs for both, default nproc)
+#   tests/release/reproducible.sh      (JOBS: parallel jobs of each build, default nproc)
 #
 # Only committed work is built: changes not yet committed are not tested.
 set -eu
 cd "$(dirname "$0")/../.."
 commit=$(git rev-parse HEAD)
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-each=$(((jobs + 1) / 2))
 [ -n "$(git status --porcelain --untracked-files=no)" ] &&
   echo "reproducible: tracked files have changes, which are not tested: this builds $commit"
 
@@ -26,14 +25,15 @@ for clone in "$first" "$second"; do
   git -C "$clone" checkout -q --detach "$commit"
 done
 
-JOBS=$each "$first/tools/release.sh" >"$work/first.log" 2>&1 &
-first_pid=$!
-JOBS=$each "$second/tools/release.sh" >"$work/second.log" 2>&1 &
-second_pid=$!
-status=0
-wait "$first_pid" || { echo "reproducible: the release in $first failed:"; cat "$work/first.log"; status=1; }
-wait "$second_pid" || { echo "reproducible: the release in $second failed:"; cat "$work/second.log"; status=1; }
-[ "$status" -eq 0 ] || exit 1
+# One after the other, so that a time of day that creeps into a file shows
+# (two builds at once may well link in the same second), the second in
+# another time zone and with another umask.
+for clone in "$first" "$second"; do
+  if [ "$clone" = "$first" ]; then zone=UTC0 mask=022; else zone=XST-14 mask=077; fi
+  if ! (umask "$mask" && TZ=$zone JOBS=$jobs "$clone/tools/release.sh" >"$clone.log" 2>&1); then
+    echo "reproducible: the release in $clone failed:"; cat "$clone.log"; exit 1
+  fi
+done
 
 zip=$(cd "$first/dist" && ls brevane-*.zip)
 if cmp -s "$first/dist/$zip" "$second/dist/$zip" &&
