@@ -229,6 +229,43 @@ bool OpenLoaded(const std::string &path, Library &library, std::vector<std::stri
   return true;
 }
 
+// The skin's files present in the folder at `path`.
+FolderFiles ReadSkinFolder(const std::string &path) {
+  FolderFiles files;
+  std::vector<uint8_t> bytes;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    if (ReadWholeFile(JoinPath(path, image.file), bytes)) files.files[image.file] = bytes;
+  if (ReadWholeFile(JoinPath(path, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
+  return files;
+}
+
+// The note composed from the files as they are, whatever checks they fail.
+bool ComposeFolder(const std::string &name, const FolderFiles &files, SkinParts &parts, Preview &preview,
+                   std::string &error) {
+  SkinPartsFromFolder(name, files, parts, preview.warnings);
+  return ComposePreview(parts, PreviewOptions(), preview, error);
+}
+
+// The composed note's fields: {composed, composeError, width, height,
+// originX, originY, rects (as skin.ini gives them), rgba (blob, -1 when not
+// composed), warnings}.
+void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const std::string &composeError,
+                  Preview &preview) {
+  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
+  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
+  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
+  json.Key("rects").Open('[');
+  for (const auto &entry : parts.rects) {
+    const RECT &r = entry.second;
+    json.Open('{').Key("name").String(parts.labels.at(entry.first)).Key("id").Number(entry.first);
+    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
+    json.Key("bottom").Number(r.bottom).Close('}');
+  }
+  json.Close(']');
+  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
+  json.Strings("warnings", preview.warnings);
+}
+
 // The sizes pack holds the images of kSkinFolderImages to, in its order.
 const uint32_t kImageSizes[4][2] = {{200, 200}, {112, 16}, {26, 12}, {144, 12}};
 
@@ -405,6 +442,23 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
   return Finish(json, written);
 }
 
+// The note alone, composed from the folder at `folder` as skin() composes
+// it, without packing: what a frame of a drag needs. {composed,
+// composeError, width, height, originX, originY, rects, rgba (blob, -1 when
+// not composed), warnings}; ok when composed.
+STUDIO_EXPORT("studio_compose") int StudioCompose(const char *folder, uint32_t folderSize) {
+  std::string folderPath = Path(folder, folderSize);
+  FolderFiles files = ReadSkinFolder(folderPath);
+  SkinParts parts;
+  Preview preview;
+  std::string composeError;
+  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
+  JsonWriter json = Begin(composed);
+  ComposedNote(json, parts, composed, composeError, preview);
+  Findings(json, {});
+  return Finish(json, composed);
+}
+
 // The skin being edited, from its folder at `folder`: the note composed
 // from the files as they are, whatever checks they fail (skintool preview
 // of a folder), and the folder packed with the template as skintool pack
@@ -415,35 +469,19 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
 STUDIO_EXPORT("studio_skin")
 int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize) {
   std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
-  FolderFiles files;
-  std::vector<uint8_t> templateBytes, bytes;
-  for (const SkinFolderImage &image : kSkinFolderImages)
-    if (ReadWholeFile(JoinPath(folderPath, image.file), bytes)) files.files[image.file] = bytes;
-  if (ReadWholeFile(JoinPath(folderPath, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
+  FolderFiles files = ReadSkinFolder(folderPath);
+  std::vector<uint8_t> templateBytes;
   if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
 
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  SkinPartsFromFolder(BaseName(folderPath), files, parts, preview.warnings);
-  bool composed = ComposePreview(parts, PreviewOptions(), preview, composeError);
+  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
   PackOutcome outcome;
   bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(), outcome);
 
   JsonWriter json = Begin(packed);
-  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
-  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
-  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
-  json.Key("rects").Open('[');
-  for (const auto &entry : parts.rects) {
-    const RECT &r = entry.second;
-    json.Open('{').Key("name").String(parts.labels[entry.first]).Key("id").Number(entry.first);
-    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
-    json.Key("bottom").Number(r.bottom).Close('}');
-  }
-  json.Close(']');
-  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
-  json.Strings("warnings", preview.warnings);
+  ComposedNote(json, parts, composed, composeError, preview);
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
