@@ -10,11 +10,25 @@
 #
 # Every stage runs even when an earlier one failed; the script ends with
 # each stage's time and result and exits 1 if any failed.
+#
+#   tools/test.sh [STAGE ...]     only the stages named, of: windows native
+#                                 native32 wine studio fuzz valgrind release
+#
+# JOBS=N runs N jobs at a time (builds, tests, fuzzing workers, valgrind
+# shards) instead of one a core.
 set -eu
 cd "$(dirname "$0")/.."
+stages="windows native native32 wine studio fuzz valgrind release"
+chosen=${*:-$stages}
+for name in $chosen; do
+  case " $stages " in
+    *" $name "*) ;;
+    *) echo "usage: tools/test.sh [STAGE ...], each of: $stages" >&2; exit 2 ;;
+  esac
+done
 ./tools/bootstrap.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 status=0
 table=""
 began=$(date +%s)
@@ -23,6 +37,7 @@ began=$(date +%s)
 # result. The functions chain their commands with &&, since a function run
 # as a condition does not stop at its first failure.
 stage() {
+  case " $chosen " in *" $1 "*) ;; *) return 0 ;; esac
   echo "== $1: $2"
   start=$(date +%s)
   if "$3"; then result=passed; else result=FAILED; status=1; fi
@@ -53,7 +68,7 @@ studio() {
     ctest --preset wasm
 }
 fuzz() {
-  ./fuzz/run.sh 60
+  ./fuzz/run.sh 60 "$jobs"
 }
 # googletest's sharding deals the tests out by index, so the shards
 # together run each test exactly once.
@@ -84,7 +99,7 @@ valgrind_shards() {
   [ -z "$failed" ] && echo "valgrind: $jobs shards passed"
 }
 release() {
-  ./tests/release/reproducible.sh
+  JOBS=$jobs ./tests/release/reproducible.sh
 }
 
 stage windows "build" windows_build
@@ -96,7 +111,7 @@ stage fuzz "the PNG decoder (also against libpng), the PE reader and writer, pac
 stage valgrind "the native tests once more, without sanitizers, in $jobs shards" valgrind_shards
 stage release "two release builds from clean clones give the same zip" release
 
-echo "== times ($jobs cores)"
+echo "== times ($jobs jobs)"
 printf '%s' "$table"
 printf '%-10s %6ss\n' total $(($(date +%s) - began))
 if [ "$status" -ne 0 ]; then echo "== some tests failed"; else echo "== all tests passed"; fi
