@@ -20,6 +20,7 @@
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/in_memory_runner.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
@@ -222,7 +223,7 @@ bool OpenInput(const std::string &path, Library &library, std::string &error) {
 // Opens a library and loads its module, as check and preview need it.
 bool OpenLoaded(const std::string &path, Library &library, std::vector<std::string> &problems) {
   std::string error;
-  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, error)) {
+  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, kInMemoryRunner, error)) {
     problems.push_back(error);
     return false;
   }
@@ -313,7 +314,7 @@ STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSiz
   Library library;
   std::string error;
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
-  CheckReport report = CheckLibrary(library);
+  CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
   json.Key("kind").String(KindName(report.kind == LibraryKind::kUnknown ? DetectKind(library) : report.kind));
@@ -433,7 +434,7 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
     if (ReadWholeFile(JoinPath(folderPath, name), bytes)) files.files[name] = bytes;
   PackOutcome outcome;
   if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
-  bool written = PackSkin(files, templateBytes, templateName, PackRunner(), outcome) &&
+  bool written = PackSkin(files, templateBytes, templateName, PackRunner(&kInMemoryRunner), outcome) &&
                  WriteWholeFile(Path(output, outputSize), outcome.bytes);
   JsonWriter json = Begin(written);
   json.Strings("conversions", outcome.conversions).Key("resources").Number(int64_t(outcome.resourceCount));
@@ -478,7 +479,7 @@ int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath
   std::string composeError;
   bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
   PackOutcome outcome;
-  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(), outcome);
+  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(&kInMemoryRunner), outcome);
 
   JsonWriter json = Begin(packed);
   ComposedNote(json, parts, composed, composeError, preview);
@@ -600,7 +601,7 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
 
   Library result;
   if (!OpenLibraryBytes(name, written, result, error)) return Fail({error});
-  CheckReport report = CheckLibrary(result);
+  CheckReport report = CheckLibrary(result, &kInMemoryRunner);
   if (!report.violations.empty()) return Fail(report.violations);
   if (!WriteWholeFile(Path(output, outputSize), written)) return Fail({"cannot write the library"});
   JsonWriter json = Begin(true);
