@@ -136,6 +136,18 @@ TEST(GuardedRun, ACrashOrAHangIsAFindingNamingTheCallAndLeavesNothingBehind) {
     EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
     EXPECT_NE(out.find("note: the library's code not run: checked as data only"), std::string::npos) << out;
 
+    // Data at fault as well: the code is not run at all.
+    Bytes damaged = Crafted(c);
+    damaged[ParsePeImage(damaged.data(), damaged.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
+    std::string damagedPath = dir + "/damaged.dll";
+    ASSERT_TRUE(WriteWholeFile(damagedPath, damaged));
+    EXPECT_EQ(RunCommand(RunCheck, {damagedPath}, out), 1);
+    EXPECT_NE(out.find("PE checksum: got"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: the library's code not run: it runs once the checks above pass"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(c.finding), std::string::npos) << out;
+    RemoveFile(damagedPath);
+
     EXPECT_EQ(RunCommand(RunPack, {folder, "-o", dir + "/skin.dll", "--template", crafted}, out), 1);
     EXPECT_NE(out.find(c.finding), std::string::npos) << out;
     EXPECT_EQ(RunCommand(RunPreview, {crafted, "-o", dir + "/note.png"}, out), 1);
