@@ -12,8 +12,6 @@ void IdatReaderStart(IdatByteReader *reader, const PngDecoder *decoder) {
   reader->sourceSize = decoder->sourceSize;
   reader->left = 0;
   reader->position = 0;
-  reader->before = 0;
-  reader->length = 0;
   // The parser puts firstIdat behind the signature and IHDR, so the 4 bytes
   // before it are source bytes; anything else is no image data at all.
   const BYTE *first = decoder->firstIdat;
@@ -47,20 +45,7 @@ DWORD IdatReaderStep(IdatByteReader *reader) {
       return 0;
     }
     reader->position = chunk + 8;
-    reader->before += reader->length;
-    reader->length = length;
     reader->left = length;  // 0: an empty chunk, step on to the next one
   }
   return 1;
-}
-
-DWORD IdatReaderSkip(IdatByteReader *reader, DWORD n) {
-  DWORD skipped = 0;
-  while (skipped < n && (reader->left != 0 || IdatReaderStep(reader))) {
-    const DWORD run = reader->left < n - skipped ? reader->left : n - skipped;
-    reader->position += run;
-    reader->left -= run;
-    skipped += run;
-  }
-  return skipped;
 }

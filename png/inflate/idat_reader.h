@@ -11,10 +11,6 @@ struct IdatByteReader {
   DWORD left;            // data bytes of the current chunk not yet taken
   const BYTE *source;    // the PNG bytes, which bound every read
   DWORD sourceSize;
-  // Data bytes of the chunks before the current one, and the current one's
-  // length: the offset of `position` in the image data follows from them.
-  DWORD before;
-  DWORD length;
 };
 
 // Stands 4 bytes before the decoder's firstIdat with nothing left, as if
@@ -28,14 +24,6 @@ void IdatReaderStart(IdatByteReader *reader, const PngDecoder *decoder);
 // has ended: the next chunk is not exactly "IDAT", or does not lie wholly
 // within the source.
 DWORD IdatReaderStep(IdatByteReader *reader);
-
-// Data bytes taken so far: the offset of the next byte in the image data.
-inline DWORD IdatReaderOffset(const IdatByteReader *reader) {
-  return reader->before + reader->length - reader->left;
-}
-
-// Takes up to n bytes without looking at them; returns how many there were.
-DWORD IdatReaderSkip(IdatByteReader *reader, DWORD n);
 
 // The next byte of the image data; 0 once the data has ended.
 inline BYTE IdatReaderNext(IdatByteReader *reader) {

@@ -45,8 +45,8 @@ struct BitReader {
   BitWord bits;
   BitWord mirrored;
   DWORD count;
-  IdatByteReader bytes;
   DWORD zeroBytes;  // bytes given past the end of the data, read as zeros
+  IdatByteReader bytes;
 };
 
 // Each byte's bits reversed and the bytes in reverse order: the whole word
@@ -164,6 +164,10 @@ static inline DWORD BitsDecode(BitReader *in, const WORD *table, DWORD shortest)
 // ---------------------------------------------------------------------------
 // Working storage of one call.
 
+// What the symbol loop gives when it fails, before DiagnoseSymbols names
+// the cause (PngInflate, which needs no cause, leaves it at that).
+const DWORD INFLATE_FAULT_SYMBOLS = 0xFFFFFFFFu;
+
 struct Inflater {
   BitReader in;
   BYTE *out;      // the raw buffer: output and history
@@ -194,6 +198,9 @@ struct Inflater {
   // (HuffmanCountedGroups); the distance search takes one at most.
   DWORD literalGroups;
   DWORD distanceGroups;
+  // Set for the second reading of a stream whose symbols failed: every
+  // block's symbols then go through DiagnoseSymbols, which names the cause.
+  bool diagnose;
 };
 
 // True when no literal (symbol below 256) has one of the
@@ -540,15 +547,16 @@ static bool InflateSymbols(Inflater *inf) {
   return ok;
 }
 
-// Why a block's symbols failed: the block read again from its start, one
-// code at a time with the plain search (HuffmanDecode), up to the symbol
-// that InflateSymbols stopped at. Only on failure, so that the symbol loop
-// has a single exit for bad data and carries nothing for the cause; it
-// writes nothing, as no cause depends on the bytes.
-__attribute__((noinline, cold)) static DWORD DiagnoseSymbols(const Inflater *inf,
-                                                             const BitReader *start, DWORD written,
-                                                             DWORD literalMax, bool fixedDistance) {
-  BitReader in = *start;
+// A block's symbols read once more, when a first reading of the stream
+// failed in them: one code at a time with the plain search (HuffmanDecode)
+// up to the symbol where InflateSymbols stopped, to name the cause. So the
+// symbol loop keeps a single exit for bad data and carries nothing for the
+// cause. It writes no bytes (the first reading wrote the same ones), only
+// counts them.
+__attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWORD literalMax,
+                                                             bool fixedDistance) {
+  BitReader &in = inf->in;
+  DWORD &written = inf->written;
   for (;;) {
     BitsNeed(&in, kInflateMaxCodeLength);
     DWORD used;
@@ -560,7 +568,7 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(const Inflater *inf
       ++written;
       continue;
     }
-    if (symbol == 256) return INFLATE_FAULT_NONE;  // not reached: the block failed
+    if (symbol == 256) return INFLATE_FAULT_NONE;
     if (symbol > 285) return INFLATE_FAULT_INVALID_LENGTH;
     const DWORD index = symbol - 257;
     const DWORD lengthExtra = index < 8 || index == 28 ? 0 : ((index - 8) >> 2) + 1;
@@ -600,10 +608,9 @@ static DWORD InflateFixed(Inflater *inf) {
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      &inf->literalSearch);
   // Lengths 7 to 9, all three counted.
-  const BitReader start = inf->in;
-  const DWORD written = inf->written;
-  if (InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf)) return INFLATE_FAULT_NONE;
-  return DiagnoseSymbols(inf, &start, written, kInflateFixedMaxCodeLength, true);
+  if (inf->diagnose) return DiagnoseSymbols(inf, kInflateFixedMaxCodeLength, true);
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf) ? INFLATE_FAULT_NONE
+                                                                           : INFLATE_FAULT_SYMBOLS;
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -656,9 +663,7 @@ static DWORD InflateDynamic(Inflater *inf) {
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
                   &inf->distanceLongest, &inf->distanceGroups))
     return INFLATE_FAULT_OVER_SUBSCRIBED;
-  // Where the symbols start, for DiagnoseSymbols should they fail.
-  const BitReader start = inf->in;
-  const DWORD written = inf->written;
+  if (inf->diagnose) return DiagnoseSymbols(inf, kInflateMaxCodeLength, false);
   bool ok;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
@@ -682,8 +687,7 @@ static DWORD InflateDynamic(Inflater *inf) {
   } else {
     ok = InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
   }
-  if (ok) return INFLATE_FAULT_NONE;
-  return DiagnoseSymbols(inf, &start, written, kInflateMaxCodeLength, false);
+  return ok ? INFLATE_FAULT_NONE : INFLATE_FAULT_SYMBOLS;
 }
 
 // ---------------------------------------------------------------------------
@@ -720,33 +724,42 @@ static DWORD InflateStream(Inflater *inf, DWORD *finalEnded) {
   return INFLATE_FAULT_NONE;
 }
 
-// Where the stream stopped, from the bit reader once it has: the bytes
-// taken (zeros past the data included) less the whole bytes still unused in
-// the buffer; its partial byte counts as used, as the trailer starts on a
-// byte boundary.
+// Where the stream stopped, from the bit reader once it has: zero bits
+// from past the data were used when more were given than the buffer still
+// holds unused.
 static void NoteEnd(const Inflater *inf, DWORD fault, DWORD finalEnded, InflateEnd *end) {
   const BitReader *in = &inf->in;
   end->fault = fault;
   end->finalBlockEnded = finalEnded;
   end->dataEnded = 8 * in->zeroBytes > in->count;
   end->written = inf->written;
-  end->streamEnd = IdatReaderOffset(&in->bytes) + in->zeroBytes - in->count / 8;
+  end->reader = in->bytes;
+  end->zeroBytes = in->zeroBytes;
+  end->unusedBits = in->count;
 }
 
-DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end) {
+static void InflaterStart(Inflater *inf, PngDecoder *decoder, bool diagnose) {
+  inf->in.bits = 0;
+  inf->in.mirrored = 0;
+  inf->in.count = 0;
+  inf->in.zeroBytes = 0;
+  IdatReaderStart(&inf->in.bytes, decoder);
+  inf->out = decoder->raw;
+  inf->written = 0;
+  inf->size = decoder->rawSize;
+  inf->diagnose = diagnose;
+}
+
+DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause) {
   decoder->error = PNG_ERR_BADFILE;  // every failure below leaves this
   Inflater inf;
-  inf.in.bits = 0;
-  inf.in.mirrored = 0;
-  inf.in.count = 0;
-  inf.in.zeroBytes = 0;
-  IdatReaderStart(&inf.in.bytes, decoder);
-  inf.out = decoder->raw;
-  inf.written = 0;
-  inf.size = decoder->rawSize;
-
+  InflaterStart(&inf, decoder, false);
   DWORD finalEnded = 0;
-  const DWORD fault = InflateStream(&inf, &finalEnded);
+  DWORD fault = InflateStream(&inf, &finalEnded);
+  if (fault == INFLATE_FAULT_SYMBOLS && nameCause) {
+    InflaterStart(&inf, decoder, true);
+    fault = InflateStream(&inf, &finalEnded);
+  }
   NoteEnd(&inf, fault, finalEnded, end);
   if (fault != INFLATE_FAULT_NONE) return 0;
 
@@ -759,5 +772,5 @@ DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end) {
 
 DWORD PngInflate(PngDecoder *decoder) {
   InflateEnd end;
-  return InflateImageData(decoder, &end);
+  return InflateImageData(decoder, &end, false);
 }

@@ -7,6 +7,7 @@
 #ifndef PNG_INFLATE_INFLATE_H
 #define PNG_INFLATE_INFLATE_H
 
+#include "png/inflate/idat_reader.h"
 #include "png/png_decoder.h"
 
 // Capacities of the working storage.
@@ -70,15 +71,21 @@ DWORD PngDecodeReport(PngDecoder *decoder, InflateReport *report);
 
 // The parts of both beneath them. What the inflater knows when it stops,
 // noted once after its last block: InflateImageData is the body of
-// PngInflate, PngInflateReport adds the walks over the data.
+// PngInflate; PngInflateReport asks it to name the cause of a failure in
+// a block's symbols (which takes a second reading of the stream) and adds
+// the walks over the data.
 struct InflateEnd {
   DWORD fault;
   DWORD finalBlockEnded;
   DWORD dataEnded;
   DWORD written;
-  DWORD streamEnd;  // may lie past the data when dataEnded
+  // The byte reader where it stopped, the zero bytes it gave past the data
+  // and the bits the buffer held unused: where the stream ended follows.
+  IdatByteReader reader;
+  DWORD zeroBytes;
+  DWORD unusedBits;
 };
-DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end);
+DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause);
 
 // PngDecode's steps around `inflate`, which is PngInflate's or
 // PngInflateReport's (with `report`).

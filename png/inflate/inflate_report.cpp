@@ -1,7 +1,5 @@
 #include "png/inflate/inflate.h"
 
-#include "png/inflate/idat_reader.h"
-
 struct InflateFaultNameRow {
   DWORD fault;
   const char *name;
@@ -29,22 +27,55 @@ const char *InflateFaultName(DWORD fault) {
   return "unknown";
 }
 
+// Takes up to n bytes without looking at them; returns how many there were.
+static DWORD SkipData(IdatByteReader *reader, DWORD n) {
+  DWORD skipped = 0;
+  while (skipped < n && (reader->left != 0 || IdatReaderStep(reader))) {
+    const DWORD run = reader->left < n - skipped ? reader->left : n - skipped;
+    reader->position += run;
+    reader->left -= run;
+    skipped += run;
+  }
+  return skipped;
+}
+
+// The offset in the image data of the next byte `at` would take, by a walk
+// over the chunks from the first. The inflater's reader never stops on an
+// empty chunk (a step passes over them), so the chunk that ends where `at`'s
+// ends is its chunk.
+static DWORD DataOffset(const PngDecoder *decoder, const IdatByteReader *at) {
+  IdatByteReader walk;
+  IdatReaderStart(&walk, decoder);
+  if (at->position == 0) return SkipData(&walk, 0xFFFFFFFFu);  // the data has ended
+  const BYTE *const chunkEnd = at->position + at->left;
+  DWORD offset = 0;
+  while (walk.left != 0 || IdatReaderStep(&walk)) {
+    if (walk.position + walk.left == chunkEnd) return offset + DWORD(at->position - walk.position);
+    offset += walk.left;
+    walk.position += walk.left;
+    walk.left = 0;
+  }
+  return offset;
+}
+
 DWORD PngInflateReport(PngDecoder *decoder, InflateReport *report) {
   InflateEnd end;
-  const DWORD result = InflateImageData(decoder, &end);
+  const DWORD result = InflateImageData(decoder, &end, true);
   report->fault = end.fault;
   report->finalBlockEnded = end.finalBlockEnded;
   report->dataEnded = end.dataEnded;
   report->written = end.written;
   report->rawSize = decoder->rawSize;
-  // The run's size and the trailer from readers of their own: the data as
-  // the inflater saw it, one chunk step at a time.
+  // The bytes taken, zeros past the data included, less the whole bytes
+  // the buffer still holds unused; its partial byte counts as used, as the
+  // trailer starts on a byte boundary.
   IdatByteReader data;
   IdatReaderStart(&data, decoder);
-  report->dataSize = IdatReaderSkip(&data, 0xFFFFFFFFu);
-  report->streamEnd = end.streamEnd < report->dataSize ? end.streamEnd : report->dataSize;
+  report->dataSize = SkipData(&data, 0xFFFFFFFFu);
+  const DWORD streamEnd = DataOffset(decoder, &end.reader) + end.zeroBytes - end.unusedBits / 8;
+  report->streamEnd = streamEnd < report->dataSize ? streamEnd : report->dataSize;
   IdatReaderStart(&data, decoder);
-  IdatReaderSkip(&data, report->streamEnd);
+  SkipData(&data, report->streamEnd);
   DWORD trailer = 0;
   for (DWORD i = 0; i < 4; ++i) trailer = (trailer << 8) | IdatReaderNext(&data);
   report->trailer = trailer;
