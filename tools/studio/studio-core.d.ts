@@ -52,6 +52,13 @@ export interface SkinResult extends Result {
   conversions: string[]; error: string;
   notes: string[];  // the checks that could not run, waiting on a part that failed
 }
+export interface ComposeResult extends Result {
+  composed: boolean; composeError: string;
+  width: number; height: number; originX: number; originY: number;  // as SkinResult
+  rgba: Uint8Array | null;
+  rects: LayoutRect[];
+  warnings: string[];
+}
 export interface RulesResult extends Result {
   images: { file: string; id: number; rule: string }[];
   values: { name: string; id: number; rule: string }[];
@@ -74,6 +81,7 @@ export interface Studio {
   parseIni(text: string | Uint8Array): ParseIniResult;
   formatIni(values: IniValue[]): FormatIniResult;
   pack(files: SkinFiles, template: Uint8Array, name?: string): PackResult;
+  compose(files: SkinFiles): ComposeResult;
   skin(files: SkinFiles, template: Uint8Array, name?: string): SkinResult;
   rules(): RulesResult;
   unpack(bytes: Uint8Array, name: string): UnpackResult;
@@ -81,7 +89,7 @@ export interface Studio {
   replaceEmoticon(bytes: Uint8Array, id: number, png: Uint8Array, name: string): ReplaceEmoticonResult;
 }
 
-export function load(wasmBytes: BufferSource): Promise<Studio>;
+export function load(wasm: BufferSource | WebAssembly.Module): Promise<Studio>;
 /** The largest input the core takes, in bytes. */
 export const kMaxInputBytes: number;
 export const kSkinFiles: SkinFile[];

@@ -34,6 +34,9 @@
 //                                      width, height, originX, originY, rgba, rects, warnings}, as
 //                                      preview), and pack's outcome: {dll, conversions, error,
 //                                      findings}, dll only when every check passed
+//   core.compose(files)                the note alone, as skin() composes it: {composed,
+//                                      composeError, width, height, originX, originY, rgba, rects,
+//                                      warnings}; what a frame of an edit needs
 //   core.rules()                       { images: [{file, id, rule}], values: [{name, id, rule}] }:
 //                                      what skin.ini's comments say each part must meet
 //   core.unpack(bytes, name)           { files: {"note.png": bytes, ..., "skin.ini": bytes} }
@@ -280,6 +283,12 @@
     return out;
   }
 
+  function skinInputs(files) {
+    const inputs = {};
+    for (const file of kSkinFiles) if (files[file] !== undefined) inputs['/in/skin/' + file] = toBytes(files[file]);
+    return inputs;
+  }
+
   class Studio {
     constructor(module) {
       this.module = module;
@@ -401,8 +410,7 @@
     }
 
     pack(files, template, name) {
-      const inputs = {};
-      for (const file of kSkinFiles) if (files[file] !== undefined) inputs['/in/skin/' + file] = toBytes(files[file]);
+      const inputs = skinInputs(files);
       const templatePath = '/in/' + baseName(name, 'brevane.dll');
       inputs[templatePath] = template;
       const output = '/out/skin.dll';
@@ -411,9 +419,15 @@
       return clean(r);
     }
 
+    compose(files) {
+      const inputs = skinInputs(files);
+      const r = this.call('studio_compose', inputs, ['/in/skin']);
+      if ('rgba' in r) r.rgba = r.rgba >= 0 ? r.blobs[r.rgba] : null;
+      return clean(r);
+    }
+
     skin(files, template, name) {
-      const inputs = {};
-      for (const file of kSkinFiles) if (files[file] !== undefined) inputs['/in/skin/' + file] = toBytes(files[file]);
+      const inputs = skinInputs(files);
       const templatePath = '/in/' + baseName(name, 'brevane.dll');
       inputs[templatePath] = template;
       const r = this.call('studio_skin', inputs, ['/in/skin', templatePath]);
@@ -460,8 +474,10 @@
     return result;
   }
 
-  async function load(wasmBytes) {
-    const module = await WebAssembly.compile(wasmBytes);
+  // `wasm` the module's bytes, or the module compiled already (a worker
+  // gets it so from the page).
+  async function load(wasm) {
+    const module = wasm instanceof WebAssembly.Module ? wasm : await WebAssembly.compile(wasm);
     const studio = new Studio(module);
     studio.start();
     return studio;

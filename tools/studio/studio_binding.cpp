@@ -20,6 +20,7 @@
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/in_memory_runner.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
@@ -222,11 +223,48 @@ bool OpenInput(const std::string &path, Library &library, std::string &error) {
 // Opens a library and loads its module, as check and preview need it.
 bool OpenLoaded(const std::string &path, Library &library, std::vector<std::string> &problems) {
   std::string error;
-  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, error)) {
+  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, kInMemoryRunner, error)) {
     problems.push_back(error);
     return false;
   }
   return true;
+}
+
+// The skin's files present in the folder at `path`.
+FolderFiles ReadSkinFolder(const std::string &path) {
+  FolderFiles files;
+  std::vector<uint8_t> bytes;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    if (ReadWholeFile(JoinPath(path, image.file), bytes)) files.files[image.file] = bytes;
+  if (ReadWholeFile(JoinPath(path, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
+  return files;
+}
+
+// The note composed from the files as they are, whatever checks they fail.
+bool ComposeFolder(const std::string &name, const FolderFiles &files, SkinParts &parts, Preview &preview,
+                   std::string &error) {
+  SkinPartsFromFolder(name, files, parts, preview.warnings);
+  return ComposePreview(parts, PreviewOptions(), preview, error);
+}
+
+// The composed note's fields: {composed, composeError, width, height,
+// originX, originY, rects (as skin.ini gives them), rgba (blob, -1 when not
+// composed), warnings}.
+void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const std::string &composeError,
+                  Preview &preview) {
+  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
+  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
+  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
+  json.Key("rects").Open('[');
+  for (const auto &entry : parts.rects) {
+    const RECT &r = entry.second;
+    json.Open('{').Key("name").String(parts.labels.at(entry.first)).Key("id").Number(entry.first);
+    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
+    json.Key("bottom").Number(r.bottom).Close('}');
+  }
+  json.Close(']');
+  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
+  json.Strings("warnings", preview.warnings);
 }
 
 // The sizes pack holds the images of kSkinFolderImages to, in its order.
@@ -276,7 +314,7 @@ STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSiz
   Library library;
   std::string error;
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
-  CheckReport report = CheckLibrary(library);
+  CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
   json.Key("kind").String(KindName(report.kind == LibraryKind::kUnknown ? DetectKind(library) : report.kind));
@@ -396,13 +434,30 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
     if (ReadWholeFile(JoinPath(folderPath, name), bytes)) files.files[name] = bytes;
   PackOutcome outcome;
   if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
-  bool written = PackSkin(files, templateBytes, templateName, PackRunner(), outcome) &&
+  bool written = PackSkin(files, templateBytes, templateName, PackRunner(&kInMemoryRunner), outcome) &&
                  WriteWholeFile(Path(output, outputSize), outcome.bytes);
   JsonWriter json = Begin(written);
   json.Strings("conversions", outcome.conversions).Key("resources").Number(int64_t(outcome.resourceCount));
   json.Key("error").String(outcome.error);
   Findings(json, outcome.problems);
   return Finish(json, written);
+}
+
+// The note alone, composed from the folder at `folder` as skin() composes
+// it, without packing: what a frame of a drag needs. {composed,
+// composeError, width, height, originX, originY, rects, rgba (blob, -1 when
+// not composed), warnings}; ok when composed.
+STUDIO_EXPORT("studio_compose") int StudioCompose(const char *folder, uint32_t folderSize) {
+  std::string folderPath = Path(folder, folderSize);
+  FolderFiles files = ReadSkinFolder(folderPath);
+  SkinParts parts;
+  Preview preview;
+  std::string composeError;
+  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
+  JsonWriter json = Begin(composed);
+  ComposedNote(json, parts, composed, composeError, preview);
+  Findings(json, {});
+  return Finish(json, composed);
 }
 
 // The skin being edited, from its folder at `folder`: the note composed
@@ -415,35 +470,19 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
 STUDIO_EXPORT("studio_skin")
 int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize) {
   std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
-  FolderFiles files;
-  std::vector<uint8_t> templateBytes, bytes;
-  for (const SkinFolderImage &image : kSkinFolderImages)
-    if (ReadWholeFile(JoinPath(folderPath, image.file), bytes)) files.files[image.file] = bytes;
-  if (ReadWholeFile(JoinPath(folderPath, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
+  FolderFiles files = ReadSkinFolder(folderPath);
+  std::vector<uint8_t> templateBytes;
   if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
 
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  SkinPartsFromFolder(BaseName(folderPath), files, parts, preview.warnings);
-  bool composed = ComposePreview(parts, PreviewOptions(), preview, composeError);
+  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
   PackOutcome outcome;
-  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(), outcome);
+  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(&kInMemoryRunner), outcome);
 
   JsonWriter json = Begin(packed);
-  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
-  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
-  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
-  json.Key("rects").Open('[');
-  for (const auto &entry : parts.rects) {
-    const RECT &r = entry.second;
-    json.Open('{').Key("name").String(parts.labels[entry.first]).Key("id").Number(entry.first);
-    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
-    json.Key("bottom").Number(r.bottom).Close('}');
-  }
-  json.Close(']');
-  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
-  json.Strings("warnings", preview.warnings);
+  ComposedNote(json, parts, composed, composeError, preview);
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
@@ -562,7 +601,7 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
 
   Library result;
   if (!OpenLibraryBytes(name, written, result, error)) return Fail({error});
-  CheckReport report = CheckLibrary(result);
+  CheckReport report = CheckLibrary(result, &kInMemoryRunner);
   if (!report.violations.empty()) return Fail(report.violations);
   if (!WriteWholeFile(Path(output, outputSize), written)) return Fail({"cannot write the library"});
   JsonWriter json = Begin(true);
