@@ -25,6 +25,7 @@
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 
@@ -530,11 +531,13 @@ STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail({BaseName(library.path) + ": not an emoticon library"});
+  std::vector<const PeResource *> bitmaps;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail({error});
   std::vector<std::string> problems;
   JsonWriter json = Begin(true);
   json.Key("emoticons").Open('[');
-  for (const PeResource &r : library.pe.resources) {
-    if (!(r.type == kTypeBitmap) || !r.name.isId) continue;
+  for (const PeResource *bitmap : bitmaps) {
+    const PeResource &r = *bitmap;
     const uint8_t *data = ResourceData(library, r);
     Image image;
     if (!data || !ImageFromDibResource(data, r.size, image, error)) {
@@ -563,16 +566,13 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
   if (DetectKind(library) != LibraryKind::kEmoticons || !library.isPe)
     return Fail({name + ": not an emoticon library"});
   if (id < kFirstEmoticon || id > kLastEmoticon) return Fail({"emoticon ids are 8001 to 8121"});
-  std::vector<uint8_t> file, rgba;
-  int width = 0, height = 0;
+  std::vector<uint8_t> file;
   std::string pngName = BaseName(Path(pngPath, pngPathSize)), problem;
   if (!ReadWholeFile(Path(pngPath, pngPathSize), file)) return Fail({pngName + ": cannot read the file"});
-  if (!DecodeToRgba(file, width, height, rgba, problem)) return Fail({pngName + ": " + problem});
-  if (width != kEmoticonSide || height != kEmoticonSide)
-    return Fail({pngName + ": got " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels, expected 18 x 18"});
-  for (size_t i = 3; i < rgba.size(); i += 4)
-    if (rgba[i] != 255) return Fail({pngName + ": an emoticon has no transparency; draw on the key colour"});
+  // Held to the rules pack holds a picture to: whole, intact and opaque.
+  AuthorPng png;
+  if (!ReadAuthorPng(file, kEmoticonSide, kEmoticonSide, png, problem)) return Fail({pngName + ": " + problem});
+  const std::vector<uint8_t> &rgba = png.rgba;
 
   const size_t kHeader = 40, kStride = 56;
   std::vector<PeResourceData> resources;
