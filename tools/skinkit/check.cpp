@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "platform/pe_write.h"
+#include "tools/skinkit/pixels.h"
 
 namespace {
 bool SameIgnoringCase(const std::string &a, const char *b) {
@@ -15,12 +17,12 @@ bool SameIgnoringCase(const std::string &a, const char *b) {
 }
 }  // namespace
 
-void CheckImports(const Library &library, std::vector<std::string> &violations) {
-  static const char *const kAllowed[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll"};
+void CheckImports(const Library &library, FindingList &violations) {
   for (const std::string &dll : library.pe.importedDlls) {
     bool allowed = false;
-    for (const char *name : kAllowed) allowed = allowed || SameIgnoringCase(dll, name);
-    if (!allowed) violations.push_back("imports " + dll + ": only KERNEL32, USER32 and GDI32 may be");
+    for (const char *name : kAllowedImports) allowed = allowed || SameIgnoringCase(dll, name);
+    if (!allowed)
+      violations.push_back(PlainFinding(Rule::kImports, "imports " + dll + ": only KERNEL32, USER32 and GDI32 may be"));
   }
 }
 
@@ -28,8 +30,9 @@ CheckReport CheckLibrary(Library &library) {
   CheckReport report;
   LibraryKind kind = DetectKind(library);
   if (kind == LibraryKind::kUnknown) {
-    report.violations.push_back(
-        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    report.violations.push_back(PlainFinding(
+        Rule::kLibraryKind,
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)"));
     return report;
   }
   std::string error;
@@ -41,16 +44,28 @@ CheckReport CheckLibrary(Library &library) {
       char text[96];
       snprintf(text, sizeof text, "PE checksum: got 0x%08X, expected 0x%08X, what the image sums to",
                unsigned(library.pe.checksum), unsigned(expected));
-      report.violations.push_back(text);
+      report.violations.push_back(PlainFinding(Rule::kChecksum, text));
     }
   }
   if (!loaded) {
     // The command prefixes every line with the library's name already.
     if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
       error.erase(0, library.path.size() + 2);
-    report.violations.insert(report.violations.begin(), error);
+    FindingList first;
+    first.push_back(PlainFinding(Rule::kLoads, error));
+    for (Finding &f : report.violations.shown) first.push_back(std::move(f));
+    first.unshown += report.violations.unshown;
+    report.violations = std::move(first);
   }
   return report;
+}
+
+Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,
+                     const PixelTally &tally) {
+  Finding finding = ResourceFinding(rule, type, id, subject + ": " + tally.Line());
+  if (tally.count == 1) PointAtPixel(finding, tally.firstX, tally.firstY);
+  else PointAtBox(finding, tally.left, tally.top, tally.right + 1, tally.bottom + 1);
+  return finding;
 }
 
 namespace {
@@ -60,14 +75,14 @@ const size_t kNamesShown = 3, kTypesShown = 4;
 void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, const ResourceKey &name) {
   std::string label = TypeLabel(type);
   auto found = unexpected.indexOf.emplace(label, unexpected.types.size());
-  if (found.second) unexpected.types.push_back({label, {}, 0});
+  if (found.second) unexpected.types.push_back({label, type, name.isId ? name.id : uint16_t(0), {}, 0});
   UnexpectedType &entry = unexpected.types[found.first->second];
   if (entry.firstNames.size() < kNamesShown) entry.firstNames.push_back(name.ToString());
   ++entry.count;
 }
 
-void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason,
-                      std::vector<std::string> &violations) {
+void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason, Rule rule,
+                      FindingList &violations) {
   size_t shown = 0, restTypes = 0, restCount = 0;
   for (const UnexpectedType &t : unexpected.types) {
     if (shown == kTypesShown) {
@@ -79,9 +94,9 @@ void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &
     std::string line = "unexpected resource " + t.type + " ";
     for (size_t i = 0; i < t.firstNames.size(); ++i) line += (i ? ", " : "") + t.firstNames[i];
     if (t.count > t.firstNames.size()) line += " and " + std::to_string(t.count - t.firstNames.size()) + " more";
-    violations.push_back(line + reason);
+    violations.push_back(ResourceFinding(rule, t.key, t.firstId, line + reason));
   }
   if (restTypes)
-    violations.push_back("unexpected resources of " + std::to_string(restTypes) + " more types, " +
-                         std::to_string(restCount) + " in all" + reason);
+    violations.push_back(PlainFinding(rule, "unexpected resources of " + std::to_string(restTypes) + " more types, " +
+                                                std::to_string(restCount) + " in all" + reason));
 }
