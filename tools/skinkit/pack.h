@@ -65,10 +65,11 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
 // An emoticon library with picture `id` replaced by `png`, held to exactly
 // the rules pack holds an emoticon folder's pictures to: the library's own
 // pictures with that one replaced are packed into the library itself.
-// Findings about the picture name `pngName`.
+// Findings about the picture name `pngName`; `unreadable` is the front
+// end's reason when it could not take the file (as FolderFiles has it).
 bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &library, uint16_t id,
-                     std::vector<uint8_t> png, const std::string &pngName, const PackRunner &runner,
-                     PackOutcome &outcome);
+                     std::vector<uint8_t> png, const std::string &unreadable, const std::string &pngName,
+                     const PackRunner &runner, PackOutcome &outcome);
 
 struct UnpackOutcome {
   LibraryKind kind = LibraryKind::kUnknown;

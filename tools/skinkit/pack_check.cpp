@@ -24,12 +24,14 @@ bool Repeats(const PackOrigins &origins, const Finding &finding) {
 
 }  // namespace
 
+std::string TooLargeReason(size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
 bool FolderFileMissing(const FolderFiles &folder, const std::string &file, size_t limit, std::string &problem) {
   auto found = folder.files.find(file);
   if (found != folder.files.end() && found->second.size() <= limit) return false;
   auto unreadable = folder.unreadable.find(file);
   problem = "cannot read the file: " +
-            (found != folder.files.end()          ? "larger than " + std::to_string(limit) + " bytes"
+            (found != folder.files.end()          ? TooLargeReason(limit)
              : unreadable != folder.unreadable.end() ? unreadable->second
                                                      : std::string("not in the folder"));
   return true;

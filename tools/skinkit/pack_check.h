@@ -36,6 +36,8 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
 // "cannot read the file: <reason>" for a file the folder lacks, the front
 // end could not read or that is larger than `limit` (the words skintool's
 // reading gives); false when the file is there.
+// "larger than 16777216 bytes": why a file past its read limit is not read.
+std::string TooLargeReason(size_t limit);
 bool FolderFileMissing(const FolderFiles &folder, const std::string &file, size_t limit, std::string &problem);
 
 #endif  // TOOLS_SKINKIT_PACK_CHECK_H

@@ -10,8 +10,8 @@
 #include "tools/skinkit/pack.h"
 
 bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &library, uint16_t id,
-                     std::vector<uint8_t> png, const std::string &pngName, const PackRunner &runner,
-                     PackOutcome &outcome) {
+                     std::vector<uint8_t> png, const std::string &unreadable, const std::string &pngName,
+                     const PackRunner &runner, PackOutcome &outcome) {
   if (id < kFirstEmoticon || id > kLastEmoticon) {
     outcome.error = "emoticon ids are " + std::to_string(kFirstEmoticon) + " to " + std::to_string(kLastEmoticon);
     return false;
@@ -22,7 +22,12 @@ bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &librar
     return false;
   }
   const std::string file = EmoticonFileName(id);
-  unpacked.folder.files[file] = std::move(png);
+  if (unreadable.empty()) {
+    unpacked.folder.files[file] = std::move(png);
+  } else {
+    unpacked.folder.files.erase(file);
+    unpacked.folder.unreadable[file] = unreadable;
+  }
   bool packed = PackEmoticons(unpacked.folder, library, BaseName(name), runner, outcome);
   // The picture is the author's file, not the folder's name for it.
   for (Finding &f : outcome.problems.shown)

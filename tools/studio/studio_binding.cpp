@@ -24,6 +24,7 @@
 #include "tools/skinkit/host_png.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
+#include "tools/skinkit/pack_check.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
@@ -320,10 +321,12 @@ void Rects(JsonWriter &json, const std::vector<std::pair<uint16_t, RECT>> &rects
 }
 
 // A library the page gave, named in messages by its file name alone, held
-// to the read limit skintool holds a library file to.
-bool OpenGiven(std::vector<uint8_t> bytes, const std::string &name, Library &library, std::string &error) {
-  if (bytes.size() > kLibraryFileLimit) {
-    error = name + ": cannot read the file: larger than " + std::to_string(kLibraryFileLimit) + " bytes";
+// to the read limit skintool holds a library file to. Sizes are the ones
+// the page states: past a limit it need not copy the bytes at all.
+bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Library &library, std::string &error) {
+  std::vector<uint8_t> bytes = Take(block, size);
+  if (size > kLibraryFileLimit) {
+    error = name + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit);
     return false;
   }
   return OpenLibraryBytes(name, std::move(bytes), library, error);
@@ -349,7 +352,7 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
     if (!Given(data)) return false;
     if (size > limit) {
       Take(data, 0);
-      folder.unreadable[name] = "larger than " + std::to_string(limit) + " bytes";
+      folder.unreadable[name] = TooLargeReason(limit);
       continue;
     }
     folder.files[name] = Take(data, size);
@@ -454,7 +457,7 @@ STUDIO_EXPORT("studio_inspect")
 int StudioInspect(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  if (!OpenGiven(Take(bytes, size), shown, library, error)) return Fail(Rule::kLoads, error);
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   JsonWriter json = Begin(true);
   json.Key("kind").String(KindName(DetectKind(library))).Key("pe").Bool(library.isPe);
   json.Key("resources").Number(int64_t(library.pe.resources.size()));
@@ -472,7 +475,7 @@ STUDIO_EXPORT("studio_check")
 int StudioCheck(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  if (!OpenGiven(Take(bytes, size), shown, library, error)) return Fail(Rule::kLoads, error);
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   CheckReport report = CheckLibrary(library);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
@@ -489,10 +492,10 @@ STUDIO_EXPORT("studio_preview")
 int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize, uint32_t scale,
                   uint32_t overlay) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
-  std::vector<uint8_t> given = Take(bytes, size);
-  if (scale < 1 || scale > 8) return Fail(Rule::kNone, "the scale is 1 to 8");
   Library library;
-  if (!OpenGiven(std::move(given), shown, library, error) || !LoadLibraryModule(library, error))
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  if (scale < 1 || scale > 8) return Fail(Rule::kNone, "the scale is 1 to 8");
+  if (!LoadLibraryModule(library, error))
     return Fail(Rule::kLoads, error);
   if (DetectKind(library) != LibraryKind::kSkin) return Fail(Rule::kLibraryKind, shown + ": not a skin library");
   PreviewOptions options;
@@ -526,7 +529,8 @@ STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const uint8_t *bytes, u
   if (index >= kSkinImageCount) return Fail(Rule::kNone, "no such image");
   const SkinFolderImage &image = kSkinFolderImages[index];
   FolderFiles folder;
-  folder.files[image.file] = std::move(file);
+  if (size > kImageFileLimit) folder.unreadable[image.file] = TooLargeReason(kImageFileLimit);
+  else folder.files[image.file] = std::move(file);
   HostPng png;
   std::string problem;
   Rule rule = Rule::kFileRead;
@@ -558,9 +562,8 @@ STUDIO_EXPORT("studio_decode_png")
 int StudioDecodePng(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "image.png"), problem;
   std::vector<uint8_t> file = Take(bytes, size);
-  if (file.size() > kImageFileLimit)
-    return Fail(Rule::kFileRead, shown + ": cannot read the file: larger than " + std::to_string(kImageFileLimit) +
-                                     " bytes");
+  if (size > kImageFileLimit)
+    return Fail(Rule::kFileRead, shown + ": cannot read the file: " + TooLargeReason(kImageFileLimit));
   AuthorPng png;
   if (!DecodeAuthorPng(file, png, problem)) return Fail(Rule::kAuthorPng, shown + ": " + problem);
   JsonWriter json = Begin(true);
@@ -575,9 +578,9 @@ STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const uint8_t *bytes, uint3
   std::string text = TakeText(bytes, size);
   SkinIni ini;
   FindingList problems;
-  if (text.size() > kSkinIniLimit) {
+  if (size > kSkinIniLimit) {
     Finding f = PlainFinding(Rule::kFileRead,
-                             "cannot read the file: larger than " + std::to_string(kSkinIniLimit) + " bytes");
+                             "cannot read the file: " + TooLargeReason(kSkinIniLimit));
     f.file = "skin.ini";
     problems.push_back(std::move(f));
   } else {
@@ -611,9 +614,9 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   FolderFiles folder;
   if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed");
   std::vector<uint8_t> model = Take(templateBytes, templateSize);
-  if (model.size() > kLibraryFileLimit)
+  if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate,
-                name + ": cannot read the template: larger than " + std::to_string(kLibraryFileLimit) + " bytes");
+                name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit));
   LibraryKind kind = FolderKind(folder);
   if (kind == LibraryKind::kUnknown)
     return Fail(Rule::kLibraryKind,
@@ -645,9 +648,9 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   FolderFiles files;
   if (!ReadFolderBlocks(entries, count, files)) return Fail(Rule::kNone, "the folder's files are malformed");
   std::vector<uint8_t> model = Take(templateBytes, templateSize);
-  if (model.size() > kLibraryFileLimit)
+  if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate,
-                name + ": cannot read the template: larger than " + std::to_string(kLibraryFileLimit) + " bytes");
+                name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit));
 
   SkinParts parts;
   Preview preview;
@@ -676,9 +679,9 @@ STUDIO_EXPORT("studio_unpack")
 int StudioUnpack(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll");
   std::vector<uint8_t> given = Take(bytes, size);
-  if (given.size() > kLibraryFileLimit)
+  if (size > kLibraryFileLimit)
     return Fail(Rule::kFileRead,
-                shown + ": cannot read the file: larger than " + std::to_string(kLibraryFileLimit) + " bytes");
+                shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
   UnpackOutcome outcome;
   bool unpacked = UnpackLibrary(shown, std::move(given), outcome);
   FindingList problems;
@@ -699,7 +702,7 @@ STUDIO_EXPORT("studio_emoticons")
 int StudioEmoticons(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "smileys.dll"), error;
   Library library;
-  if (!OpenGiven(Take(bytes, size), shown, library, error)) return Fail(Rule::kLoads, error);
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail(Rule::kLibraryKind, shown + ": not an emoticon library");
   FindingList problems;
@@ -732,12 +735,13 @@ int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *na
   std::string shown = ShownName(TakeText(name, nameSize), "smileys.dll");
   std::string picture = ShownName(TakeText(pngName, pngNameSize), "emoticon.png");
   std::vector<uint8_t> library = Take(bytes, size), file = Take(png, pngSize);
-  if (library.size() > kLibraryFileLimit)
+  if (size > kLibraryFileLimit)
     return Fail(Rule::kFileRead,
-                shown + ": cannot read the file: larger than " + std::to_string(kLibraryFileLimit) + " bytes");
+                shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
   PackOutcome outcome;
-  bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file), picture,
-                                                  PackRunner(), outcome);
+  bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
+                                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
+                                                  picture, PackRunner(), outcome);
   if (id > 0xFFFF) outcome.error = "emoticon ids are 8001 to 8121";
   JsonWriter json = Begin(replaced);
   json.Key("library").Number(replaced ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
