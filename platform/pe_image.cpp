@@ -1,6 +1,7 @@
 #include "platform/pe_image.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -11,8 +12,9 @@ constexpr uint32_t kMaxDirectories = 16;
 constexpr uint16_t kOptionalMagicPe32 = 0x10B;
 constexpr uint16_t kOptionalMagicPe32Plus = 0x20B;
 constexpr uint16_t kCharacteristicDll = 0x2000;
-constexpr size_t kMaxImports = 4096;
 constexpr size_t kSectionHeaderSize = 40;
+constexpr size_t kImportDescriptorSize = 20;
+constexpr uint32_t kImportByOrdinal = 0x80000000u;
 constexpr size_t kResourceTableSize = 16;
 constexpr size_t kResourceEntrySize = 8;
 constexpr size_t kResourceDataEntrySize = 16;
@@ -20,23 +22,31 @@ constexpr uint32_t kMinFileAlignment = 512;
 constexpr uint32_t kMaxFileAlignment = 65536;
 
 // Fields of the optional header, as offsets into it (PE32 and PE32+).
+constexpr size_t kOptImageBase = 28;
 constexpr size_t kOptSectionAlignment = 32;
 constexpr size_t kOptFileAlignment = 36;
+constexpr size_t kOptSizeOfImage = 56;
 constexpr size_t kOptSizeOfHeaders = 60;
 // Where the data directories start, and so the least SizeOfOptionalHeader.
 constexpr size_t kPe32Directories = 96;
 constexpr size_t kPe32PlusDirectories = 112;
 
+// A section as the loader maps it: `mapped` bytes from its RVA (its
+// virtual size, or its file data's when that is 0, rounded up to the
+// section alignment), of which the first `fromFile` come from the file at
+// `rawOffset`, the rest zeros.
 struct Section {
-  uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
+  uint32_t virtualAddress, mapped, rawOffset, fromFile;
 };
 
 bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
+uint64_t AlignUp(uint64_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 struct Reader {
   const uint8_t *bytes;
   size_t size;
-  std::vector<Section> sections;
+  std::vector<Section> sections;  // ascending and adjacent, as ReadHeaders checks
+  mutable uint64_t steps = 0;
 
   bool Has(size_t offset, size_t count) const {
     return offset <= size && count <= size - offset;
@@ -49,34 +59,64 @@ struct Reader {
     return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 |
            uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24;
   }
-  // File offset of an RVA and the bytes of its section's file data from
-  // there; false when no section's file data holds it. The sum is taken in
-  // 64 bits so that at 32 bits it cannot wrap onto other bytes.
-  bool Locate(uint32_t rva, size_t &offset, size_t &left) const {
-    for (const Section &s : sections) {
-      uint32_t span = s.virtualSize > s.rawSize ? s.virtualSize : s.rawSize;
-      if (rva >= s.virtualAddress && rva - s.virtualAddress < span) {
-        uint32_t into = rva - s.virtualAddress;
-        uint64_t at = uint64_t(s.rawOffset) + into;
-        if (into >= s.rawSize || at >= size) return false;
-        offset = size_t(at);
-        left = s.rawSize - into;
-        if (left > size - offset) left = size - offset;
-        return true;
-      }
+  // The section whose mapped bytes hold an RVA, or null: a binary search,
+  // as the sections are in ascending order.
+  const Section *SectionOf(uint32_t rva) const {
+    size_t low = 0, high = sections.size();
+    while (low < high) {
+      ++steps;
+      size_t middle = low + (high - low) / 2;
+      if (sections[middle].virtualAddress <= rva) low = middle + 1;
+      else high = middle;
     }
-    return false;
+    if (low == 0) return nullptr;
+    const Section &s = sections[low - 1];
+    return rva - s.virtualAddress < s.mapped ? &s : nullptr;
+  }
+  // File offset of an RVA and the bytes of its section's file data from
+  // there, as far as the loader maps them; false when no section maps file
+  // data there. The sum is taken in 64 bits so that at 32 bits it cannot
+  // wrap onto other bytes.
+  bool Locate(uint32_t rva, size_t &offset, size_t &left) const {
+    const Section *s = SectionOf(rva);
+    if (!s) return false;
+    uint32_t into = rva - s->virtualAddress;
+    uint64_t at = uint64_t(s->rawOffset) + into;
+    if (into >= s->fromFile || at >= size) return false;
+    offset = size_t(at);
+    left = s->fromFile - into;
+    if (left > size - offset) left = size - offset;
+    return true;
+  }
+  // True when `count` bytes from an RVA lie in one section's mapped bytes.
+  bool Mapped(uint32_t rva, uint64_t count) const {
+    const Section *s = SectionOf(rva);
+    return s && count <= s->mapped - (rva - s->virtualAddress);
   }
   // File offset of an RVA, or SIZE_MAX when no section's file data holds it.
   size_t Offset(uint32_t rva) const {
     size_t offset, left;
     return Locate(rva, offset, left) ? offset : SIZE_MAX;
   }
+  // A zero-terminated name at an RVA; false when it is not all in one
+  // section's file data or longer than kPeMaxNameLength.
+  bool Name(uint32_t rva, std::string &text) const {
+    text.clear();
+    size_t at, left;
+    if (!Locate(rva, at, left)) return false;
+    for (size_t i = 0; i < left && i <= kPeMaxNameLength; ++i) {
+      ++steps;
+      if (bytes[at + i] == 0) return true;
+      text.push_back(char(bytes[at + i]));
+    }
+    return false;
+  }
+  // The same where a bad name is no damage: cut at the limit, empty when
+  // outside.
   std::string CString(uint32_t rva) const {
     std::string text;
-    size_t at = Offset(rva);
-    while (at != SIZE_MAX && Has(at, 1) && bytes[at] != 0 && text.size() < 1024)
-      text.push_back(char(bytes[at++]));
+    Name(rva, text);
+    if (text.size() > kPeMaxNameLength) text.resize(kPeMaxNameLength);
     return text;
   }
 };
@@ -102,10 +142,12 @@ bool ReadExports(const Reader &r, uint32_t rva, PeImage &image) {
   if (functions == SIZE_MAX) return true;
   std::vector<uint32_t> nameOf(functionCount, 0);  // name RVA + 1 per function; 0 for none
   for (uint32_t k = 0; k < nameCount && names != SIZE_MAX && nameOrdinals != SIZE_MAX; ++k) {
+    ++r.steps;
     uint16_t index = r.U16(nameOrdinals + 2 * size_t(k));
     if (index < functionCount && !nameOf[index]) nameOf[index] = r.U32(names + 4 * size_t(k)) + 1;
   }
   for (uint32_t i = 0; i < functionCount; ++i) {
+    ++r.steps;
     if (r.U32(functions + 4 * size_t(i)) == 0) continue;
     PeExport e;
     e.ordinal = base + i;
@@ -115,13 +157,59 @@ bool ReadExports(const Reader &r, uint32_t rva, PeImage &image) {
   return true;
 }
 
-void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
-  size_t at = r.Offset(rva);
-  if (at == SIZE_MAX) return;
-  for (size_t i = 0; i < kMaxImports && r.Has(at, 20); ++i, at += 20) {
-    uint32_t nameRva = r.U32(at + 12);
-    if (nameRva == 0 && r.U32(at) == 0 && r.U32(at + 16) == 0) break;
-    image.importedDlls.push_back(r.CString(nameRva));
+// The import descriptors and every function each names, as the loader
+// resolves them: a name or a table it cannot reach, or an address table
+// outside the image, stops the load, so it is damage here too.
+bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
+  auto fail = [&](const std::string &what) {
+    image.error = "import table: " + what;
+    return false;
+  };
+  size_t at, left;
+  if (!r.Locate(rva, at, left)) return fail("RVA " + PeHex(rva) + " lies in no section's data");
+  size_t functions = 0;
+  for (size_t i = 0;; ++i, at += kImportDescriptorSize, left -= kImportDescriptorSize) {
+    ++r.steps;
+    if (left < kImportDescriptorSize) return fail("runs past its section without its closing empty entry");
+    uint32_t lookupRva = r.U32(at), nameRva = r.U32(at + 12), addressRva = r.U32(at + 16);
+    if (nameRva == 0 && lookupRva == 0 && addressRva == 0) return true;
+    if (i == kPeMaxImportedDlls)
+      return fail("more than " + std::to_string(kPeMaxImportedDlls) + " DLLs");
+    PeImport dll;
+    if (!r.Name(nameRva, dll.dll))
+      return fail("the name of DLL " + std::to_string(i + 1) + " at RVA " + PeHex(nameRva) +
+                  " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
+    std::string which = "the functions of " + dll.dll;
+    // The lookup table names the functions; the address table, which the
+    // loader fills, names them too when there is no lookup table.
+    size_t thunk, thunkLeft;
+    if (!r.Locate(lookupRva ? lookupRva : addressRva, thunk, thunkLeft))
+      return fail(which + " at RVA " + PeHex(lookupRva ? lookupRva : addressRva) + " lie in no section's data");
+    for (;; thunk += 4, thunkLeft -= 4) {
+      ++r.steps;
+      if (thunkLeft < 4) return fail(which + " run past their section");
+      uint32_t entry = r.U32(thunk);
+      if (entry == 0) break;
+      if (functions++ == kPeMaxImportedFunctions)
+        return fail("more than " + std::to_string(kPeMaxImportedFunctions) + " functions");
+      PeImportedFunction function;
+      if (entry & kImportByOrdinal) {
+        function.byOrdinal = true;
+        function.ordinal = uint16_t(entry);
+      } else {
+        size_t hint, hintLeft;
+        if (!r.Locate(entry, hint, hintLeft) || hintLeft < 2 || !r.Name(entry + 2, function.name))
+          return fail(which + ": a name at RVA " + PeHex(entry) +
+                      " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
+        function.ordinal = r.U16(hint);
+      }
+      dll.functions.push_back(function);
+    }
+    // The loader writes one address a function and the closing zero.
+    if (!r.Mapped(addressRva, 4 * uint64_t(dll.functions.size() + 1)))
+      return fail("the address table of " + dll.dll + " at RVA " + PeHex(addressRva) + " lies outside the image");
+    image.importedDlls.push_back(dll.dll);
+    image.imports.push_back(dll);
   }
 }
 
@@ -130,9 +218,11 @@ void ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
 // the directory starts in. Each table is read at most once, so a table
 // that points back at itself or several entries that share one child are
 // damage rather than a way to multiply resources; a budget bounds the
-// entries read and the resources made in all. The resources' data may add
-// up to the file's size at most: data entries that share bytes would
-// otherwise multiply what a reader that copies each resource holds.
+// entries read and the resources made in all. No two of the tables, the
+// data entries and the resources' data share a byte: a data entry inside
+// another resource's data would have the code page step write into that
+// data, and shared data would multiply what a reader that copies each
+// resource holds.
 struct ResourceWalk {
   const Reader &r;
   size_t start, size;  // the directory's first byte in the file, and the bytes up to its section's end
@@ -140,6 +230,14 @@ struct ResourceWalk {
   size_t entriesLeft = kPeMaxResourceEntries;
   size_t dataLeft = 0;
   std::string damage;  // empty while the directory is sound
+  // What each byte range in the file is: a table, a data entry, or the
+  // data of the resource of that index.
+  struct Part {
+    size_t first, count;
+    enum Kind { kTable, kDataEntry, kData } kind;
+    size_t resource;
+  };
+  std::vector<Part> parts;
 
   bool Fail(const std::string &what) {
     if (damage.empty()) damage = what;
@@ -158,9 +256,13 @@ struct ResourceWalk {
     uint32_t at = nameField & ~kPeResourceHighBit;
     if (!Inside(at, 2)) return Fail("a name at " + PeHex(at) + " outside the section");
     uint16_t length = r.U16(start + at);
+    if (length > kPeMaxNameLength)
+      return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + ", at most " +
+                  std::to_string(kPeMaxNameLength) + " expected");
     if (!Inside(at, 2 + 2 * size_t(length)))
       return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + " runs past the section");
     for (uint16_t i = 0; i < length; ++i) {
+      ++r.steps;
       uint16_t unit = r.U16(start + at + 2 + 2 * size_t(i));
       key.name.push_back(unit < 0x80 ? char(unit) : '?');
     }
@@ -168,6 +270,7 @@ struct ResourceWalk {
   }
 
   bool Table(uint32_t at, int level, PeResource &path, PeImage &image) {
+    ++r.steps;
     if (!visitedTables.insert(at).second) return Fail("the table at " + PeHex(at) + " is reached twice");
     if (!Inside(at, kResourceTableSize)) return Fail("a table at " + PeHex(at) + " outside the section");
     size_t count = size_t(r.U16(start + at + 12)) + r.U16(start + at + 14);
@@ -176,7 +279,9 @@ struct ResourceWalk {
     if (count > entriesLeft)
       return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all");
     entriesLeft -= count;
+    parts.push_back({start + at, kResourceTableSize + kResourceEntrySize * count, Part::kTable, 0});
     for (size_t i = 0; i < count; ++i) {
+      ++r.steps;
       size_t entry = start + at + kResourceTableSize + kResourceEntrySize * i;
       uint32_t nameField = r.U32(entry);
       uint32_t target = r.U32(entry + 4);
@@ -214,13 +319,42 @@ struct ResourceWalk {
       size_t offset = r.Offset(rva);
       resource.dataOffset = offset == SIZE_MAX ? 0 : offset;
     } else if (!r.Locate(rva, resource.dataOffset, left) || resource.size > left) {
-      return Fail("the data of " + path.type.ToString() + " " + path.name.ToString() + " (" +
-                  std::to_string(resource.size) + " bytes at RVA " + PeHex(rva) + ") lies outside the file");
+      return Fail("the data of " + Label(resource) + " (" + std::to_string(resource.size) + " bytes at RVA " +
+                  PeHex(rva) + ") lies outside the file data the loader maps");
     }
     if (resource.size > dataLeft)
       return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes");
     dataLeft -= resource.size;
+    size_t index = image.resources.size();
+    parts.push_back({resource.entryOffset, kResourceDataEntrySize, Part::kDataEntry, index});
+    if (resource.size) parts.push_back({resource.dataOffset, resource.size, Part::kData, index});
     image.resources.push_back(resource);
+    return true;
+  }
+
+  static std::string Label(const PeResource &resource) {
+    return resource.type.ToString() + " " + resource.name.ToString();
+  }
+  std::string Describe(const Part &part, const PeImage &image) const {
+    if (part.kind == Part::kTable) return "the table at " + PeHex(part.first - start);
+    const PeResource &resource = image.resources[part.resource];
+    if (part.kind == Part::kDataEntry) return "the data entry of " + Label(resource) + " at " + PeHex(part.first - start);
+    return "the data of " + Label(resource) + " (" + std::to_string(part.count) + " bytes at file offset " +
+           PeHex(part.first) + ")";
+  }
+  // Sorted by where they start, each part must begin at or after the
+  // farthest end before it.
+  bool NoPartsOverlap(const PeImage &image) {
+    r.steps += parts.size();
+    std::sort(parts.begin(), parts.end(), [](const Part &a, const Part &b) { return a.first < b.first; });
+    size_t farthest = 0;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      ++r.steps;
+      const Part &before = parts[farthest];
+      if (parts[i].first < before.first + before.count)
+        return Fail(Describe(parts[i], image) + " overlaps " + Describe(before, image));
+      if (parts[i].first + parts[i].count > before.first + before.count) farthest = i;
+    }
     return true;
   }
 };
@@ -232,9 +366,9 @@ bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
     image.resourcesDamaged = true;
     return false;
   }
-  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}};
+  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}, {}};
   PeResource path;
-  if (walk.Table(0, 0, path, image)) return true;
+  if (walk.Table(0, 0, path, image) && walk.NoPartsOverlap(image)) return true;
   image.resources.clear();
   image.error = "damaged resource directory: " + walk.damage;
   image.resourcesDamaged = true;
@@ -306,6 +440,18 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     return false;
   }
 
+  uint32_t imageBase = r.U32(optional + kOptImageBase);
+  if (!image.isPe32Plus && imageBase % kPeImageBaseAlignment) {
+    image.error = "image base " + PeHex(imageBase) + ", expected a multiple of 64 K (0x10000)";
+    return false;
+  }
+  // The loader's limit, checked before the table is read, so that a count
+  // of 65,535 costs nothing.
+  if (sectionCount > kPeMaxSections) {
+    image.error = std::to_string(sectionCount) + " sections, at most " + std::to_string(kPeMaxSections) +
+                  " expected (the loader's limit)";
+    return false;
+  }
   size_t sectionTable = optional + optionalSize;
   size_t tableSize = size_t(sectionCount) * kSectionHeaderSize;
   if (!r.Has(sectionTable, tableSize)) {
@@ -325,7 +471,13 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   image.sectionTableOffset = sectionTable;
   image.checksum = r.U32(optional + kPeOptionalChecksumOffset);
 
+  // Sections as the loader lays them out: each at a multiple of the
+  // section alignment, the first right after the headers and each next
+  // right after the one before, in ascending order, with no gap and no
+  // overlap; the file data of each at a multiple of the file alignment.
+  uint64_t nextRva = AlignUp(image.sizeOfHeaders, image.sectionAlignment);
   for (uint16_t i = 0; i < sectionCount; ++i) {
+    ++r.steps;
     size_t s = sectionTable + kSectionHeaderSize * size_t(i);
     PeSection section;
     for (size_t k = 0; k < 8 && r.bytes[s + k]; ++k) section.name.push_back(char(r.bytes[s + k]));
@@ -334,10 +486,18 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     section.rawSize = r.U32(s + 16);
     section.rawOffset = r.U32(s + 20);
     section.characteristics = r.U32(s + 36);
-    uint32_t span = section.virtualSize > section.rawSize ? section.virtualSize : section.rawSize;
-    if (uint64_t(section.virtualAddress) + span > 0xFFFFFFFFu) {
+    // A virtual size of 0 maps the file data's size.
+    uint32_t span = section.virtualSize ? section.virtualSize : section.rawSize;
+    uint64_t mapped = AlignUp(span, image.sectionAlignment);
+    if (section.virtualAddress != nextRva) {
+      image.error = "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
+                    PeHex(nextRva) + (i ? ", right after the section before it" : ", right after the headers") +
+                    ": the loader takes sections in order, with no gap or overlap";
+      return false;
+    }
+    if (span == 0 || uint64_t(section.virtualAddress) + mapped > 0xFFFFFFFFu) {
       image.error = "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
-                    " bytes wraps past 4 GB";
+                    " bytes " + (span ? "wraps past 4 GB" : "maps nothing");
       return false;
     }
     if (section.rawSize &&
@@ -347,8 +507,21 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
                     ") and inside the file (" + PeHex(r.size) + ")";
       return false;
     }
-    sections.push_back({section.virtualAddress, section.virtualSize, section.rawOffset, section.rawSize});
+    if (section.rawSize && section.rawOffset % image.fileAlignment) {
+      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) +
+                    ", expected a multiple of the file alignment " + PeHex(image.fileAlignment);
+      return false;
+    }
+    nextRva = section.virtualAddress + mapped;
+    uint32_t fromFile = section.rawSize < span ? section.rawSize : span;
+    sections.push_back({section.virtualAddress, uint32_t(mapped), section.rawOffset, fromFile});
     image.sections.push_back(section);
+  }
+  uint32_t sizeOfImage = r.U32(optional + kOptSizeOfImage);
+  if (sizeOfImage < nextRva) {
+    image.error = "SizeOfImage " + PeHex(sizeOfImage) + ", expected at least " + PeHex(nextRva) +
+                  ", where the sections end";
+    return false;
   }
   return true;
 }
@@ -379,16 +552,19 @@ ResourceKey NameKey(const char *name) {
 PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
   PeImage image;
   Reader r{bytes, size, {}};
-  if (!ReadHeaders(r, image, r.sections)) return image;
+  if (!ReadHeaders(r, image, r.sections)) {
+    image.steps = r.steps;
+    return image;
+  }
   auto directory = [&](uint32_t index) -> uint32_t {
     return index < image.directoryCount ? r.U32(image.directoriesOffset + 8 * size_t(index)) : 0;
   };
-  if (uint32_t rva = directory(kDirectoryExport))
-    if (!ReadExports(r, rva, image)) return image;
-  if (uint32_t rva = directory(kDirectoryImport)) ReadImports(r, rva, image);
-  if (uint32_t rva = directory(kPeDirectoryResource))
-    if (!ReadResources(r, rva, image)) return image;
-  image.valid = true;
+  bool read = true;
+  if (uint32_t rva = directory(kDirectoryExport)) read = ReadExports(r, rva, image);
+  if (uint32_t rva = directory(kDirectoryImport)) read = read && ReadImports(r, rva, image);
+  if (uint32_t rva = directory(kPeDirectoryResource)) read = read && ReadResources(r, rva, image);
+  image.valid = read;
+  image.steps = r.steps;
   return image;
 }
 

@@ -43,6 +43,18 @@ struct PeExport {
   std::string name;  // empty for an export by ordinal alone
 };
 
+// A function a DLL imports: by name, or by ordinal alone.
+struct PeImportedFunction {
+  std::string name;  // empty for an import by ordinal
+  uint16_t ordinal = 0;
+  bool byOrdinal = false;
+};
+
+struct PeImport {
+  std::string dll;
+  std::vector<PeImportedFunction> functions;
+};
+
 struct PeSection {
   std::string name;
   uint32_t virtualAddress = 0, virtualSize = 0, rawOffset = 0, rawSize = 0;
@@ -74,7 +86,12 @@ struct PeImage {
   std::string exportDllName;
   std::vector<PeExport> exports;
   std::vector<std::string> importedDlls;
+  std::vector<PeImport> imports;  // one per DLL, in the order of importedDlls
   std::vector<PeResource> resources;
+  // The reader's own count of its work (fields, entries and bytes read,
+  // sections searched), so that tests can show it grows with the input
+  // alone.
+  uint64_t steps = 0;
 };
 
 // Parses `bytes`; on failure `valid` is false and `error` says why.
@@ -88,6 +105,17 @@ std::string PeNotWin32Reason(const PeImage &image);
 // An offset or field as the messages about damage give it: 0x1A2B.
 std::string PeHex(uint64_t value);
 
+// The loader's limit on the number of sections; a skin has seven.
+constexpr uint32_t kPeMaxSections = 96;
+// Image bases are multiples of 64 K, as the loader maps them.
+constexpr uint32_t kPeImageBaseAlignment = 0x10000;
+// Import descriptors, and functions imported in all.
+constexpr size_t kPeMaxImportedDlls = 4096;
+constexpr size_t kPeMaxImportedFunctions = 65536;
+// Longest DLL, function or resource name read, in characters: far above
+// any a skin holds, and small enough that names copied once per resource
+// stay within a few megabytes.
+constexpr size_t kPeMaxNameLength = 256;
 // Limits on what a resource directory may hold: far above any library's,
 // far below what would exhaust memory.
 constexpr size_t kPeMaxResources = 65536;

@@ -10,8 +10,9 @@ uint32_t Little32(const uint8_t *p) {
 uint16_t Little16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 // A type or name field: FFFF and a 16-bit id, or a zero-terminated UTF-16
-// string. Advances `at`; false when the field runs past `end`.
-bool ReadKey(const uint8_t *bytes, size_t &at, size_t end, ResourceKey &key) {
+// string of at most kPeMaxNameLength characters. Advances `at`; false when
+// the field runs past `end` or the name is longer.
+bool ReadKey(const uint8_t *bytes, size_t &at, size_t end, ResourceKey &key, uint64_t &steps) {
   if (at + 2 > end) return false;
   if (Little16(bytes + at) == 0xFFFF) {
     if (at + 4 > end) return false;
@@ -23,7 +24,8 @@ bool ReadKey(const uint8_t *bytes, size_t &at, size_t end, ResourceKey &key) {
   key.isId = false;
   key.name.clear();
   for (;;) {
-    if (at + 2 > end) return false;
+    ++steps;
+    if (at + 2 > end || key.name.size() > kPeMaxNameLength) return false;
     uint16_t unit = Little16(bytes + at);
     at += 2;
     if (unit == 0) return true;
@@ -33,19 +35,11 @@ bool ReadKey(const uint8_t *bytes, size_t &at, size_t end, ResourceKey &key) {
 
 size_t RoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
 
-}  // namespace
-
-bool LooksLikeResFile(const uint8_t *bytes, size_t size) {
-  static const uint8_t kEmptyEntry[8] = {0, 0, 0, 0, 0x20, 0, 0, 0};
-  if (size < 32) return false;
-  for (int i = 0; i < 8; ++i)
-    if (bytes[i] != kEmptyEntry[i]) return false;
-  return true;
-}
-
-bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage) {
+bool ParseEntries(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage,
+                  uint64_t &steps) {
   size_t at = 0;
   while (at < size) {
+    ++steps;
     std::string entry = "the entry at " + PeHex(at);
     if (size - at < 8) {
       damage = entry + ": got " + std::to_string(size - at) + " bytes, expected a header of at least 8";
@@ -66,8 +60,10 @@ bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &re
     }
     PeResource resource;
     size_t field = at + 8;
-    if (!ReadKey(bytes, field, headerEnd, resource.type) || !ReadKey(bytes, field, headerEnd, resource.name)) {
-      damage = entry + ": its type or name runs past its header of " + PeHex(headerSize) + " bytes";
+    if (!ReadKey(bytes, field, headerEnd, resource.type, steps) ||
+        !ReadKey(bytes, field, headerEnd, resource.name, steps)) {
+      damage = entry + ": its type or name runs past its header of " + PeHex(headerSize) + " bytes or is longer than " +
+               std::to_string(kPeMaxNameLength) + " characters";
       return false;
     }
     field = at + RoundUp4(field - at);
@@ -91,4 +87,22 @@ bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &re
     at = headerEnd + RoundUp4(dataSize);
   }
   return true;
+}
+
+}  // namespace
+
+bool LooksLikeResFile(const uint8_t *bytes, size_t size) {
+  static const uint8_t kEmptyEntry[8] = {0, 0, 0, 0, 0x20, 0, 0, 0};
+  if (size < 32) return false;
+  for (int i = 0; i < 8; ++i)
+    if (bytes[i] != kEmptyEntry[i]) return false;
+  return true;
+}
+
+bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage,
+                  uint64_t *steps) {
+  uint64_t counted = 0;
+  bool read = ParseEntries(bytes, size, resources, damage, counted);
+  if (steps) *steps = counted;
+  return read;
 }

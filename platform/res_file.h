@@ -12,6 +12,8 @@ bool LooksLikeResFile(const uint8_t *bytes, size_t size);
 // The resources of a .res file, in file order; dataOffset is the offset of
 // each one's data in `bytes`, codePage 0. False when the file is damaged
 // or holds more than kPeMaxResources, with `damage` saying where and how.
-bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage);
+// `steps`, when given, gets the reader's own count of its work.
+bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage,
+                  uint64_t *steps = nullptr);
 
 #endif  // PLATFORM_RES_FILE_H

@@ -15,8 +15,11 @@
 #include "platform/pe_write.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
+#include "tests/support/temp_path.h"
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/check.h"
 #include "tools/skinkit/pack.h"
+#include "tools/skinkit/skin_imports.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 
@@ -36,10 +39,12 @@ std::string BuiltSkin() {
 #endif
 }
 
+// Unique to the process and the test, so that a run left behind by a
+// failure cannot stand in the way of the next.
 std::string TempPath(const std::string &stem) {
   static int serial = 0;
   const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "pe_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
+  return TestTempPrefix() + "pe_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
 }
 
 uint32_t Get32(const Bytes &b, size_t at) {
@@ -54,8 +59,10 @@ void Set16(Bytes &b, size_t at, uint16_t v) {
 }
 
 // Offsets into the optional header and a section header.
-constexpr size_t kOptSectionAlignment = 32, kOptFileAlignment = 36, kOptSizeOfHeaders = 60;
+constexpr size_t kOptImageBase = 28, kOptSectionAlignment = 32, kOptFileAlignment = 36, kOptSizeOfImage = 56,
+                 kOptSizeOfHeaders = 60;
 constexpr size_t kSecVirtualSize = 8, kSecVirtualAddress = 12, kSecRawOffset = 20;
+constexpr size_t kDirImport = 1;
 
 size_t SectionHeader(const PeImage &image, const char *name) {
   for (size_t i = 0; i < image.sections.size(); ++i)
@@ -79,6 +86,30 @@ size_t ExportDirectory(const PeImage &image) {
     if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize) return s.rawOffset + (rva - s.virtualAddress);
   ADD_FAILURE() << "no export directory";
   return 0;
+}
+
+// The file offset of an RVA in the built library (sections found by name
+// above, so that the tests do not lean on the reader they test).
+size_t FileOffset(const PeImage &image, uint32_t rva) {
+  for (const PeSection &s : image.sections)
+    if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize) return s.rawOffset + (rva - s.virtualAddress);
+  ADD_FAILURE() << "RVA " << rva << " in no section";
+  return 0;
+}
+// The first import descriptor, the one of GDI32.dll in the built library.
+size_t ImportDescriptor(const Bytes &b, const PeImage &image) {
+  return FileOffset(image, Get32(b, image.directoriesOffset + 8 * kDirImport));
+}
+// Where `text` first stands in the file.
+size_t Find(const Bytes &b, const std::string &text) {
+  for (size_t i = 0; i + text.size() <= b.size(); ++i)
+    if (std::equal(text.begin(), text.end(), b.begin() + long(i))) return i;
+  ADD_FAILURE() << "no " << text;
+  return 0;
+}
+void Replace(Bytes &b, const std::string &from, const std::string &to) {
+  size_t at = Find(b, from);
+  std::copy(to.begin(), to.end(), b.begin() + long(at));
 }
 
 struct Crafted {
@@ -122,16 +153,98 @@ const Crafted kCrafted[] = {
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rsrc") + kSecRawOffset, 0xFFFFFE00u); },
      "section .rsrc's data at 0xFFFFFE00 of "},
     {"section RVA wrapping at 32 bits",
-     [](Bytes &b, const PeImage &im) {
-       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0xFFFFF000u);
-       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, 0x2000);
-     },
-     "section .reloc at RVA 0xFFFFF000 of 0x2000 bytes wraps past 4 GB"},
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, 0xFFFFF000u); },
+     "section .reloc at RVA 0x24000 of 0xFFFFF000 bytes wraps past 4 GB"},
     {"headers larger than the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, 0x7FFFFFFF); },
      "SizeOfHeaders 0x7FFFFFFF, expected from the section table's end"},
-    {"section table past the end", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 2, 0xFFFF); },
+    {"section table past the end",
+     [](Bytes &b, const PeImage &im) {
+       Set16(b, im.coffHeaderOffset + 2, kPeMaxSections);
+       b.resize(im.sectionTableOffset + 200);
+     },
      "section table outside the file"},
+    {"65,535 sections", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 2, 0xFFFF); },
+     "65535 sections, at most 96 expected"},
+    {"97 sections", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 2, kPeMaxSections + 1); },
+     "97 sections, at most 96 expected"},
+    // Only the virtual size is mapped: the next section must follow it, and
+    // what lies past it in the file is not there for the loader.
+    {".rsrc of virtual size 16",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rsrc") + kSecVirtualSize, 16); },
+     "section .reloc at RVA 0x24000, expected 0x12000, right after the section before it"},
+    {".rsrc of virtual size 16, .reloc right after it",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, SectionHeader(im, ".rsrc") + kSecVirtualSize, 16);
+       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x12000);
+     },
+     "damaged resource directory: the table at 0x0 of "},
+    {"resource data past the virtual size, inside the file data",
+     [](Bytes &b, const PeImage &im) {
+       const PeSection &rsrc = im.sections[5];
+       Set32(b, im.resources.back().entryOffset, rsrc.virtualAddress + rsrc.virtualSize - 8);
+       Set32(b, im.resources.back().entryOffset + 4, 16);
+     },
+     "lies outside the file data the loader maps"},
+    {"overlapping sections",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rdata") + kSecVirtualAddress, 0x2000); },
+     "section .rdata at RVA 0x2000, expected 0xD000, right after the section before it"},
+    {"a gap between sections",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x25000);
+       Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, 0x26000);
+     },
+     "section .reloc at RVA 0x25000, expected 0x24000"},
+    {"a section off the section alignment",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x24200); },
+     "section .reloc at RVA 0x24200, expected 0x24000"},
+    {"the first section over the headers",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".text") + kSecVirtualAddress, 0); },
+     "section .text at RVA 0x0, expected 0x1000, right after the headers"},
+    {"a section that maps nothing",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".bss") + kSecVirtualSize, 0); },
+     "section .bss at RVA 0xE000 of 0x0 bytes maps nothing"},
+    {"section data off the file alignment",
+     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecRawOffset, 0x1E7F0); },
+     "section .reloc's data at 0x1E7F0, expected a multiple of the file alignment 0x200"},
+    {"SizeOfImage one short of the sections' end",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, 0x24FFF); },
+     "SizeOfImage 0x24FFF, expected at least 0x25000"},
+    {"image base off 64 K",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptImageBase, 0x70841000); },
+     "image base 0x70841000, expected a multiple of 64 K"},
+    {"an imported DLL's name outside the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 12, 0x7FFFFFF0); },
+     "import table: the name of DLL 1 at RVA 0x7FFFFFF0"},
+    {"an import lookup table outside the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im), 0x7FFFFFF0); },
+     "import table: the functions of GDI32.dll at RVA 0x7FFFFFF0 lie in no section's data"},
+    {"an import address table past the image's end",
+     [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 16, 0x24FFC); },
+     "import table: the address table of GDI32.dll at RVA 0x24FFC lies outside the image"},
+    {"an import table without its closing entry",
+     [](Bytes &b, const PeImage &im) {
+       const PeSection &idata = im.sections[4];
+       Set32(b, im.directoriesOffset + 8 * kDirImport, idata.virtualAddress + idata.virtualSize - 16);
+     },
+     "import table: runs past its section without its closing empty entry"},
+    {"a data entry inside another resource's data",
+     [](Bytes &b, const PeImage &im) {
+       // The last resource's data entry, copied into the note image's data
+       // and its language entry pointed there: a code page written through
+       // it would change the image.
+       const PeResource &last = im.resources.back();
+       size_t note = 0, root = ResourceRoot(im);
+       for (const PeResource &r : im.resources)
+         if (r.type == IdKey(10) && r.name == IdKey(25000)) note = r.dataOffset + 64;
+       std::copy(b.begin() + long(last.entryOffset), b.begin() + long(last.entryOffset + 16), b.begin() + long(note));
+       for (size_t p = root; p + 8 <= b.size(); p += 4)
+         if (Get32(b, p + 4) == last.entryOffset - root && Get32(b, p) == last.language) {
+           Set32(b, p + 4, uint32_t(note - root));
+           break;
+         }
+     },
+     "overlaps the data of 10 25000"},
     {"export counts above the cap",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 20, kPeMaxExports + 1); },
      "export directory: 65537 functions"},
@@ -164,7 +277,7 @@ const Crafted kCrafted[] = {
          if (s.name == ".rsrc")
            for (const PeResource &r : im.resources) {
              Set32(b, r.entryOffset, s.virtualAddress);
-             Set32(b, r.entryOffset + 4, s.rawSize);
+             Set32(b, r.entryOffset + 4, s.virtualSize);
            }
      },
      "damaged resource directory: the resources' data add up to more than the file's "},
@@ -326,7 +439,8 @@ namespace {
 
 // A language entry whose data entry starts 4 bytes before it: the data
 // entry's code page field is the language entry's own offset field, so
-// setting code pages would move the entry. Refused, the bytes untouched.
+// setting code pages would move the entry. The reader refuses it, and the
+// code page step leaves the bytes untouched.
 TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
   size_t start = ResourceRoot(image), entry = 0;
   const PeResource &first = image.resources[0];
@@ -335,11 +449,14 @@ TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
   ASSERT_NE(entry, 0u);
   Bytes copy = skin;
   Set32(copy, entry + 4, uint32_t(entry - 4 - start));
-  ASSERT_TRUE(ParsePeImage(copy.data(), copy.size()).valid);
+  PeImage parsed = ParsePeImage(copy.data(), copy.size());
+  EXPECT_FALSE(parsed.valid);
+  EXPECT_NE(parsed.error.find("damaged resource directory: the data entry of "), std::string::npos) << parsed.error;
+  EXPECT_NE(parsed.error.find("overlaps the table at "), std::string::npos) << parsed.error;
   Bytes before = copy;
   std::string error;
   EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error));
-  EXPECT_NE(error.find("damaged resource directory: data entries overlap its tables"), std::string::npos) << error;
+  EXPECT_EQ(error, parsed.error);
   EXPECT_EQ(copy, before);
 }
 

@@ -1,28 +1,33 @@
 // skintool check: which kind of library, then its contract.
 #include "tools/skinkit/check.h"
 
-#include <cctype>
 #include <cstdio>
 #include <utility>
 
 #include "platform/pe_write.h"
 #include "tools/skinkit/pixels.h"
-
-namespace {
-bool SameIgnoringCase(const std::string &a, const char *b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
-  return i == a.size() && !b[i];
-}
-}  // namespace
+#include "tools/skinkit/skin_imports.h"
 
 void CheckImports(const Library &library, FindingList &violations) {
-  for (const std::string &dll : library.pe.importedDlls) {
-    bool allowed = false;
-    for (const char *name : kAllowedImports) allowed = allowed || SameIgnoringCase(dll, name);
-    if (!allowed)
-      violations.push_back(PlainFinding(Rule::kImports, "imports " + dll + ": only KERNEL32, USER32 and GDI32 may be"));
+  const size_t kShown = 3;
+  for (const PeImport &dll : library.pe.imports) {
+    const char *known = SkinImportDll(dll.dll);
+    if (!known) {
+      violations.push_back(PlainFinding(Rule::kImports, "imports " + dll.dll + ": only KERNEL32, USER32 and GDI32 may be"));
+      continue;
+    }
+    std::string refused, allowed;
+    size_t count = 0;
+    for (const PeImportedFunction &f : dll.functions) {
+      if (!f.byOrdinal && SkinMayImport(dll.dll, f.name)) continue;
+      if (count++ < kShown) refused += (count > 1 ? ", " : "") + (f.byOrdinal ? "@" + std::to_string(f.ordinal) : f.name);
+    }
+    if (!count) continue;
+    if (count > kShown) refused += " and " + std::to_string(count - kShown) + " more";
+    for (size_t i = 0; i < kSkinImportCount; ++i)
+      if (kSkinImports[i].dll == known) allowed += (allowed.empty() ? "" : ", ") + std::string(kSkinImports[i].function);
+    violations.push_back(PlainFinding(Rule::kImports, "imports " + refused + " from " + dll.dll + ": of it only " +
+                                                          allowed + " may be imported, by name"));
   }
 }
 

@@ -57,7 +57,6 @@ const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
 const uint16_t kCellIds[kCellTotal] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
 
 const ContractExport kSkinExports[3] = {{1, "GetMarksCount"}, {2, "GetPNGSkin"}, {3, "GetRectangle"}};
-const char *const kAllowedImports[3] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll"};
 
 const EmoticonHeader kEmoticonHeaders[3] = {
     {8033, 1008, 0, true},
@@ -107,7 +106,8 @@ const RuleText kRules[size_t(Rule::kCount)] = {
     {Rule::kExports, "exports",
      "a skin library exports GetMarksCount @1, GetPNGSkin @2 and GetRectangle @3, nothing else; an emoticon "
      "library exports nothing"},
-    {Rule::kImports, "imports", "a library imports only KERNEL32, USER32 and GDI32"},
+    {Rule::kImports, "imports",
+     "a library imports only what the skin code calls from KERNEL32, USER32 and GDI32, each function by name"},
     {Rule::kChecksum, "checksum", "the PE checksum is what the image sums to"},
     {Rule::kKeyColourRecord, "key-colour-record", "the key colour is 255, 0, 255: the host keys out magenta only"},
     {Rule::kCredit, "credit",

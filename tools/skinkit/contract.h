@@ -69,13 +69,13 @@ const uint32_t kKeyColourRef = 0x00FF00FF;                   // magenta, a COLOR
 const int kNearKeyDistance = 64;                             // a colour this far off in some channel is clear of it
 const size_t kCreditUnits = 128;                             // UTF-16 units of SKN_INFO, the zero included
 
-// The exports of a skin library, by ordinal, and the DLLs any library may import.
+// The exports of a skin library, by ordinal. What a library may import is
+// the list of skin_imports.h.
 struct ContractExport {
   uint16_t ordinal;
   const char *name;
 };
 extern const ContractExport kSkinExports[3];
-extern const char *const kAllowedImports[3];
 const uint16_t kSkinCodePage = 1252;
 
 // An emoticon library: bitmaps 8001 to 8121, US English, 18 x 18 at 24

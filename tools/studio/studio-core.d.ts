@@ -77,7 +77,7 @@ export interface Contract extends Result {
   creditUnits: number;       // the most UTF-16 units a credit holds
   codePage: number;
   exports: { ordinal: number; name: string }[];
-  imports: string[];
+  imports: { dll: string; function: string }[];  // what a library may import, by name
   emoticons: {
     first: number; last: number; side: number; language: number;
     resourceSize: number; headerSize: number; stride: number;

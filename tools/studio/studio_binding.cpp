@@ -28,6 +28,7 @@
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
+#include "tools/skinkit/skin_imports.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
@@ -430,7 +431,8 @@ STUDIO_EXPORT("studio_contract") int StudioContract() {
   for (const ContractExport &e : kSkinExports)
     json.Open('{').Key("ordinal").Number(e.ordinal).Key("name").String(e.name).Close('}');
   json.Close(']').Key("imports").Open('[');
-  for (const char *dll : kAllowedImports) json.String(dll);
+  for (size_t i = 0; i < kSkinImportCount; ++i)
+    json.Open('{').Key("dll").String(kSkinImports[i].dll).Key("function").String(kSkinImports[i].function).Close('}');
   json.Close(']');
   json.Key("emoticons").Open('{').Key("first").Number(kFirstEmoticon).Key("last").Number(kLastEmoticon);
   json.Key("side").Number(kEmoticonSide).Key("language").Number(kEmoticonLanguage);
