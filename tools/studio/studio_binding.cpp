@@ -361,6 +361,19 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
   return true;
 }
 
+// The folder, the template and its name of a pack; false with the failed
+// result made when they cannot be used.
+bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
+                    const uint8_t *templateName, uint32_t templateNameSize, FolderFiles &folder,
+                    std::vector<uint8_t> &model, std::string &name) {
+  name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
+  model = Take(templateBytes, templateSize);
+  if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed"), false;
+  if (templateSize > kLibraryFileLimit)
+    return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
+  return true;
+}
+
 }  // namespace
 
 // A block of `size` bytes for the page to fill before a call; 0 when there
@@ -612,13 +625,12 @@ STUDIO_EXPORT("studio_format_ini") int StudioFormatIni(const uint8_t *bytes, uin
 STUDIO_EXPORT("studio_pack")
 int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
                const uint8_t *templateName, uint32_t templateNameSize) {
-  std::string name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
+  std::string name;
   FolderFiles folder;
-  if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed");
-  std::vector<uint8_t> model = Take(templateBytes, templateSize);
-  if (templateSize > kLibraryFileLimit)
-    return Fail(Rule::kTemplate,
-                name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit));
+  std::vector<uint8_t> model;
+  if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, folder, model,
+                      name))
+    return 0;
   LibraryKind kind = FolderKind(folder);
   if (kind == LibraryKind::kUnknown)
     return Fail(Rule::kLibraryKind,
@@ -646,13 +658,12 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
 STUDIO_EXPORT("studio_skin")
 int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
                const uint8_t *templateName, uint32_t templateNameSize) {
-  std::string name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
+  std::string name;
   FolderFiles files;
-  if (!ReadFolderBlocks(entries, count, files)) return Fail(Rule::kNone, "the folder's files are malformed");
-  std::vector<uint8_t> model = Take(templateBytes, templateSize);
-  if (templateSize > kLibraryFileLimit)
-    return Fail(Rule::kTemplate,
-                name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit));
+  std::vector<uint8_t> model;
+  if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, files, model,
+                      name))
+    return 0;
 
   SkinParts parts;
   Preview preview;
