@@ -832,6 +832,7 @@ TEST(SkintoolDecode, WritesTheDecodedPixelsAsABmpFile) {
       {"RGB as a DIB section", RgbImage(), {}, 24},
       {"RGB as a device bitmap", RgbImage(), {"--mode", "device"}, 32},
       {"palette with its colour table", PaletteImage(), {}, 4},
+      {"exactly as many pixels as allowed", RgbImage(), {"--max-pixels", "6"}, 24},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -884,6 +885,17 @@ TEST(SkintoolDecode, NamesTheStepThatFailedAndItsCode) {
       {"a truncated stream", withIdat(truncated), {}, "decode failed with PNG_ERR_BADFILE (0x2000)"},
       {"a format that does not fit", good, {"--format", "0x03080100"},
        "bitmap creation failed with PNG_ERR_BADFORMAT (0x2002)"},
+      // 68 bytes that claim 432 MB: refused before anything is allocated.
+      {"12000 x 12000", PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored({0})).Iend().bytes, {},
+       "12000 x 12000 is 144000000 pixels, more than decode's limit of 16777216 (4096 x 4096); raise it with "
+       "--max-pixels N"},
+      {"one row past the default limit", PngBuilder().Signature().Ihdr(4096, 4097, 8, 0).Idat(badZlib).Iend().bytes,
+       {}, "4096 x 4097 is 16781312 pixels, more than decode's limit of 16777216 (4096 x 4096); raise it with "
+           "--max-pixels N"},
+      {"the default limit itself", PngBuilder().Signature().Ihdr(4096, 4096, 8, 0).Idat(badZlib).Iend().bytes, {},
+       "decode failed with PNG_ERR_BADFILE (0x2000)"},
+      {"one pixel past a limit raised or lowered", good, {"--max-pixels", "5"},
+       "3 x 2 is 6 pixels, more than decode's limit of 5; raise it with --max-pixels N"},
   };
   EXPECT_EQ(RunCommand(RunDecode, {}), 2);
   for (const Case &c : cases) {
@@ -1109,5 +1121,42 @@ TEST(SkintoolSheet, ShowsEveryPictureAsStoredOverTheBackground) {
   }
   remove(out.c_str());
 }
+
+#ifndef _WIN32
+// An emoticon library has 121 pictures: one more is no emoticon library,
+// and a sheet of thousands is never drawn. Natively, where the .res of the
+// built pictures is at hand.
+TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
+  std::vector<ResEntry> entries = EmoticonEntries();
+  if (entries.empty()) GTEST_SKIP() << "smileys/bmp is not there";
+  ASSERT_EQ(entries.size(), 121u);
+  std::vector<ResEntry> twice = entries;
+  twice.push_back(entries[5]);  // a second copy of an id: one picture
+  std::vector<ResEntry> oneMore = entries;
+  oneMore.push_back(entries[5]);
+  oneMore.back().name = IdKey(8122);
+  const struct {
+    const char *name;
+    std::vector<ResEntry> entries;
+    std::string error;
+  } cases[] = {
+      {"121 bitmaps", entries, ""},
+      {"121 ids, one given twice", twice, ""},
+      {"122 bitmaps", oneMore,
+       ": holds 122 bitmaps; an emoticon library has 121 (8001 to 8121), so this is none (skintool check says "
+       "what it holds)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Library library;
+    std::string error;
+    ASSERT_TRUE(OpenLibraryBytes("lib.res", WriteRes(c.entries), library, error)) << error;
+    Sheet sheet;
+    EXPECT_EQ(ComposeSheet(library, 1, sheet, error), c.error.empty());
+    EXPECT_EQ(error, c.error.empty() ? "" : "lib.res" + c.error);
+    EXPECT_EQ(sheet.ids.size(), c.error.empty() ? 121u : 0u);
+  }
+}
+#endif  // !_WIN32
 
 }  // namespace

@@ -100,12 +100,14 @@ return [box.left + left * box.width / canvas.width, box.top + top * box.height /
 
 
 def requested_urls(driver):
+    """Every URL the page asked for but the blob: URLs it made of its own
+    bytes (its workers), which never leave the page."""
     urls = []
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
         if message["method"] == "Network.requestWillBeSent":
             urls.append(message["params"]["request"]["url"])
-    return urls
+    return [url for url in urls if not url.startswith("blob:")]
 
 
 def skintool(*args):
@@ -199,6 +201,10 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.driver.execute_script("return document.body.dataset.ready"), "true",
                          self.text("message"))
 
+    def click(self, element_id):
+        self.driver.find_element(By.ID, element_id).click()
+        self.settle()
+
     def text(self, element_id):
         return self.driver.find_element(By.ID, element_id).text
 
@@ -224,14 +230,24 @@ class StudioPage(unittest.TestCase):
     def pick(self, input_id, paths):
         self.driver.find_element(By.ID, input_id).send_keys("\n".join(paths))
 
+    def settle(self):
+        """Waits until the page's workers are idle and their results drawn."""
+        self.driver.execute_async_script("window.studio.idle().then(arguments[0])")
+
     def open_dll(self, path):
-        self.driver.execute_script("window.studio.state.message = 'opening'")
         self.pick("open-dll", [path])
-        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script("return window.studio.state.message") != "opening")
+        self.settle()
 
     def drop(self, selector, files):
         encoded = [[name, base64.b64encode(data).decode("ascii")] for name, data in files]
         self.driver.execute_script(DROP_SCRIPT, selector, encoded)
+        self.settle()
+
+    def type_into(self, label, text):
+        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text, Keys.TAB)
+        self.settle()
 
     def wait_text(self, element_id, part):
         WebDriverWait(self.driver, 10).until(lambda d: part in self.text(element_id))
@@ -275,8 +291,10 @@ class StudioPage(unittest.TestCase):
             pointer.move_to_location(x + dx * step // 4, y + dy * step // 4)
         pointer.pointer_up()
         actions.perform()
+        self.settle()
 
     def downloaded(self, button_id, name):
+        self.settle()
         target = os.path.join(self.downloads, name)
         if os.path.exists(target):
             os.remove(target)
@@ -338,12 +356,14 @@ class StudioPage(unittest.TestCase):
         write(os.path.join(folder, "sketch.txt"), b"ideas for the next one\n")
         self.drop_from_desktop([folder])
         self.wait_text("notice", "icons.png: converted from palette")
-        self.assertEqual(self.text("library-name"), "folder")
+        self.assertEqual(self.text("library-name"), "dropped")
         self.assertEqual(self.text("message"), "")
         os.makedirs(self.path("empty"))
         self.drop_from_desktop([self.path("empty")])
         self.wait_text("message", "The folder dropped holds none of note.png")
-        self.assertEqual(self.text("library-name"), "folder")
+        self.assertEqual(self.text("library-name"), "dropped")
+        # The download is named after the folder.
+        self.assertEqual(len(self.downloaded("download-dll", "dropped.dll")) > 0, True)
 
     def test_canvas_is_skintool_preview_of_the_built_in_skin(self):
         self.assert_canvas_is(self.path("builtin.png"))
@@ -361,6 +381,7 @@ class StudioPage(unittest.TestCase):
 
         self.load(self.url)
         self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
         self.wait_text("library-name", "folder")
         self.assertEqual(self.rect("glyph area"), [160, 16, 186, 28])
         self.assert_canvas_is(self.path("moved.png"))
@@ -405,16 +426,17 @@ class StudioPage(unittest.TestCase):
         # Its bottom-right handle resizes it.
         self.drag("text area", -16, -8, corner=True)
         self.assertEqual(self.fields("text area"), [14, 54, 188, 173])
-        self.driver.find_element(By.ID, "undo").click()
+        self.click("undo")
         self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
 
         # Undo and redo step through the drags.
-        self.driver.find_element(By.ID, "undo").click()
+        self.click("undo")
         self.assertEqual(self.rect("text area"), [14, 94, 192, 215])
-        self.driver.find_element(By.ID, "redo").click()
+        self.click("redo")
         self.assertEqual(self.rect("text area"), [14, 54, 192, 175])
 
-        dll = self.downloaded("download-dll", "skin.dll")
+        # Named after what was opened.
+        dll = self.downloaded("download-dll", "brevane.dll")
         ini = self.downloaded("download-ini", "skin.ini")
         folder = self.folder("dragged")
         write(os.path.join(folder, "skin.ini"), ini)
@@ -462,21 +484,18 @@ class StudioPage(unittest.TestCase):
         for k in range(7):
             self.assertEqual(self.rect("cell %d" % (k + 1)), [v + d for v, d in zip(cells[k], (2, 1, 2, 1))])
         # A fixed size: a new right moves the glyph area, it keeps 26 x 12.
-        field = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="glyph area right"]')
-        field.send_keys(Keys.CONTROL, "a")
-        field.send_keys("190", Keys.TAB)
+        self.type_into("glyph area right", "190")
         self.assertEqual(self.rect("glyph area"), [164, 15, 190, 27])
         # The arrows move the active rectangle by 1, with Shift by 8.
         self.drag("pin", 0, 0)
         frame = self.driver.find_element(By.ID, "note-frame")
         frame.send_keys(Keys.ARROW_RIGHT)
         frame.send_keys(Keys.SHIFT, Keys.ARROW_DOWN)
+        self.settle()
         self.assertEqual(self.rect("pin"), [124, 6, 157, 51])
         self.assertIn("pin", " ".join(l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")))
         # The credit line, through its field and skin.ini.
-        credit = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="credit"]')
-        credit.send_keys(Keys.CONTROL, "a")
-        credit.send_keys("Made in the studio", Keys.TAB)
+        self.type_into("credit", "Made in the studio")
         self.assertIn("\ncredit = Made in the studio\n", self.skin_ini())
 
     def test_bad_inputs_give_a_message_and_keep_the_skin(self):
@@ -511,9 +530,15 @@ class StudioPage(unittest.TestCase):
                 self.open_dll(self.path(name))
                 self.assertIn(message, self.text("message"))
                 self.assert_builtin_kept()
-        # And the page still edits.
+        # And the page still edits; the messages stay until dismissed.
         self.drag("glyph area", 4, 0)
         self.assertEqual(self.rect("glyph area"), [159, 15, 185, 27])
+        for _, _, _, message in images:
+            self.assertIn(message, self.text("message"))
+        for _, _, message in libraries:
+            self.assertIn(message, self.text("message"))
+        while self.driver.find_elements(By.CSS_SELECTOR, "#message .dismiss"):
+            self.driver.find_element(By.CSS_SELECTOR, "#message .dismiss").click()
         self.assertEqual(self.text("message"), "")
 
     def test_a_failed_check_is_listed_and_a_click_marks_its_rectangle(self):
@@ -541,9 +566,7 @@ class StudioPage(unittest.TestCase):
         # A line that names a pixel marks it: the text area widened onto
         # the torn right edge.
         self.load(self.url)
-        field = self.driver.find_element(By.CSS_SELECTOR, 'input[aria-label="text area right"]')
-        field.send_keys(Keys.CONTROL, "a")
-        field.send_keys("200", Keys.TAB)
+        self.type_into("text area right", "200")
         line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li") if l.text.startswith("text area"))
         x, y = map(int, re.search(r"key colour at \((\d+), (\d+)\)", line.text).groups())
         ring = (
@@ -557,7 +580,7 @@ class StudioPage(unittest.TestCase):
     def test_emoticons_open_replace_and_download(self):
         self.pick("open-emoticons", [os.path.join(DLL_DIR, "smileys.dll")])
         self.wait_text("emoticon-name", "smileys.dll")
-        ids = [int(t.text) for t in self.driver.find_elements(By.CSS_SELECTOR, "#emoticon-grid figcaption")]
+        ids = [int(t.text) for t in self.driver.find_elements(By.CSS_SELECTOR, "#emoticon-grid .caption")]
         self.assertEqual(ids, list(range(8001, 8122)))
         self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8007"]').click()
 
@@ -566,11 +589,13 @@ class StudioPage(unittest.TestCase):
         write(self.path("face.png"), rgb_png(18, 18, face))
         self.drop('.emoticon[data-id="8007"]', [("small.png", rgb_png(16, 16, face))])
         self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
-        self.assertEqual(self.text("emoticon-report"), "small.png: got 16 x 16 pixels, expected 18 x 18")
+        self.assertIn("small.png: got 16 x 16 pixels, expected 18 x 18", self.text("emoticon-report"))
         self.assertEqual(self.text("notice"), "")  # the opening's notice is no longer news
         self.pick("replace-emoticon", [self.path("face.png")])
         self.wait_text("notice", "emoticon 8007 replaced by face.png")
-        self.assertEqual(self.text("message"), "")
+        # Both outcomes stay in the panel until dismissed.
+        self.assertIn("small.png: got 16 x 16", self.text("emoticon-report"))
+        self.assertIn("emoticon 8007 replaced by face.png", self.text("emoticon-report"))
         self.assert_canvas_is(self.path("face.png"), '.emoticon[data-id="8007"] canvas')
         library = self.downloaded("download-emoticons", "smileys.dll")
         write(self.path("smileys.dll"), library)
@@ -603,6 +628,7 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(size[2], size[0] * 3)
         self.assertEqual(size[3], "pixelated")
         # A failing line chosen, so the picture shows a check and its mark.
+        self.settle()
         self.drag("glyph area", 60, 0)
         self.driver.find_element(By.CSS_SELECTOR, "#checks li").click()
         os.makedirs(os.path.dirname(os.path.abspath(SCREENSHOT)), exist_ok=True)

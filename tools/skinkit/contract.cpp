@@ -146,6 +146,7 @@ const RuleText kRules[size_t(Rule::kCount)] = {
     {Rule::kEmoticonCorners, "emoticon-corners", "an emoticon's corners are key colour"},
     {Rule::kEmoticonPadding, "emoticon-padding", "an emoticon's rows are padded with zeros where its range says so"},
     {Rule::kEmoticonUnique, "emoticon-unique", "no two emoticons are the same picture"},
+    {Rule::kIniEncoding, "ini-encoding", "skin.ini is saved as UTF-8 or plain ASCII"},
     {Rule::kIniLine, "ini-line", "each line of skin.ini is a comment or 'name = value' with a known name, once"},
     {Rule::kIniValue, "ini-value", "each value of skin.ini is written as its comment says"},
     {Rule::kIniMissing, "ini-missing", "skin.ini gives every value"},

@@ -148,6 +148,7 @@ enum class Rule : uint8_t {
   kEmoticonCorners,
   kEmoticonPadding,
   kEmoticonUnique,
+  kIniEncoding,
   kIniLine,
   kIniValue,
   kIniMissing,

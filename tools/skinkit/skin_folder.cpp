@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/skin_records.h"
 
 namespace {
@@ -49,6 +50,21 @@ Number ParseNumber(const std::string &token, int64_t low, int64_t high, int32_t 
   if (huge || v < low || v > high) return Number::kOutOfRange;
   value = int32_t(v);
   return Number::kOk;
+}
+
+// A skin.ini saved as UTF-16, as a Windows editor's "Unicode" saves it,
+// described for its one line; empty for any other text. Without a byte
+// order mark it shows as NUL bytes in every other place: skin.ini is
+// mostly ASCII, whose high bytes are 0.
+std::string Utf16Form(const std::string &text) {
+  if (text.compare(0, 2, "\xFF\xFE") == 0) return "UTF-16 (little-endian, with a byte order mark)";
+  if (text.compare(0, 2, "\xFE\xFF") == 0) return "UTF-16 (big-endian, with a byte order mark)";
+  size_t zeros[2] = {0, 0};
+  for (size_t i = 0; i < text.size(); ++i) zeros[i % 2] += text[i] == 0;
+  for (int odd = 0; odd < 2; ++odd)
+    if (text.size() >= 2 && zeros[odd] * 2 >= text.size() / 2 && zeros[1 - odd] * 8 < text.size())
+      return std::string("UTF-16 (") + (odd ? "little" : "big") + "-endian, without a byte order mark)";
+  return "";
 }
 
 // UTF-8 to UTF-16 units, a character past U+FFFF as a surrogate pair;
@@ -147,7 +163,7 @@ std::string Unquoted(const std::string &quoted, std::string &text) {
         return "\\u" + quoted.substr(i - 3, 4) + " is no character a credit can hold";
       AppendUtf8(text, code);
     } else {
-      return std::string("unknown escape \\") + e + " (\\\", \\\\, \\n, \\r, \\t and \\uXXXX are known)";
+      return "unknown escape \\" + EscapedText(std::string(1, e)) + " (\\\", \\\\, \\n, \\r, \\t and \\uXXXX are known)";
     }
   }
   return "";
@@ -206,7 +222,7 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
   if (parts.size() != want) return std::string(expected) + " expected";
   for (size_t i = 0; i < want; ++i) {
     Number n = ParseNumber(parts[i], low, high, entry.numbers[i]);
-    if (n == Number::kMalformed) return "'" + parts[i] + "' is no whole number; " + expected + " expected";
+    if (n == Number::kMalformed) return "'" + EscapedText(parts[i]) + "' is no whole number; " + expected + " expected";
     if (n == Number::kOutOfRange)
       return parts[i] + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")";
   }
@@ -225,6 +241,13 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) 
   if (text.size() > kSkinIniLimit) {
     problem(Rule::kFileRead, 0,
             std::to_string(text.size()) + " bytes, at most " + std::to_string(kSkinIniLimit) + " (1 MB) expected",
+            nullptr);
+    return;
+  }
+  std::string utf16 = Utf16Form(text);
+  if (!utf16.empty()) {
+    // Read as bytes it would give a line per line, none of them saying why.
+    problem(Rule::kIniEncoding, 0, "saved as " + utf16 + "; expected UTF-8 or plain ASCII, so save it again in one of those",
             nullptr);
     return;
   }
@@ -248,7 +271,7 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) 
     size_t index = 0;
     while (index < kSkinFolderValueCount && name != kSkinFolderValues[index].name) ++index;
     if (index == kSkinFolderValueCount) {
-      problem(Rule::kIniLine, lineNumber, "unknown name '" + name + "'", nullptr);
+      problem(Rule::kIniLine, lineNumber, "unknown name '" + EscapedText(name) + "'", nullptr);
       continue;
     }
     const SkinFolderValue &value = kSkinFolderValues[index];

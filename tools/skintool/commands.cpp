@@ -8,7 +8,7 @@
 
 namespace {
 const SkintoolCommand kCommands[] = {
-    {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device]", RunDecode},
+    {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device] [--max-pixels N]", RunDecode},
     {"info", "LIB.dll", RunInfo},
     {"check", "LIB.dll", RunCheck},
     {"preview", "SKIN.dll|DIR -o NOTE.png [--scale N] [--overlay]", RunPreview},

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Makes skin-studio.html: one file holding the page's HTML, its styles and
-scripts, the studio's wasm module and the built-in template brevane.dll,
-both as base64, so that it opens from disk with no request of any kind.
+scripts, the text of the core's worker (its scripts joined, in a script
+element that does not run, for the page to start from a blob: URL), the
+studio's wasm module, the built-in template brevane.dll and the built-in
+emoticon library, as base64, so that it opens from disk with no request of
+any kind.
 
-    make_page.py --html PAGE.html --css A.css --js A.js ... \
-                 --wasm studio_core.wasm --template brevane.dll -o OUT.html
+    make_page.py --html PAGE.html --css A.css --js A.js ... --worker-js W.js ... \
+                 --wasm studio_core.wasm --template brevane.dll --emoticons smileys.dll -o OUT.html
 """
 import argparse
 import base64
@@ -28,12 +31,14 @@ def main():
     parser.add_argument("--html", required=True)
     parser.add_argument("--css", action="append", default=[])
     parser.add_argument("--js", action="append", default=[])
+    parser.add_argument("--worker-js", action="append", default=[])
     parser.add_argument("--wasm", required=True)
     parser.add_argument("--template", required=True)
+    parser.add_argument("--emoticons", required=True)
     parser.add_argument("-o", dest="output", required=True)
     args = parser.parse_args()
 
-    for path in [args.html, args.wasm, args.template] + args.css + args.js:
+    for path in [args.html, args.wasm, args.template, args.emoticons] + args.css + args.js + args.worker_js:
         if not os.path.isfile(path):
             print("make_page: cannot read %s" % path, file=sys.stderr)
             return 1
@@ -41,14 +46,17 @@ def main():
     styles = "\n".join("<style>\n%s</style>" % read_text(p) for p in args.css)
     # A script's text may not hold "</script"; ours never do, and a check
     # keeps it so.
-    scripts = []
-    for path in args.js:
-        text = read_text(path)
-        if "</script" in text.lower():
+    texts = {}
+    for path in args.js + args.worker_js:
+        texts[path] = read_text(path)
+        if "</script" in texts[path].lower():
             print("make_page: %s holds </script" % path, file=sys.stderr)
             return 1
-        scripts.append("<script>\n%s</script>" % text)
-    assets = inline_asset("studio-wasm", args.wasm) + "\n" + inline_asset("studio-template", args.template)
+    scripts = ["<script>\n%s</script>" % texts[path] for path in args.js]
+    worker = "\n".join(texts[path] for path in args.worker_js)
+    assets = "\n".join([inline_asset("studio-wasm", args.wasm), inline_asset("studio-template", args.template),
+                        inline_asset("studio-emoticons", args.emoticons),
+                        '<script type="text/plain" id="studio-worker-source">\n%s</script>' % worker])
     for marker in ("<!-- styles -->", "<!-- assets -->", "<!-- scripts -->"):
         if page.count(marker) != 1:
             print("make_page: %s needs one %s" % (args.html, marker), file=sys.stderr)

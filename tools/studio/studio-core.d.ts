@@ -125,6 +125,13 @@ export interface SkinResult extends Result {
   conversions: string[]; error: string;
   notes: string[];  // the checks that could not run, waiting on a part that failed
 }
+export interface ComposeResult extends Result {
+  composed: boolean; composeError: string;
+  width: number; height: number; originX: number; originY: number;  // as SkinResult
+  rgba: Uint8Array | null;
+  rects: LayoutRect[];
+  warnings: string[];
+}
 export interface RulesResult extends Result {
   images: { file: string; id: number; rule: string }[];
   values: { name: string; id: number; rule: string }[];
@@ -154,6 +161,8 @@ export interface Studio {
   formatIni(values: IniValue[]): FormatIniResult;
   /** A skin folder or an emoticon folder, packed as skintool pack packs it. */
   pack(files: SkinFiles | FolderFiles, template: Uint8Array, name?: string): PackResult;
+  /** The note alone, as skin() composes it: what a frame of an edit needs. */
+  compose(files: SkinFiles): ComposeResult;
   skin(files: SkinFiles, template: Uint8Array, name?: string): SkinResult;
   /** @deprecated the same rules are in contract().images and contract().values. */
   rules(): RulesResult;
@@ -163,7 +172,8 @@ export interface Studio {
   replaceEmoticon(bytes: Uint8Array, id: number, png: Uint8Array, name: string, pngName?: string): ReplaceEmoticonResult;
 }
 
-export function load(wasmBytes: BufferSource): Promise<Studio>;
+/** `wasm` the module's bytes, or the module compiled already (as a worker gets it). */
+export function load(wasm: BufferSource | WebAssembly.Module): Promise<Studio>;
 /** @deprecated use contract().limits.libraryFile. */
 export const kMaxInputBytes: number;
 /** @deprecated use contract().images' files and "skin.ini". */

@@ -38,6 +38,9 @@
 //                                      width, height, originX, originY, rgba, rects, warnings}, as
 //                                      preview), and pack's outcome: {dll, conversions, notes,
 //                                      error, findings}, dll only when every check passed
+//   core.compose(files)                the note alone, as skin() composes it: {composed,
+//                                      composeError, width, height, originX, originY, rgba, rects,
+//                                      warnings}; what a frame of an edit needs
 //   core.rules()                       { images: [{file, id, rule}], values: [{name, id, rule}] }:
 //                                      the contract's rules of each part (older pages)
 //   core.unpack(bytes, name)           { kind, files: {"note.png": bytes, ..., "skin.ini": bytes} }
@@ -281,6 +284,12 @@
       return clean(r);
     }
 
+    compose(files) {
+      const r = this.call('studio_compose', [folderInput(files, this.limits())]);
+      if ('rgba' in r) r.rgba = r.rgba >= 0 ? r.blobs[r.rgba] : null;
+      return clean(r);
+    }
+
     skin(files, template, name) {
       const r = this.call('studio_skin', [folderInput(files, this.limits()),
         input(template, this.limits().libraryFile), baseName(name, 'brevane.dll')]);
@@ -329,8 +338,10 @@
     return result;
   }
 
-  async function load(wasmBytes) {
-    const module = await WebAssembly.compile(wasmBytes);
+  // `wasm` the module's bytes, or the module compiled already (a worker
+  // gets it so from the page).
+  async function load(wasm) {
+    const module = wasm instanceof WebAssembly.Module ? wasm : await WebAssembly.compile(wasm);
     const studio = new Studio(module);
     studio.start();
     return studio;

@@ -1,19 +1,22 @@
 // studio-edit.js: the mouse and the keys on the note. A press on a
 // rectangle makes it the active one and starts a move, a press on one of
-// its handles a resize; the drag is remembered once for undo, at its
-// start. Moves are applied at most once a frame, the last position
-// winning, so a redraw never queues behind another. The view is held from
-// the press to the release, so that the note stays under the pointer
-// whatever the rectangle crosses.
+// its handles a resize; the drag is one undo step at its release, if it
+// changed anything. Each move is an edit at once (the workers keep only
+// the newest), and remembers when its pointer event came, so that the
+// page can time it to the frame that shows it. The view is held from the
+// press to the release, so that the note stays under the pointer whatever
+// the rectangle crosses. A press moves nothing: the note is focused
+// without scrolling.
 (function (root) {
   'use strict';
 
-  // `page` gives {state, edit(name, rect, record), activate(name), hold(held)}.
+  // `page` gives {state, edit(name, rect, time), activate(name), hold(held), release(before, name),
+  // pointer(point)}, and `scale()`, the screen pixels of a note pixel.
   function attach(frame, page) {
-    let drag = null, pending = null, frameRequested = false;
+    let drag = null;
 
     const notePoint = (event) => {
-      const box = frame.getBoundingClientRect(), { view, zoom } = page.state;
+      const box = frame.getBoundingClientRect(), { view } = page.state, zoom = page.scale();
       return { x: (event.clientX - box.left) / zoom + view.left, y: (event.clientY - box.top) / zoom + view.top,
                sx: event.clientX - box.left, sy: event.clientY - box.top };
     };
@@ -22,7 +25,7 @@
     const handleAt = (point) => {
       const { state } = page, r = StudioState.rectOf(state, state.active);
       if (!r || StudioState.kFixedSize.has(r.name)) return null;
-      const z = state.zoom, ox = -state.view.left, oy = -state.view.top;
+      const z = page.scale(), ox = -state.view.left, oy = -state.view.top;
       const x = (r.left + ox) * z, y = (r.top + oy) * z, w = (r.right - r.left) * z, h = (r.bottom - r.top) * z;
       const hit = StudioRender.handles(x, y, w, h)
         .find(([, hx, hy]) => Math.abs(hx - point.sx) <= StudioRender.kHandle && Math.abs(hy - point.sy) <= StudioRender.kHandle);
@@ -41,11 +44,8 @@
       return best ? best.name : '';
     };
 
-    const apply = () => {
-      frameRequested = false;
-      if (!pending || !drag) return;
-      const { dx, dy } = pending, { start, handle } = drag;
-      pending = null;
+    const apply = (dx, dy, time) => {
+      const { start, handle } = drag;
       const r = Object.assign({}, start);
       if (!handle) {
         r.left += dx; r.right += dx; r.top += dy; r.bottom += dy;
@@ -55,43 +55,49 @@
         if (handle.includes('n')) r.top = Math.min(start.top + dy, start.bottom - 1);
         if (handle.includes('s')) r.bottom = Math.max(start.bottom + dy, start.top + 1);
       }
-      page.edit(drag.name, r, !drag.remembered);
-      drag.remembered = true;
+      page.edit(drag.name, r, time);
     };
 
     frame.addEventListener('pointerdown', (event) => {
       if (!page.state.skin || event.button !== 0) return;
+      // A press never moves the page: no scroll, no default focus.
+      event.preventDefault();
+      frame.focus({ preventScroll: true });
+      // Hidden, the layout is not there to take hold of.
+      if (!page.state.showLayout) return;
       const point = notePoint(event), handle = handleAt(point);
       const name = handle ? page.state.active : rectAt(point);
       page.activate(name);
       if (!name) return;
       frame.setPointerCapture(event.pointerId);
       page.hold(true);
-      drag = { name, handle, origin: point, start: StudioState.rectOf(page.state, name), remembered: false };
-      event.preventDefault();
+      drag = { name, handle, origin: point, start: StudioState.rectOf(page.state, name),
+               before: page.state.folder, dx: 0, dy: 0 };
     });
     frame.addEventListener('pointermove', (event) => {
+      const point = page.state.skin && notePoint(event);
+      if (point) page.pointer(point);
       if (!drag) {
-        const point = page.state.skin && notePoint(event);
         frame.style.cursor = point && handleAt(point) ? 'crosshair' : point && rectAt(point) ? 'move' : 'default';
         return;
       }
-      const { zoom } = page.state, point = notePoint(event);
-      pending = { dx: Math.round((point.sx - drag.origin.sx) / zoom), dy: Math.round((point.sy - drag.origin.sy) / zoom) };
-      if (!frameRequested) {
-        frameRequested = true;
-        requestAnimationFrame(apply);
-      }
+      const zoom = page.scale();
+      const dx = Math.round((point.sx - drag.origin.sx) / zoom), dy = Math.round((point.sy - drag.origin.sy) / zoom);
+      if (dx === drag.dx && dy === drag.dy) return;
+      drag.dx = dx;
+      drag.dy = dy;
+      apply(dx, dy, event.timeStamp);
     });
     const end = () => {
       if (!drag) return;
-      if (pending) apply();
+      const { before, name } = drag;
       drag = null;
-      pending = null;
       page.hold(false);
+      page.release(before, name);
     };
     frame.addEventListener('pointerup', end);
     frame.addEventListener('pointercancel', end);
+    frame.addEventListener('pointerleave', () => page.pointer(null));
   }
 
   // Arrow keys move the active rectangle by 1 pixel, with Shift by 8.

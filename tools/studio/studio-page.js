@@ -1,12 +1,19 @@
-// studio-page.js: starts the page. Loads the core from the inlined module,
-// opens the built-in skin, and ties the controls to the state and the
-// drawing. `window.studio` gives tests and the console the same objects.
+// studio-page.js: starts the page. Starts the core's workers from the
+// inlined module, opens the built-in skin and emoticon library, and ties
+// the controls to the state and the drawing. The page itself runs no core
+// code: a frame draws the note the frame lane composed, and the checks and
+// the Download button follow when the check lane has them. `window.studio`
+// gives tests and the console the same objects.
 (function () {
   'use strict';
 
   const $ = (id) => document.getElementById(id);
   const S = StudioState, R = StudioRender;
   const kSides = ['left', 'top', 'right', 'bottom'];
+  // How long the page may be busy before it says so.
+  const kSayWorkingAfterMs = 200;
+  const kFrameMs = 1000 / 60;
+  const kStoreAfterMs = 400;
 
   function inlined(id) {
     const binary = atob($(id).textContent.trim());
@@ -15,9 +22,109 @@
     return bytes;
   }
 
-  const studio = { core: null, state: S.createState(), template: null, timings: {}, rules: null, images: {} };
+  const studio = {
+    lanes: null, state: S.createState(), template: null, facts: null, images: {}, handles: {}, flows: 0,
+    labels: [], timings: { firstNote: 0, frames: [], dropped: 0 },
+  };
   window.studio = studio;
   const state = studio.state;
+
+  // CSS pixels per note pixel: the zoom, made a whole number of device
+  // pixels at any display scale.
+  function scale() {
+    const ratio = window.devicePixelRatio || 1;
+    return Math.max(1, Math.round(state.zoom * ratio)) / ratio;
+  }
+  studio.scale = scale;
+
+  // Every piece of work the page waits on, for "Working…" and for tests.
+  function busy() {
+    const counts = studio.lanes ? studio.lanes.counts : { frame: 0, check: 0 };
+    return studio.flows > 0 || counts.frame + counts.check > 0;
+  }
+  let workingTimer = null;
+  function renderWorking() {
+    const now = busy();
+    document.body.dataset.busy = String(now);
+    if (!now) {
+      clearTimeout(workingTimer);
+      workingTimer = null;
+      $('working').textContent = '';
+      return;
+    }
+    if (!workingTimer) workingTimer = setTimeout(function say() {
+      if (!busy()) return;
+      const counts = studio.lanes.counts;
+      $('working').textContent = counts.frame ? 'Working: reading and composing…' : 'Working: checking…';
+      workingTimer = setTimeout(say, kSayWorkingAfterMs);
+    }, kSayWorkingAfterMs);
+  }
+  function track(promise) {
+    ++studio.flows;
+    renderWorking();
+    return promise.finally(() => {
+      --studio.flows;
+      renderWorking();
+    });
+  }
+  // Resolves once nothing is waiting and the last frame is drawn.
+  studio.idle = () => new Promise((resolve) => {
+    const poll = () => (busy() ? setTimeout(poll, 10)
+      : requestAnimationFrame(() => (busy() ? setTimeout(poll, 10) : resolve())));
+    poll();
+  });
+
+  // Edits timed from their pointer event to the painted frame that shows
+  // them (or a newer edit): the frame after the one the note was drawn
+  // for has begun, so that one was painted.
+  const unpainted = [];
+  function edited(time) {
+    if (time !== undefined) unpainted.push({ time, folder: state.folder });
+  }
+  function notePainted() {
+    if (!unpainted.length) return;
+    const shown = state.folder, drawn = unpainted.findIndex((e) => e.folder === shown);
+    if (drawn < 0) return;
+    const done = unpainted.splice(0, drawn + 1);
+    requestAnimationFrame(() => setTimeout(() => {
+      const now = performance.now();
+      for (const e of done) studio.timings.frames.push(now - e.time);
+    }));
+  }
+  // A frame is dropped when it begins with an edit waiting for longer
+  // than a frame.
+  function watchFrames() {
+    const tick = (now) => {
+      if (unpainted.length && now - unpainted[0].time > kFrameMs) ++studio.timings.dropped;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+
+  function changed(what) {
+    if (what === 'note') {
+      renderNote();
+      renderFields();
+      renderHistory();
+      renderDownload();
+      notePainted();
+    } else if (what === 'check') {
+      renderChecks();
+      renderDownload();
+      renderImages();
+    } else {
+      render();
+    }
+    scheduleStore();
+  }
+
+  // An edit made `state.folder`: its note and checks follow.
+  function refresh(time) {
+    edited(time);
+    renderHistory();
+    renderFields();
+    return track(S.refresh(state, studio.lanes, changed));
+  }
 
   function nameOfFinding(finding) {
     const v = S.valueOfFinding(state, finding);
@@ -31,16 +138,34 @@
   // The note and its layout alone: what a drag changes.
   function renderNote() {
     const { skin } = state;
-    R.drawNote($('note'), skin, state.view, state.zoom);
-    R.drawLayout($('overlay'), skin, state.view, state.zoom, state.showLayout, state.active,
-                 !S.kFixedSize.has(state.active), place());
+    if (!skin) return;
+    R.drawNote($('note'), skin, state.view, scale());
+    studio.labels = R.drawLayout($('overlay'), skin, state.view, scale(), state.showLayout, state.active,
+                                 !S.kFixedSize.has(state.active), place());
+    R.drawActualSize($('note-1x'), skin);
     renderActiveRule();
+    renderSelection();
+  }
+
+  function renderSelection() {
+    const select = $('selected-rect'), names = state.skin.rects.map((r) => r.name);
+    if (select.dataset.names !== names.join('|')) {
+      select.textContent = '';
+      for (const name of [''].concat(names)) {
+        const option = document.createElement('option');
+        option.value = name;
+        option.textContent = name || 'none';
+        select.appendChild(option);
+      }
+      select.dataset.names = names.join('|');
+    }
+    select.value = state.active;
   }
 
   // The rule of the rectangle being edited, beside the note, so that it is
   // read before a drag breaks it; the other cells' rules refer to cell 1's.
   function renderActiveRule() {
-    const ruleOf = (name) => (studio.rules.values.find((v) => v.name === name) || {}).rule;
+    const ruleOf = (name) => (studio.facts.rules.values.find((v) => v.name === name) || {}).rule;
     const rule = state.active && ruleOf(state.active);
     const line = $('active-rule');
     line.textContent = '';
@@ -52,40 +177,85 @@
     line.append(name, ': ' + own + more);
   }
 
-  function render() {
-    $('message').textContent = state.message;
-    $('notice').textContent = state.notice;
-    $('undo').disabled = state.undo.length === 0;
-    $('redo').disabled = state.redo.length === 0;
-    if (!state.skin) return;
-    $('library-name').textContent = state.name;
-    $('zoom').value = String(state.zoom);
-    $('zoom-value').textContent = state.zoom + '×';
-    renderNote();
+  // Messages stay until the author dismisses them.
+  function renderList(list, items) {
+    list.textContent = '';
+    for (const item of items) {
+      const line = document.createElement('li');
+      if (item.failed) line.className = 'failed';
+      const text = document.createElement('span');
+      text.textContent = item.text;
+      const dismiss = document.createElement('button');
+      dismiss.type = 'button';
+      dismiss.className = 'dismiss';
+      dismiss.textContent = '×';
+      dismiss.setAttribute('aria-label', 'Dismiss');
+      dismiss.addEventListener('click', () => {
+        S.dismiss(state, item.id);
+        render();
+      });
+      line.append(text, dismiss);
+      list.appendChild(line);
+    }
+  }
+
+  function renderHistory() {
+    const back = state.undo[state.undo.length - 1], forward = state.redo[state.redo.length - 1];
+    $('undo').disabled = !back;
+    $('redo').disabled = !forward;
+    $('undo').setAttribute('aria-label', back ? 'Undo ' + back.label : 'Undo');
+    $('redo').setAttribute('aria-label', forward ? 'Redo ' + forward.label : 'Redo');
+    $('history').textContent = back ? 'Undo: ' + back.label : '';
+  }
+
+  function renderChecks() {
     R.drawChecks($('checks'), $('check-summary'), state.findings, state.selected, nameOfFinding, (index) => {
       state.selected = index === state.selected ? -1 : index;
       render();
     });
+    if (!state.checked) {
+      $('check-summary').textContent = 'Checking…';
+      $('check-summary').className = 'checking';
+    }
     const notes = $('check-notes');
     notes.textContent = '';
-    for (const note of state.skin.notes || []) {
+    for (const note of (state.check && state.check.notes) || []) {
       const item = document.createElement('li');
       item.textContent = note;
       notes.appendChild(item);
     }
+  }
+
+  function renderDownload() {
     const why = S.downloadBlocked(state);
     $('download-dll').disabled = why !== '';
     $('download-why').textContent = why;
+  }
+
+  function render() {
+    renderList($('message'), state.messages);
+    $('notice').textContent = state.notice;
+    renderHistory();
+    if (!state.skin) return;
+    $('library-name').textContent = state.name;
+    $('zoom').value = String(state.zoom);
+    $('zoom-value').textContent = state.zoom + '×';
+    $('stage').classList.toggle('large', state.zoom >= 6);
+    renderNote();
+    renderChecks();
+    renderDownload();
     renderFields();
     renderImages();
     renderEmoticons();
+    $('reload-images').disabled = !S.kImageFiles.some((file) => studio.handles[file]);
   }
   studio.render = render;
 
-  // The numeric fields follow the state, except the one being typed in.
-  function renderFields() {
-    for (const input of document.querySelectorAll('#layout-fields input, #settings-fields input')) {
-      if (input === document.activeElement) continue; // the author's typing stays
+  // The fields follow the state, except the one being typed in unless
+  // `all`.
+  function renderFields(all) {
+    for (const input of document.querySelectorAll('#layout-fields [data-name], #settings-fields [data-name]')) {
+      if (input === document.activeElement && !all) continue; // the author's typing stays
       const v = S.value(state, input.dataset.name);
       input.value = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
         : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
@@ -94,36 +264,34 @@
       row.classList.toggle('active', row.dataset.name === state.active);
   }
 
-  // The last replacement's outcome, in the panel it was dropped on.
-  function renderReport(element, target) {
-    const report = state.report && state.report.target === target ? state.report : null;
-    element.textContent = report ? report.text : '';
-    element.classList.toggle('failed', !!(report && report.failed));
-  }
-
   function renderImages() {
     const marked = place();
     for (const file of S.kImageFiles) {
-      renderReport($('report-' + file), file);
-      const bytes = state.files && state.files[file];
+      renderList($('report-' + file), state.reports.filter((r) => r.target === file));
+      const bytes = state.folder && state.folder.images[file];
       if (!bytes) continue;
-      let decoded = studio.images[file];
+      const decoded = studio.images[file];
       if (!decoded || decoded.bytes !== bytes) {
-        const r = studio.core.decodePng(bytes, file);
-        decoded = studio.images[file] = { bytes, image: r.ok ? r : null };
+        const entry = studio.images[file] = { bytes, image: null };
+        track(studio.lanes.frame.run('decodePng', [bytes, file]).then((r) => {
+          if (studio.images[file] !== entry) return;
+          entry.image = r.ok ? r : null;
+          renderImages();
+        }));
+        continue;
       }
-      const canvas = $('image-' + file);
-      if (decoded.image) R.drawImage(canvas, decoded.image, 4, marked && marked.image === file ? marked : null);
+      if (decoded.image)
+        R.drawImage($('image-' + file), decoded.image, 4, marked && marked.image === file ? marked : null);
     }
   }
 
   function renderEmoticons() {
     const e = state.emoticons;
     $('download-emoticons').disabled = !e;
-    $('replace-emoticon').disabled = !e;
-    renderReport($('emoticon-report'), 'emoticons');
+    document.querySelector('[data-input="replace-emoticon"]').disabled = !e;
+    renderList($('emoticon-report'), state.reports.filter((r) => r.target === 'emoticons'));
     if (!e) return;
-    $('emoticon-name').textContent = e.name + ': chosen ' + e.chosen;
+    $('emoticon-name').textContent = e.name + ': chosen ' + state.chosen;
     const list = $('emoticon-findings');
     list.textContent = '';
     for (const f of e.findings) {
@@ -131,16 +299,22 @@
       item.textContent = f.text;
       list.appendChild(item);
     }
-    if (studio.drawnEmoticons !== e.pictures || studio.drawnChoice !== e.chosen) {
-      R.drawEmoticons($('emoticon-grid'), e.pictures, e.chosen, (id) => {
-        e.chosen = id;
+    const chosen = e.pictures.find((p) => p.id === state.chosen);
+    if (chosen) R.drawLargeEmoticon($('emoticon-large'), chosen);
+    $('emoticon-large-caption').textContent = state.chosen + (e.replaced.includes(state.chosen) ? ', replaced' : '');
+    if (studio.drawnEmoticons !== e || studio.drawnChoice !== state.chosen) {
+      const focused = document.activeElement && document.activeElement.dataset.id;
+      R.drawEmoticons($('emoticon-grid'), e.pictures, state.chosen, e.replaced, (id) => {
+        state.chosen = id;
         render();
       }, (tile, id) => dropTarget(tile, (files) => {
         if (files.length !== 1) return say('Drop one 18 × 18 PNG onto the picture it replaces.');
         replaceEmoticon(id, files[0]);
       }));
-      studio.drawnEmoticons = e.pictures;
-      studio.drawnChoice = e.chosen;
+      studio.drawnEmoticons = e;
+      studio.drawnChoice = state.chosen;
+      const again = focused && document.querySelector('.emoticon[data-id="' + focused + '"]');
+      if (again) again.focus();
     }
   }
 
@@ -148,7 +322,7 @@
   // rules skin.ini's comments state.
   function buildFields() {
     const layout = $('layout-fields'), settings = $('settings-fields');
-    for (const rule of studio.rules.values) {
+    for (const rule of studio.facts.rules.values) {
       const v = S.value(state, rule.name);
       const row = document.createElement('tr');
       row.dataset.name = rule.name;
@@ -161,8 +335,8 @@
         row.appendChild(td);
         return td;
       };
-      const input = (attributes) => {
-        const element = document.createElement('input');
+      const input = (tag, attributes) => {
+        const element = document.createElement(tag);
         Object.assign(element, attributes.props || {});
         for (const [k, val] of Object.entries(attributes.data)) element.dataset[k] = val;
         element.setAttribute('aria-label', rule.name + (attributes.data.side ? ' ' + attributes.data.side : ''));
@@ -171,24 +345,37 @@
         return element;
       };
       if (v && v.kind === 'rect') {
-        for (const side of kSides) cell(input({ props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
+        for (const side of kSides)
+          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
         cell().textContent = rule.rule;
-        row.addEventListener('focusin', () => { state.active = rule.name; renderNote(); renderFields(); });
+        row.addEventListener('focusin', () => {
+          state.active = rule.name;
+          renderNote();
+          renderFields();
+        });
         layout.appendChild(row);
       } else {
         const fixed = rule.name === 'icon count' || rule.name === 'key colour';
         if (fixed) cell().textContent = v ? (rule.name === 'key colour' ? v.numbers.slice(0, 3).join(', ') : String(v.numbers[0])) : '';
-        else if (rule.name === 'credit') cell(input({ props: { type: 'text', maxLength: 127, size: 48 }, data: { name: rule.name, kind: 'text' } }));
-        else cell(input({ props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
+        else if (rule.name === 'credit')
+          cell(input('textarea', { props: { rows: 2, cols: 48 }, data: { name: rule.name, kind: 'text' } }));
+        else cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
         cell().textContent = rule.rule;
         settings.appendChild(row);
       }
     }
   }
 
+  // A button that opens its hidden file input: a label round the input
+  // is skipped by Tab, a button is not.
+  function pickerButton(button) {
+    const input = $(button.dataset.input);
+    button.addEventListener('click', () => input.click());
+  }
+
   function buildImagePanels() {
     const panels = $('image-panels');
-    for (const rule of studio.rules.images) {
+    for (const rule of studio.facts.rules.images) {
       const panel = document.createElement('figure');
       panel.className = 'image-panel';
       panel.dataset.file = rule.file;
@@ -199,31 +386,37 @@
       title.textContent = rule.file;
       const text = document.createElement('span');
       text.textContent = ' (RCDATA ' + rule.id + '): ' + rule.rule + '. ';
-      const picker = document.createElement('label');
-      picker.className = 'button';
-      picker.textContent = 'Replace';
       const input = document.createElement('input');
       input.type = 'file';
       input.accept = '.png';
+      input.hidden = true;
       input.id = 'replace-' + rule.file;
       input.addEventListener('change', () => {
         if (input.files[0]) replaceImage(rule.file, input.files[0]);
         input.value = '';
       });
-      picker.appendChild(input);
+      const picker = document.createElement('button');
+      picker.type = 'button';
+      picker.className = 'picker';
+      picker.dataset.input = input.id;
+      picker.textContent = 'Replace';
+      picker.setAttribute('aria-label', 'Replace ' + rule.file);
+      pickerButton(picker);
       const download = document.createElement('button');
       download.type = 'button';
       download.textContent = 'Download';
+      download.setAttribute('aria-label', 'Download ' + rule.file);
       download.id = 'download-' + rule.file;
       download.addEventListener('click', () => downloadImage(rule.file));
-      const report = document.createElement('p');
+      const report = document.createElement('ul');
       report.className = 'report';
       report.id = 'report-' + rule.file;
       report.setAttribute('role', 'status');
-      caption.append(title, text, picker, ' ', download, report);
+      caption.append(title, text, picker, input, ' ', download, report);
       panel.append(canvas, caption);
-      dropTarget(panel, (files) => {
+      dropTarget(panel, (files, handles) => {
         if (files.length !== 1) return say('Drop one PNG onto ' + rule.file + '.');
+        if (handles[0]) studio.handles[rule.file] = handles[0];
         replaceImage(rule.file, files[0]);
       });
       panels.appendChild(panel);
@@ -231,15 +424,17 @@
   }
 
   function say(message) {
-    state.message = message;
+    S.say(state, message);
     render();
   }
 
   // A file's bytes, or null with the reason said; its size is bounded
-  // before it is read, so a huge file costs nothing.
+  // before it is read, so a huge file costs nothing and never reaches the
+  // core.
   async function bytesOf(file) {
-    if (file.size > StudioCore.kMaxInputBytes) {
-      say(file.name + ': larger than ' + StudioCore.kMaxInputBytes / (1024 * 1024) + ' MB');
+    const most = studio.facts.maxInputBytes;
+    if (file.size > most) {
+      say(file.name + ': ' + file.size + ' bytes, larger than ' + most / (1024 * 1024) + ' MB');
       return null;
     }
     try {
@@ -250,56 +445,59 @@
     }
   }
 
-  function timed(action) {
-    const start = performance.now();
-    action();
-    studio.timings.lastEdit = performance.now() - start;
-    render();
-    studio.timings.lastRender = performance.now() - start;
-  }
-
   function fieldChanged(input) {
     const name = input.dataset.name;
+    if (!state.values) return;
+    let done = false;
     if (input.dataset.side) {
       const r = S.rectOf(state, name);
       // An empty field is one being typed in: left as it is until a number comes.
       if (!r || input.value === '' || !Number.isFinite(Number(input.value))) return;
       r[input.dataset.side] = Math.trunc(Number(input.value));
       state.active = name;
-      timed(() => S.setRect(state, studio.core, studio.template, name, r));
+      done = S.setRect(state, name, r);
     } else if (input.dataset.kind === 'text') {
-      timed(() => S.setSetting(state, studio.core, studio.template, name, input.value, undefined));
+      done = S.setSetting(state, name, input.value, undefined);
     } else {
-      timed(() => S.setSetting(state, studio.core, studio.template, name, undefined, Math.trunc(Number(input.value) || 0)));
+      done = S.setSetting(state, name, undefined, Math.trunc(Number(input.value) || 0));
     }
+    if (done) refresh();
   }
 
   async function replaceImage(file, picked) {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    timed(() => S.replaceImage(state, studio.core, studio.template, file, bytes, picked.name));
+    await track(S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed));
+    render();
   }
 
   async function replaceEmoticon(id, picked) {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    S.replaceEmoticon(state, studio.core, id, bytes, picked.name);
+    await track(S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name));
     render();
   }
 
-  async function openFiles(list) {
+  // `how` is "dropped" or "chosen", for the words of a refusal.
+  async function openFiles(list, how, handles = [], folderName = '') {
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
       const bytes = await bytesOf(files[0]);
       if (!bytes) return;
-      return timed(() => S.openLibrary(state, studio.core, studio.template, files[0].name, bytes));
+      await track(S.openLibrary(state, studio.lanes, files[0].name, bytes, changed));
+      return render();
     }
     if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.kImageFiles.includes(files[0].name))
-      return say(files[0].name + ': drop a single PNG onto the image it replaces');
+      return say(files[0].name + (how === 'dropped' ? ': drop a single PNG onto the image it replaces'
+        : ': a single PNG replaces one image: choose it with that image\'s Replace button, under Images'));
     const given = {};
     for (const f of files)
       if (!(given[f.name] = await bytesOf(f))) return;
-    timed(() => S.openFolder(state, studio.core, studio.template, given));
+    const done = await track(S.openFolder(state, studio.lanes, given, changed, folderName));
+    if (done) files.forEach((f, i) => {
+      if (S.kImageFiles.includes(f.name)) studio.handles[f.name] = handles[i] || null;
+    });
+    render();
   }
 
   function download(bytes, name, type) {
@@ -312,10 +510,17 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  function downloadImage(file) {
-    const converted = studio.core.convertPng(state.files[file], file);
+  async function downloadImage(file) {
+    const converted = await track(studio.lanes.frame.run('convertPng', [state.folder.images[file], file]));
     if (!converted.ok) return say(converted.findings.map((f) => f.text).join('\n'));
     download(converted.png, file, 'image/png');
+  }
+
+  // The DLL is named after what was opened: a library by its own name, a
+  // folder by its folder's where the browser tells it.
+  function dllName() {
+    if (/\.dll$/i.test(state.name)) return state.name;
+    return state.folderNamed ? state.name + '.dll' : 'skin.dll';
   }
 
   function dropTarget(element, onFiles) {
@@ -329,16 +534,20 @@
       event.preventDefault();
       event.stopPropagation();
       element.classList.remove('dropping');
-      // The entries are only to be had while the event lasts.
-      const entries = Array.from(event.dataTransfer.items || [],
-                                 (item) => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
+      // The entries and handles are only to be had while the event lasts;
+      // a handle lets the file be read again after it is repainted.
+      const items = Array.from(event.dataTransfer.items || []);
+      const entries = items.map((item) => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
+      const handles = Promise.all(items.map((item) => item.getAsFileSystemHandle
+        ? item.getAsFileSystemHandle().catch(() => null) : null));
       const files = Array.from(event.dataTransfer.files);
       if (!entries.some((entry) => entry && entry.isDirectory)) {
-        if (files.length) onFiles(files);
+        if (files.length) handles.then((found) => onFiles(files, found.map((h) => h && h.kind === 'file' ? h : null)));
         return;
       }
-      skinFilesIn(entries).then((found) => found.length ? onFiles(found)
-        : say('The folder dropped holds none of ' + StudioCore.kSkinFiles.join(', ') + '.'),
+      const folder = entries.find((entry) => entry && entry.isDirectory);
+      skinFilesIn(entries).then((found) => found.length ? onFiles(found, [], folder.name)
+        : say('The folder dropped holds none of ' + studio.facts.skinFiles.join(', ') + '.'),
       // Chromium reads no dropped folder for a page opened from disk.
       () => say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
                 ': drop the files in it, or choose them with "Open skin files".'));
@@ -357,13 +566,26 @@
       const reader = entry.createReader();
       for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length;)
         for (const inner of batch)
-          if (inner.isFile && StudioCore.kSkinFiles.includes(inner.name)) found.push(await fileOf(inner));
+          if (inner.isFile && studio.facts.skinFiles.includes(inner.name)) found.push(await fileOf(inner));
     }
     return found;
   }
 
-  function editRect(name, rect, record) {
-    timed(() => S.setRect(state, studio.core, studio.template, name, rect, record));
+  // The images read again from the files they were dropped from, as one
+  // step, after the author repainted them.
+  async function reloadImages() {
+    const files = [];
+    for (const file of S.kImageFiles) {
+      const handle = studio.handles[file];
+      if (!handle) continue;
+      try {
+        const read = await handle.getFile();
+        files.push(new File([await read.arrayBuffer()], file));
+      } catch (error) {
+        return say(file + ': cannot be read again (' + error.message + ')');
+      }
+    }
+    if (files.length) openFiles(files, 'reloaded', files.map((f) => studio.handles[f.name]));
   }
 
   // The largest zoom, up to the usual 4×, at which the whole note is in
@@ -376,27 +598,131 @@
                                                        height / (view.bottom - view.top)))));
   }
 
+  function undo() {
+    if (S.undo(state)) refresh();
+    render();
+  }
+  function redo() {
+    if (S.redo(state)) refresh();
+    render();
+  }
+
+  // The working folder, kept in the browser's storage while it holds
+  // edits not yet downloaded, and offered back on the next load.
+  const kStore = { database: 'skin-studio', table: 'work', key: 'folder' };
+  function database() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(kStore.database, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(kStore.table);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+  async function storage(mode, act) {
+    const db = await database();
+    try {
+      return await new Promise((resolve, reject) => {
+        const request = act(db.transaction(kStore.table, mode).objectStore(kStore.table));
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+    } finally {
+      db.close();
+    }
+  }
+  let storeTimer = null;
+  function scheduleStore() {
+    clearTimeout(storeTimer);
+    storeTimer = setTimeout(() => track(store()), kStoreAfterMs);
+  }
+  async function store() {
+    const { folder, emoticons } = state;
+    try {
+      if (!S.unsaved(state) || !folder || folder.text === null) {
+        if (!S.unsaved(state)) await storage('readwrite', (t) => t.delete(kStore.key));
+        return;
+      }
+      await storage('readwrite', (t) => t.put({
+        name: folder.name, images: folder.images, text: folder.text, time: Date.now(),
+        emoticons: emoticons && { name: emoticons.name, bytes: emoticons.bytes, replaced: emoticons.replaced },
+      }, kStore.key));
+    } catch (error) {
+      // A browser that keeps nothing for pages opened from disk: the
+      // unload prompt still guards the work.
+    }
+  }
+  async function offerStored() {
+    let kept = null;
+    try {
+      kept = await storage('readonly', (t) => t.get(kStore.key));
+    } catch (error) {
+      return;
+    }
+    if (!kept) return;
+    const box = $('restore');
+    box.textContent = '';
+    const text = document.createElement('span');
+    text.textContent = 'Edits to ' + kept.name + ' from ' + new Date(kept.time).toLocaleString() +
+      ' were not downloaded. ';
+    const restore = document.createElement('button');
+    restore.type = 'button';
+    restore.id = 'restore-work';
+    restore.textContent = 'Restore them';
+    const discard = document.createElement('button');
+    discard.type = 'button';
+    discard.id = 'discard-work';
+    discard.textContent = 'Discard them';
+    box.append(text, restore, ' ', discard);
+    box.hidden = false;
+    restore.addEventListener('click', async () => {
+      box.hidden = true;
+      const folder = S.newFolder(kept.name, kept.images, kept.text, null);
+      await track(S.restore(state, studio.lanes, folder, kept.emoticons, changed));
+      render();
+    });
+    discard.addEventListener('click', () => {
+      box.hidden = true;
+      track(storage('readwrite', (t) => t.delete(kStore.key)));
+    });
+  }
+
   async function start() {
     studio.template = inlined('studio-template');
-    studio.core = await StudioCore.load(inlined('studio-wasm'));
-    S.openLibrary(state, studio.core, studio.template, 'brevane.dll', studio.template);
-    studio.rules = studio.core.rules();
+    const module = await WebAssembly.compile(inlined('studio-wasm'));
+    studio.lanes = StudioJobs.startLanes($('studio-worker-source').textContent, module, studio.template,
+                                         renderWorking);
+    const facts = studio.lanes.check.run('facts', []);
+    const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, changed);
+    studio.facts = await facts;
+    if (builtin !== 'skin') throw new Error(state.messages.map((m) => m.text).join('; '));
+    S.setZoom(state, fittingZoom());
     buildFields();
     buildImagePanels();
-    S.setZoom(state, fittingZoom());
     render();
     // From the start of the navigation, so the parsing of the inlined
     // module counts too.
     studio.timings.firstNote = performance.now();
+    await S.openEmoticons(state, studio.lanes, 'smileys.dll', inlined('studio-emoticons'));
+    state.notice = '';
+    S.markSaved(state);
+    render();
+    watchFrames();
 
     StudioEdit.attach($('note-frame'), {
       state,
-      edit: editRect,
+      scale,
+      edit: (name, rect, time) => {
+        if (S.setRect(state, name, rect, null)) refresh(time);
+      },
+      release: (before, name) => {
+        S.endDrag(state, before, name);
+        renderHistory();
+        scheduleStore();
+      },
       activate: (name) => {
         state.active = name;
         renderNote();
         renderFields();
-        $('note-frame').focus();
       },
       // Released, the view fits the layout again: a rectangle dragged past
       // the margin comes into view.
@@ -404,23 +730,44 @@
         S.holdView(state, held);
         if (!held) renderNote();
       },
+      pointer: (point) => {
+        $('pointer-at').textContent = point ? 'x ' + Math.floor(point.x) + ', y ' + Math.floor(point.y) : '';
+      },
     });
     $('note-frame').addEventListener('keydown', (event) => {
+      if (event.key === 'Escape' && state.active) {
+        state.active = '';
+        event.preventDefault();
+        renderNote();
+        renderFields();
+        return;
+      }
       const step = StudioEdit.keyStep(event);
       if (!step || !state.active) return;
       event.preventDefault();
-      timed(() => S.moveRect(state, studio.core, studio.template, state.active, step[0], step[1]));
+      if (S.moveRect(state, state.active, step[0], step[1])) refresh(event.timeStamp);
     });
+    $('selected-rect').addEventListener('change', (event) => {
+      state.active = event.target.value;
+      renderNote();
+      renderFields();
+    });
+    // Ctrl+Z is the page's undo wherever the focus is: in a field, what was
+    // typed there is an edit first, and then undone with the rest.
     document.addEventListener('keydown', (event) => {
-      if (!(event.ctrlKey || event.metaKey) || event.target.tagName === 'INPUT') return;
+      if (!(event.ctrlKey || event.metaKey)) return;
       const key = event.key.toLowerCase();
-      if (key === 'z' && !event.shiftKey) timed(() => S.undo(state, studio.core, studio.template));
-      else if (key === 'y' || (key === 'z' && event.shiftKey)) timed(() => S.redo(state, studio.core, studio.template));
-      else return;
+      const back = key === 'z' && !event.shiftKey, forward = key === 'y' || (key === 'z' && event.shiftKey);
+      if (!back && !forward) return;
       event.preventDefault();
+      const field = event.target.dataset && event.target.dataset.name ? event.target : null;
+      if (field) fieldChanged(field);
+      if (back) undo();
+      else redo();
+      renderFields(true);
     });
-    $('undo').addEventListener('click', () => timed(() => S.undo(state, studio.core, studio.template)));
-    $('redo').addEventListener('click', () => timed(() => S.redo(state, studio.core, studio.template)));
+    $('undo').addEventListener('click', undo);
+    $('redo').addEventListener('click', redo);
     $('zoom').addEventListener('input', (event) => {
       S.setZoom(state, Number(event.target.value));
       render();
@@ -429,25 +776,43 @@
       state.showLayout = event.target.checked;
       render();
     });
+    for (const button of document.querySelectorAll('button.picker[data-input]'))
+      if (!button.closest('.image-panel')) pickerButton(button);
     for (const id of ['open-dll', 'open-folder', 'open-emoticons'])
       $(id).addEventListener('change', (event) => {
-        if (event.target.files.length) openFiles(event.target.files);
+        if (event.target.files.length) openFiles(event.target.files, 'chosen');
         event.target.value = '';
       });
-    dropTarget($('stage'), openFiles);
-    dropTarget($('emoticons'), openFiles);
+    dropTarget($('stage'), (files, handles, name) => openFiles(files, 'dropped', handles, name));
+    dropTarget($('emoticons'), (files) => openFiles(files, 'dropped'));
     $('replace-emoticon').addEventListener('change', (event) => {
       const picked = event.target.files[0];
       event.target.value = '';
-      if (picked && state.emoticons) replaceEmoticon(state.emoticons.chosen, picked);
+      if (picked && state.emoticons) replaceEmoticon(state.chosen, picked);
     });
+    $('reload-images').addEventListener('click', reloadImages);
     $('download-dll').addEventListener('click', () => {
-      if (state.skin && state.skin.dll) download(state.skin.dll, 'skin.dll');
+      if (S.downloadBlocked(state)) return;
+      // The bytes checked for exactly the edit shown.
+      download(state.check.dll, dllName());
+      S.markSaved(state);
+      scheduleStore();
     });
-    $('download-ini').addEventListener('click', () => download(state.files['skin.ini'], 'skin.ini', 'text/plain'));
+    $('download-ini').addEventListener('click', () => {
+      if (state.files) download(state.files['skin.ini'], 'skin.ini', 'text/plain');
+    });
     $('download-emoticons').addEventListener('click', () => {
-      if (state.emoticons) download(state.emoticons.bytes, state.emoticons.name);
+      if (!state.emoticons) return;
+      download(state.emoticons.bytes, state.emoticons.name);
+      state.saved = { folder: state.saved.folder, emoticons: state.emoticons };
+      scheduleStore();
     });
+    window.addEventListener('beforeunload', (event) => {
+      if (!S.unsaved(state)) return;
+      event.preventDefault();
+      event.returnValue = '';
+    });
+    await offerStored();
     document.body.dataset.ready = 'true';
   }
 

@@ -10,6 +10,7 @@
   const kMarkColour = '#ffd400';
   const kHandle = 6; // screen pixels
   const kLabelHeight = 12; // screen pixels, for 10px text
+  const kGridZoom = 6; // from this zoom a grid shows the note's pixels
 
   function putPixels(canvas, rgba, width, height) {
     if (canvas.width !== width || canvas.height !== height) {
@@ -21,8 +22,9 @@
 
   // `view` ({left, top, right, bottom} in note pixels) may reach past the
   // composed canvas, which lies with the note image's top-left at its
-  // (originX, originY), and may cut it off while a drag holds it.
-  function drawNote(canvas, skin, view, zoom) {
+  // (originX, originY), and may cut it off while a drag holds it. `scale`
+  // is CSS pixels per note pixel, a whole number of device pixels.
+  function drawNote(canvas, skin, view, scale) {
     const width = view.right - view.left, height = view.bottom - view.top;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -32,8 +34,14 @@
     context.clearRect(0, 0, width, height);
     context.putImageData(new ImageData(new Uint8ClampedArray(skin.rgba), skin.width, skin.height),
                          -skin.originX - view.left, -skin.originY - view.top);
-    canvas.style.width = width * zoom + 'px';
-    canvas.style.height = height * zoom + 'px';
+    canvas.style.width = width * scale + 'px';
+    canvas.style.height = height * scale + 'px';
+  }
+
+  // The composed note at one screen pixel per note pixel, as the host
+  // shows it.
+  function drawActualSize(canvas, skin) {
+    putPixels(canvas, skin.rgba, skin.width, skin.height);
   }
 
   // The handles of a rectangle in screen pixels: corners and edge middles
@@ -44,36 +52,46 @@
   }
 
   // Every layout rectangle outlined in its colour and labelled with its
-  // skin.ini name; the active one with its handles; `place`, when given,
-  // marked last: its rectangle and its pixels.
+  // skin.ini name, inside it where the label fits, else just above it (or
+  // below, at the top of the view); the active one, the selection the
+  // arrow keys move, filled lightly, with its handles; a pixel grid from
+  // kGridZoom; `place`, when given, marked last: its rectangle and its
+  // pixels. Returns the labels drawn, {name, x, y, width, height}.
   function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
-    canvas.width = (view.right - view.left) * zoom;
-    canvas.height = (view.bottom - view.top) * zoom;
+    canvas.width = Math.round((view.right - view.left) * zoom);
+    canvas.height = Math.round((view.bottom - view.top) * zoom);
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     const box = (r) => [(r.left - view.left) * zoom, (r.top - view.top) * zoom,
                         (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
+    if (zoom >= kGridZoom) drawGrid(context, canvas.width, canvas.height, zoom);
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
+    const labels = [];
     if (visible) skin.rects.forEach((r, i) => {
       const [x, y, w, h] = box(r);
       const colour = kOutlineColours[i % kOutlineColours.length];
+      if (r.name === active) {
+        context.fillStyle = 'rgba(20, 140, 230, 0.18)';
+        context.fillRect(x, y, w, h);
+      }
       context.strokeStyle = colour;
-      context.lineWidth = r.name === active ? 2 : 1;
+      context.lineWidth = r.name === active ? 3 : 1;
       context.strokeRect(x + 0.5, y + 0.5, Math.max(0, w - 1), Math.max(0, h - 1));
-      // Labels only where there is room, so that the seven cells at low
-      // zoom do not cover the note with text: at most half a rectangle's
-      // height, the cells by their number where the name does not fit.
+      // The cells by their number where the name does not fit.
       const label = r.name.startsWith('cell ') && w < 40 ? r.name.slice(5) : r.name;
       const width = context.measureText(label).width + 4;
-      if (w >= width && h >= 2 * kLabelHeight) {
-        context.fillStyle = colour;
-        context.fillRect(x + 1, y + 1, width, kLabelHeight);
-        context.fillStyle = '#fff';
-        context.fillText(label, x + 3, y + 2);
-      }
+      const inside = w >= width && h >= kLabelHeight + 2;
+      const lx = inside ? x + 1 : Math.max(0, Math.min(x, canvas.width - width));
+      const ly = inside ? y + 1 : y >= kLabelHeight ? y - kLabelHeight : y + h;
+      context.fillStyle = colour;
+      context.fillRect(lx, ly, width, kLabelHeight);
+      context.fillStyle = '#fff';
+      context.fillText(label, lx + 2, ly + 1);
+      labels.push({ name: r.name, x: lx, y: ly, width, height: kLabelHeight });
       if (r.name === active && resizable)
         for (const [, hx, hy] of handles(x, y, w, h)) {
+          context.lineWidth = 1;
           context.fillStyle = '#fff';
           context.fillRect(hx - kHandle / 2, hy - kHandle / 2, kHandle, kHandle);
           context.strokeRect(hx - kHandle / 2 + 0.5, hy - kHandle / 2 + 0.5, kHandle - 1, kHandle - 1);
@@ -86,6 +104,14 @@
       context.strokeRect(x - 1, y - 1, w + 2, h + 2);
     }
     if (place && place.image === 'note.png') markPixels(context, place, zoom, -view.left, -view.top);
+    return labels;
+  }
+
+  // A line between every two note pixels, faint enough to paint under.
+  function drawGrid(context, width, height, zoom) {
+    context.fillStyle = 'rgba(0, 0, 0, 0.16)';
+    for (let x = zoom; x < width; x += zoom) context.fillRect(Math.round(x), 0, 1, height);
+    for (let y = zoom; y < height; y += zoom) context.fillRect(0, Math.round(y), width, 1);
   }
 
   // A ring round the pixels a finding names, so that one pixel shows at
@@ -137,17 +163,23 @@
     if (place) markPixels(context, place, scale, 0, 0);
   }
 
-  // The emoticons in a grid, each with its id; `chosen` outlined.
-  // `decorate(tile, id)` lets the page make each tile a drop target.
-  function drawEmoticons(grid, pictures, chosen, onChoose, decorate) {
+  // The emoticons in a grid, each a button with its id; `chosen`
+  // outlined, the `replaced` ones marked. `decorate(tile, id)` lets the
+  // page make each tile a drop target.
+  function drawEmoticons(grid, pictures, chosen, replaced, onChoose, decorate) {
     grid.textContent = '';
     for (const picture of pictures) {
-      const tile = document.createElement('figure');
-      tile.className = picture.id === chosen ? 'emoticon chosen' : 'emoticon';
+      const tile = document.createElement('button');
+      tile.type = 'button';
+      const isReplaced = replaced.includes(picture.id);
+      tile.className = 'emoticon' + (picture.id === chosen ? ' chosen' : '') + (isReplaced ? ' replaced' : '');
       tile.dataset.id = String(picture.id);
+      tile.setAttribute('aria-pressed', String(picture.id === chosen));
+      tile.setAttribute('aria-label', 'emoticon ' + picture.id + (isReplaced ? ', replaced' : ''));
       const canvas = document.createElement('canvas');
       putPixels(canvas, picture.rgba, picture.width, picture.height);
-      const caption = document.createElement('figcaption');
+      const caption = document.createElement('span');
+      caption.className = 'caption';
       caption.textContent = String(picture.id);
       tile.append(canvas, caption);
       tile.addEventListener('click', () => onChoose(picture.id));
@@ -156,5 +188,12 @@
     }
   }
 
-  root.StudioRender = { drawNote, drawLayout, drawChecks, drawImage, drawEmoticons, handles, kHandle };
+  // The chosen emoticon large, pixel for pixel.
+  function drawLargeEmoticon(canvas, picture) {
+    putPixels(canvas, picture.rgba, picture.width, picture.height);
+  }
+
+  root.StudioRender = {
+    drawNote, drawActualSize, drawLayout, drawChecks, drawImage, drawEmoticons, drawLargeEmoticon, handles, kHandle,
+  };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -1,8 +1,11 @@
 // studio-state.js: what the page shows, apart from how it shows it. One
-// record, changed only through these functions. The skin's folder (its
-// four PNG files and skin.ini, as bytes) is the truth: every edit writes
-// skin.ini through the core, and the note, the checks and the packed DLL
-// are all made from the folder by the core.
+// record, changed only through these functions. The skin is a folder
+// record (its four PNG files and skin.ini, with skin.ini's values), and
+// every edit makes a new one, so that undo keeps the records themselves.
+// The core's work on a folder (the note, then the checks and the DLL) is
+// done in the workers and kept on the folder it was made for: a result for
+// a folder no longer shown is dropped, and undo shows a folder's note and
+// checks again at once.
 (function (root) {
   'use strict';
 
@@ -20,54 +23,131 @@
 
   function createState() {
     return {
-      name: '',           // the skin shown: the library or folder it came from
-      files: null,        // its folder: {"note.png": bytes, ..., "skin.ini": bytes}
-      values: null,       // core.parseIni's values of that skin.ini
-      skin: null,         // core.skin's result for the folder: note, rects, findings, dll
+      folder: null,       // the skin shown: {name, images, text, values, note, check}
+      name: '',           // its name: the library or folder it came from
+      files: null,        // its files: {"note.png": bytes, ..., "skin.ini": text}, once skin.ini is written
+      values: null,       // skin.ini's values, as the core reads them
+      skin: null,         // the note drawn: core.compose's result, for the folder shown or the one before
+      check: null,        // the checks shown: core.skin's result, for the folder shown or the one before
+      checked: false,     // whether `check` is the folder shown's
       findings: [],
       zoom: 4,
       view: null,         // the part of the note's plane the note canvas shows, in note
                           // pixels: {left, top, right, bottom}
       viewHeld: false,    // while a drag goes on: the view's top-left stays put
       showLayout: true,
-      active: '',         // the skin.ini name of the rectangle being edited
+      active: '',         // the skin.ini name of the rectangle selected on the note
       selected: -1,       // index into findings of the line clicked, or -1
-      message: '',        // what the last action could not do, for the author
-      notice: '',         // what it did that the author should know (conversions)
-      report: null,       // {target, text, failed}: the last replacement's outcome, shown beside
-                          // the image ("note.png", ...) or the emoticons ("emoticons") it was for
-      undo: [],
+      messages: [],       // what actions could not do, each {id, text}, until dismissed
+      notice: '',         // what the last action did that the author should know (conversions)
+      reports: [],        // outcomes said in the panel they were for: {id, target, text, failed},
+                          // target "note.png", ... or "emoticons"; until dismissed
+      undo: [],           // steps back: {label, folder} or {label, emoticons}
       redo: [],
-      emoticons: null,    // {name, bytes, pictures: [{id, width, height, rgba}], chosen}
+      saved: null,        // the folder and emoticons last downloaded or opened: no edit since
+      emoticons: null,    // {name, bytes, pictures: [{id, width, height, rgba}], findings, replaced: [ids]}
+      chosen: 8001,       // the emoticon chosen, which a picker's PNG replaces
+      nextMessage: 1,
     };
+  }
+
+  function say(state, text) {
+    state.messages.push({ id: state.nextMessage++, text });
+  }
+
+  function report(state, target, text, failed) {
+    state.reports.push({ id: state.nextMessage++, target, text, failed });
+  }
+
+  function dismiss(state, id) {
+    state.messages = state.messages.filter((m) => m.id !== id);
+    state.reports = state.reports.filter((m) => m.id !== id);
   }
 
   // A refused action did nothing: what the one before did is no longer news.
   function refuse(state, findings) {
-    state.message = findings.map((f) => f.text).join('\n') || 'cannot open it';
+    say(state, findings.map((f) => f.text).join('\n') || 'cannot open it');
     state.notice = '';
-    state.report = null;
     return false;
   }
 
-  // Makes the note, the checks and the DLL from `files`. The skin shown
-  // stays as it was when the note cannot be composed at all.
-  function compose(state, core, template, files, name) {
-    const skin = core.skin(files, template, 'brevane.dll');
-    if (!skin.rgba) {
-      const why = [skin.composeError, ...(skin.warnings || [])].filter(Boolean);
-      return refuse(state, why.length ? why.map((text) => ({ text })) : skin.findings);
+  function newFolder(name, images, text, values) {
+    return { name, images, text, values, note: null, check: null };
+  }
+
+  // Shows `folder`: its files and values, its note and checks where they
+  // are made (else the last ones stay until they come).
+  function show(state, folder) {
+    state.folder = folder;
+    state.name = folder.name;
+    state.folderNamed = !!folder.named;
+    state.values = folder.values;
+    state.files = folder.text === null ? null : Object.assign({}, folder.images, { 'skin.ini': folder.text });
+    if (folder.note) {
+      state.skin = folder.note;
+      fitView(state);
     }
-    const ini = core.parseIni(files['skin.ini'] || '');
-    state.files = files;
-    state.values = ini.values;
-    state.skin = skin;
-    fitView(state);
-    state.findings = skin.findings;
-    state.name = name;
+    state.checked = !!folder.check;
+    if (folder.check) {
+      state.check = folder.check;
+      state.findings = folder.check.findings;
+      if (state.selected >= state.findings.length) state.selected = -1;
+    }
+  }
+
+  // The note and skin.ini of a folder, from the frame lane: true when the
+  // folder has a note (made now or before); false with the reason said when
+  // it cannot be composed; null when a newer edit took its place.
+  async function prepare(state, lanes, folder, key) {
+    if (folder.note) return true;
+    const r = await lanes.frame.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
+    if (r.stale) return null;
+    if (!r.ok || !r.note || !r.note.rgba) {
+      const note = r.note || {};
+      const why = [note.composeError, ...(note.warnings || [])].filter(Boolean);
+      return refuse(state, why.length ? why.map((text) => ({ text })) : r.findings || []);
+    }
+    folder.text = r.text;
+    folder.values = r.values;
+    folder.note = r.note;
+    return true;
+  }
+
+  // The checks and the DLL of the folder shown, from the check lane; they
+  // are kept on their folder, and shown only if it is still the one shown.
+  async function checkFolder(state, lanes, folder, changed) {
+    if (folder.check || folder.text === null) return;
+    const r = await lanes.check.run('check', [{ images: folder.images, text: folder.text }], 'check');
+    if (r.stale) return;
+    folder.check = r;
+    if (state.folder === folder) {
+      show(state, folder);
+      changed('check');
+    }
+  }
+
+  // After an edit made `state.folder`: its note, then its checks.
+  async function refresh(state, lanes, changed) {
+    const folder = state.folder;
+    const made = await prepare(state, lanes, folder, 'note');
+    if (made === null) return;
+    if (state.folder !== folder) return;
+    show(state, folder);
+    changed(made ? 'note' : 'message');
+    if (made) checkFolder(state, lanes, folder, changed);
+  }
+
+  // Opens `folder` once its note is made; the skin shown stays when it
+  // cannot be. `label` names the step for undo.
+  async function open(state, lanes, folder, label, changed) {
+    const made = await prepare(state, lanes, folder, '');
+    if (!made) return false;
+    const before = state.folder;
+    show(state, folder);
     state.selected = -1;
-    state.message = '';
-    state.report = null;
+    if (before) pushUndo(state, { label, folder: before });
+    changed('note');
+    checkFolder(state, lanes, folder, changed);
     return true;
   }
 
@@ -88,69 +168,86 @@
     if (state.skin) fitView(state);
   }
 
-  function snapshot(state) {
-    return { files: state.files, name: state.name };
-  }
-
-  // Opens a library's bytes: a skin is unpacked into the folder edited, an
-  // emoticon library is shown with its pictures; anything else is refused
-  // and the skin stays.
-  function openLibrary(state, core, template, name, bytes) {
-    const info = core.inspect(bytes, name);
-    if (!info.ok) return refuse(state, info.findings);
-    if (info.findings.length) return refuse(state, info.findings);
-    if (info.kind === 'emoticons') return openEmoticons(state, core, name, bytes);
-    if (info.kind !== 'skin')
-      return refuse(state, [{ text: name + ': neither a skin nor an emoticon library' }]);
-    const unpacked = core.unpack(bytes, name);
-    if (!unpacked.ok) return refuse(state, unpacked.findings);
-    const before = snapshot(state);
-    if (!compose(state, core, template, unpacked.files, name)) return false;
-    if (before.files) pushUndo(state, before);
-    state.notice = '';
-    return 'skin';
-  }
-
-  function pushUndo(state, before) {
-    state.undo.push(before);
+  function pushUndo(state, step) {
+    state.undo.push(step);
     if (state.undo.length > kUndoDepth) state.undo.shift();
     state.redo = [];
   }
 
+  // Opens a library's bytes: a skin is unpacked into the folder edited, an
+  // emoticon library is shown with its pictures; anything else is refused
+  // and the skin stays. Resolves 'skin', 'emoticons' or false.
+  async function openLibrary(state, lanes, name, bytes, changed) {
+    const info = await lanes.frame.run('inspect', [bytes, name]);
+    if (!info.ok || info.findings.length) return refuse(state, info.findings);
+    if (info.kind === 'emoticons') return openEmoticons(state, lanes, name, bytes);
+    if (info.kind !== 'skin') return refuse(state, [{ text: name + ': neither a skin nor an emoticon library' }]);
+    const unpacked = await lanes.frame.run('unpack', [bytes, name]);
+    if (!unpacked.ok) return refuse(state, unpacked.findings);
+    const { files } = unpacked;
+    const images = {};
+    for (const file of kImageFiles) images[file] = files[file];
+    if (!await open(state, lanes, newFolder(name, images, files['skin.ini'], null), 'open ' + name, changed))
+      return false;
+    state.notice = '';
+    return 'skin';
+  }
+
   // Several files of a folder at once: those named as a skin's files take
-  // the place of the skin's own; the rest are refused.
-  function openFolder(state, core, template, given) {
+  // the place of the skin's own; the rest are refused. `name` the folder's
+  // when it is known.
+  async function openFolder(state, lanes, given, changed, name) {
     const names = Object.keys(given);
     const strangers = names.filter((n) => !kImageFiles.includes(n) && n !== 'skin.ini');
     if (strangers.length)
       return refuse(state, [{ text: strangers.join(', ') + ': not a skin file (' +
         kImageFiles.join(', ') + ' and skin.ini are)' }]);
-    const files = Object.assign({}, state.files || {}, given);
-    const before = snapshot(state);
-    if (!compose(state, core, template, files, names.length === 5 ? 'folder' : state.name)) return false;
-    pushUndo(state, before);
+    const current = state.folder;
+    const images = Object.assign({}, current ? current.images : {});
+    for (const file of kImageFiles) if (given[file]) images[file] = given[file];
+    const text = given['skin.ini'] || current.text;
+    const values = given['skin.ini'] ? null : current.values;
+    const folderName = name || (names.length === 5 ? 'folder' : current.name);
+    const folder = newFolder(folderName, images, text, values);
+    folder.named = !!name || (names.length !== 5 && !!current.named);
+    if (!await open(state, lanes, folder, 'open ' + names.join(', '), changed)) return false;
+    await settled(state, lanes, folder);
     // What became of the files given, not of those the folder kept.
-    const converted = state.skin.conversions.filter((line) => names.some((n) => line.startsWith(n + ':')));
+    const conversions = (folder.check && folder.check.conversions) || [];
+    const converted = conversions.filter((line) => names.some((n) => line.startsWith(n + ':')));
     state.notice = converted.join('\n') ||
       names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
+    changed('notice');
     return true;
+  }
+
+  // Resolves when the folder's checks are made, or it is no longer shown.
+  function settled(state, lanes, folder) {
+    return new Promise((resolve) => {
+      const wait = () => (folder.check || state.folder !== folder ? resolve() : setTimeout(wait, 10));
+      wait();
+    });
   }
 
   // One PNG for one image, converted to the host's form as pack converts
   // it; refused, with pack's words, when pack would refuse it. `given` is
-  // the dropped file's name, which the words name too when it differs.
-  function replaceImage(state, core, template, file, bytes, given = file) {
-    const converted = core.convertPng(bytes, file);
-    const before = snapshot(state);
-    const done = converted.ok ? compose(state, core, template, Object.assign({}, state.files, { [file]: converted.png }),
-                                        state.name) : refuse(state, converted.findings);
-    if (done) {
-      pushUndo(state, before);
-      state.notice = converted.conversion || file + ': taken as it is';
-    } else if (given !== file && state.message.startsWith(file + ':')) {
-      state.message = given + ' (for ' + file + ')' + state.message.slice(file.length);
+  // the file's name, which the words name too when it differs.
+  async function replaceImage(state, lanes, file, bytes, given, changed) {
+    const converted = await lanes.frame.run('convertPng', [bytes, file]);
+    let done = false;
+    if (converted.ok) {
+      const current = state.folder;
+      const folder = newFolder(current.name, Object.assign({}, current.images, { [file]: converted.png }),
+                               current.text, current.values);
+      done = await open(state, lanes, folder, 'replace ' + file, changed);
+    } else {
+      const text = converted.findings.map((f) => f.text).join('\n');
+      refuse(state, [{ text: given !== file && text.startsWith(file + ':')
+        ? given + ' (for ' + file + ')' + text.slice(file.length) : text }]);
     }
-    state.report = { target: file, text: done ? state.notice : state.message, failed: !done };
+    if (done) state.notice = converted.conversion || file + ': taken as it is';
+    const last = state.messages[state.messages.length - 1];
+    report(state, file, done ? state.notice : last.text, !done);
     return done;
   }
 
@@ -165,20 +262,23 @@
     return { name, left, top, right, bottom };
   }
 
-  // Writes the values into skin.ini through the core and composes again.
-  function writeValues(state, core, template, values) {
-    const formatted = core.formatIni(values);
-    if (!formatted.ok) return refuse(state, formatted.findings);
-    const files = Object.assign({}, state.files, { 'skin.ini': formatted.text });
-    return compose(state, core, template, files, state.name);
+  // A new folder with these skin.ini values in place of the shown one's:
+  // skin.ini is written from them by the core. `label` names the undo
+  // step; none while a drag goes on, which is one step at its release.
+  function setValues(state, values, label) {
+    const current = state.folder;
+    if (values.every((v, i) => v.text === current.values[i].text &&
+                               v.numbers.every((n, k) => n === current.values[i].numbers[k]))) return false;
+    show(state, newFolder(current.name, current.images, null, values));
+    if (label) pushUndo(state, { label, folder: current });
+    return true;
   }
 
   // The rectangle `name` set to `rect`, keeping what the host fixes: the
   // cells move as one row at their pitch, fixed shapes keep their size
   // (a change of right or bottom moves them), and every other rectangle
-  // keeps a size of at least 1. `record` false while a drag goes on, whose
-  // start was remembered.
-  function setRect(state, core, template, name, rect, record = true) {
+  // keeps a size of at least 1.
+  function setRect(state, name, rect, label = 'change ' + name) {
     const old = rectOf(state, name);
     if (!old) return false;
     let next = { left: rect.left | 0, top: rect.top | 0, right: rect.right | 0, bottom: rect.bottom | 0 };
@@ -200,54 +300,73 @@
       }
       return v;
     });
-    if (values.every((v, i) => v.numbers.every((n, k) => n === state.values[i].numbers[k]))) return false;
-    const before = snapshot(state);
-    if (!writeValues(state, core, template, values)) return false;
-    if (record) pushUndo(state, before);
-    return true;
+    return setValues(state, values, label);
   }
 
-  function moveRect(state, core, template, name, dx, dy, record = true) {
+  function moveRect(state, name, dx, dy) {
     const r = rectOf(state, name);
     if (!r) return false;
-    return setRect(state, core, template, name,
-      { left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy }, record);
+    return setRect(state, name, { left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy },
+                   'move ' + name);
   }
 
   // The credit line or the toolbar setting.
-  function setSetting(state, core, template, name, text, number) {
+  function setSetting(state, name, text, number) {
     const values = state.values.map((v) => v.name !== name ? v
       : Object.assign({}, v, { line: v.line || 1, text: text === undefined ? v.text : text,
                                numbers: number === undefined ? v.numbers : [number | 0, 0, 0, 0] }));
-    const before = snapshot(state);
-    if (!writeValues(state, core, template, values)) return false;
-    pushUndo(state, before);
-    return true;
+    return setValues(state, values, 'change ' + name);
   }
 
-  function step(state, core, template, from, to) {
-    if (!from.length) return false;
-    const target = from.pop();
-    const current = snapshot(state);
-    if (!compose(state, core, template, target.files, target.name)) {
-      from.push(target);
+  // A drag's one undo step, at its release: `before` the folder at the
+  // press; nothing when the drag changed nothing.
+  function endDrag(state, before, name) {
+    if (state.folder === before) return false;
+    const same = before.values.every((v, i) => v.numbers.every((n, k) => n === state.values[i].numbers[k]));
+    if (same) {
+      show(state, before);
       return false;
     }
-    to.push(current);
-    state.notice = '';
+    pushUndo(state, { label: 'drag ' + name, folder: before });
     return true;
   }
 
-  function undo(state, core, template) { return step(state, core, template, state.undo, state.redo); }
-  function redo(state, core, template) { return step(state, core, template, state.redo, state.undo); }
+  // One history for the page: a step back restores the folder or the
+  // emoticon library it kept, and keeps the present for the step forward.
+  function step(state, from, to) {
+    if (!from.length) return null;
+    const target = from.pop();
+    if (target.folder) {
+      to.push({ label: target.label, folder: state.folder });
+      show(state, target.folder);
+    } else {
+      to.push({ label: target.label, emoticons: state.emoticons });
+      state.emoticons = target.emoticons;
+    }
+    state.notice = '';
+    return target;
+  }
+
+  function undo(state) { return step(state, state.undo, state.redo); }
+  function redo(state) { return step(state, state.redo, state.undo); }
 
   // Why the DLL cannot be downloaded, or '' when it can.
   function downloadBlocked(state) {
     if (!state.skin) return 'no skin';
-    if (state.skin.dll) return '';
+    if (!state.checked) return 'Checking…';
+    if (state.check.dll) return '';
     const n = state.findings.length;
     if (n) return 'Download is off while ' + (n === 1 ? 'a check fails' : n + ' checks fail') + '.';
-    return state.skin.error || 'pack made no library';
+    return state.check.error || 'pack made no library';
+  }
+
+  // Whether anything was changed since the last download or opening.
+  function unsaved(state) {
+    return !!state.saved && (state.saved.folder !== state.folder || state.saved.emoticons !== state.emoticons);
+  }
+
+  function markSaved(state) {
+    state.saved = { folder: state.folder, emoticons: state.emoticons };
   }
 
   // The skin.ini value a finding is about, by its line.
@@ -282,39 +401,48 @@
   }
 
   // Emoticons: the library and its pictures.
-  function openEmoticons(state, core, name, bytes) {
-    const list = core.emoticons(bytes, name);
+  async function openEmoticons(state, lanes, name, bytes) {
+    const list = await lanes.frame.run('emoticonLibrary', [bytes, name]);
     if (!list.ok) return refuse(state, list.findings);
-    const check = core.check(bytes, name);
-    state.emoticons = { name, bytes, pictures: list.emoticons, chosen: 8001,
-                        findings: list.findings.concat(check.findings) };
-    state.message = '';
-    state.report = null;
+    const before = state.emoticons;
+    state.emoticons = { name, bytes, pictures: list.emoticons, findings: list.findings, replaced: [] };
+    if (before) pushUndo(state, { label: 'open ' + name, emoticons: before });
     state.notice = name + ': ' + list.emoticons.length + ' emoticons, under Emoticons below';
     return 'emoticons';
   }
 
-  function replaceEmoticon(state, core, id, png, pngName) {
+  async function replaceEmoticon(state, lanes, id, png, pngName) {
     const e = state.emoticons;
     if (!e) return refuse(state, [{ text: 'open an emoticon library first' }]);
-    const replaced = core.replaceEmoticon(e.bytes, id, png, e.name);
-    const list = replaced.ok ? core.emoticons(replaced.library, e.name) : replaced;
-    const done = list.ok;
+    const replaced = await lanes.frame.run('replaceEmoticon', [e.bytes, id, png, e.name]);
+    const done = replaced.ok;
     if (done) {
-      state.emoticons = Object.assign({}, e, { bytes: replaced.library, pictures: list.emoticons, chosen: id,
-                                               findings: list.findings });
-      state.message = '';
+      state.chosen = id;
+      state.emoticons = Object.assign({}, e, { bytes: replaced.library, pictures: replaced.emoticons,
+                                               findings: replaced.findings,
+                                               replaced: e.replaced.includes(id) ? e.replaced : e.replaced.concat(id) });
+      pushUndo(state, { label: 'replace emoticon ' + id, emoticons: e });
       state.notice = 'emoticon ' + id + ' replaced by ' + pngName;
     } else {
-      refuse(state, list.findings.map((f) => ({ text: f.text.replace(/^emoticon\.png\b/, pngName) })));
+      refuse(state, replaced.findings.map((f) => ({ text: f.text.replace(/^emoticon\.png\b/, pngName) })));
     }
-    state.report = { target: 'emoticons', text: done ? state.notice : state.message, failed: !done };
+    report(state, 'emoticons', done ? state.notice : state.messages[state.messages.length - 1].text, !done);
     return done;
   }
 
+  // Work kept from an earlier visit, as one step from what is shown.
+  async function restore(state, lanes, folder, emoticons, changed) {
+    if (!await open(state, lanes, folder, 'restore ' + folder.name, changed)) return false;
+    if (emoticons && await openEmoticons(state, lanes, emoticons.name, emoticons.bytes))
+      state.emoticons.replaced = emoticons.replaced || [];
+    state.notice = 'restored the edits to ' + folder.name;
+    return true;
+  }
+
   root.StudioState = {
-    kImageFiles, kCells, kFixedSize, createState, compose, openLibrary, openFolder, replaceImage, rectOf,
-    value, setRect, moveRect, setSetting, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom,
-    holdView, replaceEmoticon,
+    kImageFiles, kCells, kFixedSize, createState, refresh, openLibrary, openFolder, replaceImage, rectOf,
+    value, setRect, moveRect, setSetting, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding,
+    placeOfFinding, setZoom, holdView, replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, show,
+    newFolder, restore,
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -374,6 +374,25 @@ bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templ
   return true;
 }
 
+// The note composed from the files as they are, whatever checks they fail.
+bool ComposeFolder(const FolderFiles &files, SkinParts &parts, Preview &preview, std::string &error) {
+  SkinPartsFromFolder("skin", files, parts, preview.warnings);
+  return ComposePreview(parts, PreviewOptions(), preview, error);
+}
+
+// The composed note's fields: {composed, composeError, width, height,
+// originX, originY, rects (as skin.ini gives them), rgba (blob, -1 when not
+// composed), warnings}.
+void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const std::string &composeError,
+                  Preview &preview) {
+  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
+  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
+  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
+  Rects(json, parts.rects, parts.labels);
+  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
+  json.Strings("warnings", preview.warnings);
+}
+
 }  // namespace
 
 // A block of `size` bytes for the page to fill before a call; 0 when there
@@ -648,6 +667,23 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   return Finish(json, packed);
 }
 
+// The note alone, composed from the folder (see ReadFolderBlocks) as
+// studio_skin composes it, without packing: what a frame of a drag needs.
+// {composed, composeError, width, height, originX, originY, rects, rgba
+// (blob, -1 when not composed), warnings}; ok when composed.
+STUDIO_EXPORT("studio_compose") int StudioCompose(const uint8_t *entries, uint32_t count) {
+  FolderFiles files;
+  if (!ReadFolderBlocks(entries, count, files)) return Fail(Rule::kNone, "the folder's files are malformed");
+  SkinParts parts;
+  Preview preview;
+  std::string composeError;
+  bool composed = ComposeFolder(files, parts, preview, composeError);
+  JsonWriter json = Begin(composed);
+  ComposedNote(json, parts, composed, composeError, preview);
+  Findings(json, FindingList());
+  return Finish(json, composed);
+}
+
 // The skin being edited, from its folder: the note composed from the files
 // as they are, whatever checks they fail (skintool preview of a folder),
 // and the folder packed with the template as skintool pack packs it, whose
@@ -668,18 +704,12 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  SkinPartsFromFolder("skin", files, parts, preview.warnings);
-  bool composed = ComposePreview(parts, PreviewOptions(), preview, composeError);
+  bool composed = ComposeFolder(files, parts, preview, composeError);
   PackOutcome outcome;
   bool packed = PackSkin(files, model, name, PackRunner(), outcome);
 
   JsonWriter json = Begin(packed);
-  json.Key("composed").Bool(composed).Key("composeError").String(composeError);
-  json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
-  json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
-  Rects(json, parts.rects, parts.labels);
-  json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
-  json.Strings("warnings", preview.warnings);
+  ComposedNote(json, parts, composed, composeError, preview);
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
