@@ -810,7 +810,7 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     }
     EXPECT_FALSE(packed);
     bool found = false;
-    for (const std::string &line : outcome.problems) found = found || line.find(side.refused) != std::string::npos;
+    for (const Finding &f : outcome.problems) found = found || FindingText(f).find(side.refused) != std::string::npos;
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
   }

@@ -44,6 +44,18 @@ int LineOf(const std::string &text, const std::string &start) {
   return 0;
 }
 
+std::vector<std::string> Lines(const FindingList &findings) {
+  std::vector<std::string> lines;
+  for (const Finding &f : findings) lines.push_back(FindingText(f));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &l : lines) text += "\n  " + l;
+  return text;
+}
+
 std::string Joined(const FindingList &findings) {
   std::string text;
   for (const Finding &f : findings) text += "\n  " + FindingText(f);
@@ -242,8 +254,9 @@ TEST(SkinIni, AFileSavedAsUtf16IsNamedInOneLine) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.encoding);
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(c.text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(c.text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     EXPECT_EQ(problems, std::vector<std::string>{std::string("skin.ini: saved as ") + c.encoding +
                                                  "; expected UTF-8 or plain ASCII, so save it again in one of those"});
   }
@@ -251,8 +264,9 @@ TEST(SkinIni, AFileSavedAsUtf16IsNamedInOneLine) {
   // what is wrong with them.
   std::string text = kValues + std::string("\0\0\n", 3);
   SkinIni ini;
-  std::vector<std::string> problems;
-  ParseSkinIni(text, ini, problems);
+  FindingList findings;
+  ParseSkinIni(text, ini, findings);
+  std::vector<std::string> problems = Lines(findings);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
   EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(LineOf(text, std::string("\0", 1))) +
                              ": not a 'name = value' line");
@@ -278,8 +292,9 @@ TEST(SkinIni, OutsideBytesInAProblemAreShownEscapedAndWhole) {
     if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
     text += c.line + "\n";
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     std::string where = "skin.ini:" + std::to_string(LineOf(text, c.line)) + ": ";
     bool found = false;
     for (const std::string &p : problems) found = found || p.rfind(where + c.expected, 0) == 0;
@@ -330,8 +345,9 @@ TEST(SkinIni, EachLimitOfAValueTakesItsBoundaryAndRefusesOnePast) {
     size_t at = text.find("\n" + name + " = ") + 1;
     text.replace(at, text.find('\n', at) - at, c.line);
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     size_t index = 0;
     while (kSkinFolderValues[index].name != name) ++index;
     if (!c.refused.empty()) {
