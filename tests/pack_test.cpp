@@ -22,6 +22,7 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
@@ -160,7 +161,7 @@ std::map<uint16_t, Image> ImagesOf(const std::string &path) {
   std::map<uint16_t, Image> images;
   Library library;
   std::string error;
-  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
   for (const SkinFolderImage &f : kSkinFolderImages) {
     HBITMAP bitmap = LibraryGetPngSkin(library, f.id);
     EXPECT_TRUE(bitmap) << f.file;
@@ -305,7 +306,7 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
   {
     Library library;
     std::string error;
-    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, error)) << error;
+    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
     for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
       const SkinFolderValue &value = kSkinFolderValues[i];
       if (value.type != &kTypeDim) continue;
@@ -349,7 +350,7 @@ struct TestStage {
     return WriteWholeFile(path, bytes, &error);
   }
   PackRunner Runner() {
-    PackRunner runner;
+    PackRunner runner(&SkintoolLibraryRunner());
 #ifdef _WIN32
     runner.stage = Stage;
     runner.context = this;
@@ -927,6 +928,15 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
          FailFileWriteAt(1);
        },
        "skin.dll: No space left on device", {"skin.dll"}},
+      {"the final move over the output fails",
+       [&](PackRequest &r, const std::string &) {
+         ASSERT_TRUE(WriteWholeFile(r.output, before));
+         FailFileMoveAt(1);
+       },
+       "skin.dll: Permission denied", {"skin.dll"}},
+      {"the output's folder does not exist",
+       [](PackRequest &r, const std::string &outDir) { r.output = outDir + "/none/skin.dll"; },
+       "none/skin.dll: No such file or directory", {}},
       {"a user's own skin.dll.partial and .skin.dll.tmp stay as they are",
        [&](PackRequest &, const std::string &outDir) {
          ASSERT_TRUE(WriteWholeFile(outDir + "/skin.dll.partial", before));
@@ -955,6 +965,7 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
     LibraryKind kind;
     bool written = PackFolderToFile(request, outcome, kind);
     FailFileWriteAt(0);
+    FailFileMoveAt(0);
     EXPECT_EQ(written, c.error == nullptr) << outcome.error << Joined(outcome.problems);
     if (c.error) {
       EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
@@ -977,6 +988,45 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
     RemoveFolder(outDir);
   }
   EXPECT_EQ(ReadAll(templatePath), templateBytes);
+  RemoveFolder(dir);
+}
+
+// The temporaries beside an output have short names of their own, so that
+// pack and unpack take any name the file system takes.
+TEST_F(PackTest, AnOutputNamedAtTheFileSystemsLimitIsWritten) {
+  std::string dir = WriteFolder(artwork);
+  const struct {
+    size_t length;
+    bool taken;
+  } cases[] = {{255, true}, {256, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string outDir = TempPath("long");
+    ASSERT_TRUE(MakeDirectory(outDir));
+    std::string library = std::string(c.length - 4, 'n') + ".dll", folder = std::string(c.length, 'f');
+    PackRequest pack{dir, outDir + "/" + library, templatePath};
+    PackOutcome packed;
+    LibraryKind kind;
+    EXPECT_EQ(PackFolderToFile(pack, packed, kind), c.taken) << packed.error << Joined(packed.problems);
+    std::vector<std::string> left;
+    if (c.taken) left = {library};
+#ifndef _WIN32
+    // On Windows a path of more than MAX_PATH in all cannot be listed, so a
+    // folder of 255 characters is not much use there.
+    UnpackRequest unpack{templatePath, outDir + "/" + folder};
+    UnpackOutcome unpacked;
+    EXPECT_EQ(UnpackToFolder(unpack, unpacked), c.taken) << Joined(unpacked.problems);
+    if (c.taken) {
+      EXPECT_EQ(NamesIn(outDir + "/" + folder).size(), 5u);
+      left.insert(left.begin(), folder);
+    }
+#endif
+    EXPECT_EQ(NamesIn(outDir), left);
+#ifndef _WIN32
+    RemoveFolder(outDir + "/" + folder);
+#endif
+    RemoveFolder(outDir);
+  }
   RemoveFolder(dir);
 }
 

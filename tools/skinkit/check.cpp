@@ -31,18 +31,10 @@ void CheckImports(const Library &library, FindingList &violations) {
   }
 }
 
-CheckReport CheckLibrary(Library &library) {
-  CheckReport report;
-  LibraryKind kind = DetectKind(library);
-  if (kind == LibraryKind::kUnknown) {
-    report.violations.push_back(PlainFinding(
-        Rule::kLibraryKind,
-        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)"));
-    return report;
-  }
-  std::string error;
-  bool loaded = LoadLibraryModule(library, error);
-  report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+namespace {
+
+CheckReport CheckKind(const Library &library, LibraryKind kind) {
+  CheckReport report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
   if (library.isPe) {
     uint32_t expected = PeExpectedChecksum(library.bytes);
     if (library.pe.checksum != expected) {
@@ -52,17 +44,62 @@ CheckReport CheckLibrary(Library &library) {
       report.violations.push_back(PlainFinding(Rule::kChecksum, text));
     }
   }
-  if (!loaded) {
-    // The command prefixes every line with the library's name already.
-    if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
-      error.erase(0, library.path.size() + 2);
-    FindingList first;
-    first.push_back(PlainFinding(Rule::kLoads, error));
-    for (Finding &f : report.violations.shown) first.push_back(std::move(f));
-    first.unshown += report.violations.unshown;
-    report.violations = std::move(first);
-  }
   return report;
+}
+
+// The command prefixes every line with the library's name already.
+std::string WithoutName(const Library &library, std::string error) {
+  if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0) error.erase(0, library.path.size() + 2);
+  return error;
+}
+
+}  // namespace
+
+CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
+  CheckReport report;
+  LibraryKind kind = DetectKind(library);
+  if (kind == LibraryKind::kUnknown) {
+    report.violations.push_back(PlainFinding(
+        Rule::kLibraryKind,
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)"));
+    return report;
+  }
+  // The data first: a library's code is code from anywhere, run only once
+  // everything that can be judged without it has passed. Code of our own
+  // over its resources is a data check like the others.
+  if (!runner || runner->runsLibraryCode) {
+    report = CheckKind(library, kind);
+    if (!runner) {
+      report.notes.push_back("the library's code not run: checked as data only");
+      return report;
+    }
+    if (!report.violations.empty()) {
+      report.notes.push_back("the library's code not run: it runs once the checks above pass");
+      return report;
+    }
+  }
+  std::string error;
+  bool loaded = LoadLibraryModule(library, *runner, error);
+  if (runner->runsLibraryCode && !loaded) {
+    report.violations.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+    return report;
+  }
+  CheckReport run = CheckKind(library, kind);
+  if (!loaded) {
+    FindingList first;
+    first.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+    for (Finding &f : run.violations.shown) first.push_back(std::move(f));
+    first.unshown += run.violations.unshown;
+    run.violations = std::move(first);
+  }
+  if (!library.codeFailure.empty()) {
+    // What the exports gave before the failure is not worth judging, and
+    // the data's notes were about the exports not being called.
+    run.violations = FindingList();
+    run.violations.push_back(PlainFinding(Rule::kLoads, library.codeFailure));
+    run.notes.assign(1, "the skin's exports not checked further: its code failed");
+  }
+  return run;
 }
 
 Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,

@@ -69,7 +69,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
         f.file = origins.fallback;
         problems.push_back(std::move(f));
       } else {
-        CheckReport report = CheckLibrary(library);
+        CheckReport report = CheckLibrary(library, runner.code);
         for (const Finding &v : report.violations) {
           if (Repeats(origins, v)) continue;
           Finding placed = v;

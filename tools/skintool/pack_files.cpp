@@ -11,6 +11,7 @@
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -110,7 +111,7 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
                          : "");
     return false;
   }
-  PackRunner runner;
+  PackRunner runner(&SkintoolLibraryRunner());
 #ifdef _WIN32
   Staging staging = {&stageBeside, ""};
   runner.stage = StageBesideOutput;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <process.h>
 #include <windows.h>
 #elif !defined(__wasi__)
 #include <signal.h>
@@ -105,6 +106,21 @@ int holds = 0;
 #endif
 
 }  // namespace
+
+std::string TemporaryNameBeside(const std::string &target, unsigned serial) {
+#if defined(_WIN32)
+  unsigned process = unsigned(_getpid());
+#elif defined(__wasi__)
+  unsigned process = 0;  // one process only; the serial keeps names apart
+#else
+  unsigned process = unsigned(getpid());
+#endif
+  std::string path = target;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  size_t slash = path.find_last_of("/\\");
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return dir + ".skintool-" + std::to_string(process) + "-" + std::to_string(serial) + ".tmp";
+}
 
 void TrackTemporary(const std::string &path) { Change(true, path); }
 

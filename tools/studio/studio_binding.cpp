@@ -22,6 +22,7 @@
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/finding.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/in_memory_runner.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pack_check.h"
@@ -510,7 +511,7 @@ int StudioCheck(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
   if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
-  CheckReport report = CheckLibrary(library);
+  CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
   json.Key("kind").String(KindName(report.kind == LibraryKind::kUnknown ? DetectKind(library) : report.kind));
@@ -529,7 +530,7 @@ int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint
   Library library;
   if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   if (scale < 1 || scale > 8) return Fail(Rule::kNone, "the scale is 1 to 8");
-  if (!LoadLibraryModule(library, error))
+  if (!LoadLibraryModule(library, kInMemoryRunner, error))
     return Fail(Rule::kLoads, error);
   if (DetectKind(library) != LibraryKind::kSkin) return Fail(Rule::kLibraryKind, shown + ": not a skin library");
   PreviewOptions options;
@@ -656,8 +657,8 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
                 "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon "
                 "folder (8001.png to 8121.png)");
   PackOutcome outcome;
-  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, model, name, PackRunner(), outcome)
-                                           : PackEmoticons(folder, model, name, PackRunner(), outcome);
+  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, model, name, PackRunner(&kInMemoryRunner), outcome)
+                                           : PackEmoticons(folder, model, name, PackRunner(&kInMemoryRunner), outcome);
   JsonWriter json = Begin(packed);
   json.Key("kind").String(KindName(kind));
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
@@ -706,7 +707,7 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   std::string composeError;
   bool composed = ComposeFolder(files, parts, preview, composeError);
   PackOutcome outcome;
-  bool packed = PackSkin(files, model, name, PackRunner(), outcome);
+  bool packed = PackSkin(files, model, name, PackRunner(&kInMemoryRunner), outcome);
 
   JsonWriter json = Begin(packed);
   ComposedNote(json, parts, composed, composeError, preview);
@@ -784,7 +785,7 @@ int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *na
   PackOutcome outcome;
   bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
                                                   pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
-                                                  picture, PackRunner(), outcome);
+                                                  picture, PackRunner(&kInMemoryRunner), outcome);
   if (id > 0xFFFF) outcome.error = "emoticon ids are 8001 to 8121";
   JsonWriter json = Begin(replaced);
   json.Key("library").Number(replaced ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
