@@ -1154,8 +1154,7 @@ TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
       {"121 bitmaps", entries, ""},
       {"121 ids, one given twice", twice, ""},
       {"122 bitmaps", oneMore,
-       ": holds 122 bitmaps; an emoticon library has 121 (8001 to 8121), so this is none (skintool check says "
-       "what it holds)"},
+       ": holds 122 bitmaps, more than the 121 of an emoticon library (8001 to 8121)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -202,15 +202,6 @@ bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::stri
   return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
 }
 
-bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
-                  std::string &problem) {
-  AuthorPng png;
-  if (!DecodeAuthorPng(file, png, problem)) return false;
-  width = png.width, height = png.height;
-  rgba = std::move(png.rgba);
-  return true;
-}
-
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,
                  std::string &problem) {
   AuthorPng png;

@@ -2,7 +2,6 @@
 #include "tools/skinkit/sheet.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "tools/skinkit/emoticon_folder.h"
 
@@ -23,29 +22,35 @@ void SheetPictureOrigin(int index, int &x, int &y) {
   y = (index / kSheetColumns) * kCellHeight + kMargin;
 }
 
-bool ComposeSheet(const Library &library, int scale, Sheet &sheet, std::string &error) {
-  // The first bitmap of each id in directory order, as FindResourceData
-  // would give it, found in one sort rather than a search per id.
-  std::vector<std::pair<uint16_t, const PeResource *>> bitmaps;
+bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error) {
+  // One sort rather than a search per id: a library of thousands costs
+  // n log n, not n squared.
+  bitmaps.clear();
   for (const PeResource &r : library.pe.resources)
-    if (r.type == kTypeBitmap && r.name.isId) bitmaps.push_back({r.name.id, &r});
-  std::stable_sort(bitmaps.begin(), bitmaps.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  bitmaps.erase(std::unique(bitmaps.begin(), bitmaps.end(),
-                            [](const auto &a, const auto &b) { return a.first == b.first; }),
-                bitmaps.end());
+    if (r.type == kTypeBitmap && r.name.isId) bitmaps.push_back(&r);
+  auto byId = [](const PeResource *a, const PeResource *b) { return a->name.id < b->name.id; };
+  std::stable_sort(bitmaps.begin(), bitmaps.end(), byId);
+  auto sameId = [](const PeResource *a, const PeResource *b) { return a->name.id == b->name.id; };
+  bitmaps.erase(std::unique(bitmaps.begin(), bitmaps.end(), sameId), bitmaps.end());
   if (bitmaps.empty()) {
     error = library.path + ": no bitmaps to show";
     return false;
   }
   const size_t kMostPictures = kLastEmoticon - kFirstEmoticon + 1;
   if (bitmaps.size() > kMostPictures) {
-    error = library.path + ": holds " + std::to_string(bitmaps.size()) + " bitmaps; an emoticon library has " +
-            std::to_string(kMostPictures) + " (" + std::to_string(kFirstEmoticon) + " to " +
-            std::to_string(kLastEmoticon) + "), so this is none (skintool check says what it holds)";
+    error = library.path + ": holds " + std::to_string(bitmaps.size()) + " bitmaps, more than the " +
+            std::to_string(kMostPictures) + " of an emoticon library (" + std::to_string(kFirstEmoticon) + " to " +
+            std::to_string(kLastEmoticon) + ")";
+    bitmaps.clear();
     return false;
   }
-  for (const auto &b : bitmaps) sheet.ids.push_back(b.first);
+  return true;
+}
+
+bool ComposeSheet(const Library &library, int scale, Sheet &sheet, std::string &error) {
+  std::vector<const PeResource *> bitmaps;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return false;
+  for (const PeResource *b : bitmaps) sheet.ids.push_back(b->name.id);
   int count = int(bitmaps.size());
   int rows = (count + kSheetColumns - 1) / kSheetColumns;
   int columns = std::min(count, kSheetColumns);
@@ -53,8 +58,8 @@ bool ComposeSheet(const Library &library, int scale, Sheet &sheet, std::string &
   for (int i = 0; i < count; ++i) {
     int x, y;
     SheetPictureOrigin(i, x, y);
-    uint16_t id = bitmaps[size_t(i)].first;
-    const PeResource &resource = *bitmaps[size_t(i)].second;
+    const PeResource &resource = *bitmaps[size_t(i)];
+    uint16_t id = resource.name.id;
     std::string label = std::to_string(id);
     DrawText(canvas, x + (kPicture - TextWidth(label, 1)) / 2, y + kPicture + kLabelGap, label, 1, kLabel);
     const uint8_t *data = ResourceData(library, resource);

@@ -28,6 +28,7 @@
 #include "tools/skinkit/pack_check.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skinkit/skin_imports.h"
 
@@ -749,11 +750,13 @@ int StudioEmoticons(const uint8_t *bytes, uint32_t size, const uint8_t *name, ui
   if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail(Rule::kLibraryKind, shown + ": not an emoticon library");
+  std::vector<const PeResource *> bitmaps;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail(Rule::kEmoticonSet, error);
   FindingList problems;
   JsonWriter json = Begin(true);
   json.Key("emoticons").Open('[');
-  for (const PeResource &r : library.pe.resources) {
-    if (!(r.type == kTypeBitmap) || !r.name.isId) continue;
+  for (const PeResource *bitmap : bitmaps) {
+    const PeResource &r = *bitmap;
     const uint8_t *data = ResourceData(library, r);
     Image image;
     if (!data || !ImageFromDibResource(data, r.size, image, error)) {
