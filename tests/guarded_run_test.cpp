@@ -91,6 +91,7 @@ uint32_t EntryPointRva(const Bytes &dll) {
 
 const std::vector<uint8_t> kIllegalInstruction = {0x0F, 0x0B};  // ud2
 const std::vector<uint8_t> kEndlessLoop = {0xEB, 0xFE};         // jmp to itself
+const std::vector<uint8_t> kEndlessRecursion = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};  // call itself
 
 struct CraftedTemplate {
   const char *name;
@@ -104,6 +105,8 @@ const CraftedTemplate kCrafted[] = {
      "GetPNGSkin(25000) raised an illegal instruction (0xC000001D)"},
     {"GetPNGSkin never returns", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessLoop); },
      " did not return within 5 seconds; skintool stopped it"},
+    {"GetPNGSkin calls itself without end", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessRecursion); },
+     "GetPNGSkin(25000) raised a stack overflow (0xC00000FD)"},
     {"GetRectangle begins with an illegal instruction",
      [](Bytes &b) { Patch(b, ExportRva("GetRectangle"), kIllegalInstruction); },
      "GetRectangle(25010) raised an illegal instruction (0xC000001D)"},
@@ -135,6 +138,18 @@ TEST(GuardedRun, ACrashOrAHangIsAFindingNamingTheCallAndLeavesNothingBehind) {
     // As data it is sound: only its code is at fault.
     EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
     EXPECT_NE(out.find("note: the library's code not run: checked as data only"), std::string::npos) << out;
+
+    // Data at fault as well: the code is not run at all.
+    Bytes damaged = Crafted(c);
+    damaged[ParsePeImage(damaged.data(), damaged.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
+    std::string damagedPath = dir + "/damaged.dll";
+    ASSERT_TRUE(WriteWholeFile(damagedPath, damaged));
+    EXPECT_EQ(RunCommand(RunCheck, {damagedPath}, out), 1);
+    EXPECT_NE(out.find("PE checksum: got"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: the library's code not run: it runs once the checks above pass"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(c.finding), std::string::npos) << out;
+    RemoveFile(damagedPath);
 
     EXPECT_EQ(RunCommand(RunPack, {folder, "-o", dir + "/skin.dll", "--template", crafted}, out), 1);
     EXPECT_NE(out.find(c.finding), std::string::npos) << out;

@@ -11,6 +11,7 @@
 
 #include "tools/skintool/library_runner.h"
 #include "tools/skintool/library_wire.h"
+#include "tools/skintool/temporaries.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ void Stop(GuardedCode &code) {
     TerminateProcess(code.process.hProcess, 1);
     // Gone before the library's file is moved or removed.
     WaitForSingleObject(code.process.hProcess, kCallMilliseconds);
+    ForgetChildProcess(code.process.hProcess);
     CloseHandle(code.process.hProcess);
     CloseHandle(code.process.hThread);
   }
@@ -189,6 +191,7 @@ bool Start(const std::string &dll, GuardedCode &code, std::string &error) {
     Stop(code);
     return false;
   }
+  TrackChildProcess(code.process.hProcess);
   code.running = true;
   return true;
 }

@@ -22,6 +22,11 @@ void TrackTemporary(const std::string &path);
 // No longer this process's to remove: moved into place, or removed.
 void ForgetTemporary(const std::string &path);
 
+// Windows: a process of ours that holds a temporary open (a library it
+// has loaded), ended on interruption before the temporaries are removed.
+void TrackChildProcess(void *process);
+void ForgetChildProcess(void *process);
+
 // While held, an interruption waits, so that a few moves that belong
 // together are made all or none. Holds nest.
 void HoldInterruptions();
