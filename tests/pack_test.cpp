@@ -855,8 +855,9 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
     // A cut or damaged stream is said once, not as pixels it never held.
-    if (side.refused.find("the image data") != std::string::npos)
-      EXPECT_EQ(outcome.problems.size(), 1u) << Joined(outcome.problems);
+    if (side.refused.find("the image data") != std::string::npos) {
+      EXPECT_EQ(outcome.problems.Total(), 1u) << Joined(outcome.problems);
+    }
   }
 }
 
