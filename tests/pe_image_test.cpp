@@ -896,9 +896,9 @@ std::string CheckRefusal(const Bytes &bytes) {
   Library library;
   std::string error;
   if (!OpenLibraryBytes("crafted.dll", bytes, library, error)) return error;
-  std::vector<std::string> violations;
+  FindingList violations;
   CheckImports(library, violations);
-  return violations.empty() ? "" : violations[0];
+  return violations.empty() ? "" : violations.shown[0].message;
 }
 
 // Every file of the crafted tables and every boundary file: what check
