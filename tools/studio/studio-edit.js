@@ -74,7 +74,7 @@
       drag = { name, handle, origin: point, start: StudioState.rectOf(page.state, name),
                before: page.state.folder, dx: 0, dy: 0 };
     });
-    frame.addEventListener('pointermove', (event) => {
+    const moved = (event) => {
       const point = page.state.skin && notePoint(event);
       if (point) page.pointer(point);
       if (!drag) {
@@ -87,7 +87,10 @@
       drag.dx = dx;
       drag.dy = dy;
       apply(dx, dy, event.timeStamp);
-    });
+    };
+    // Moves as they come, where the browser gives them so: pointermove
+    // waits for the next frame, and then the note would be a frame late.
+    frame.addEventListener('onpointerrawupdate' in window ? 'pointerrawupdate' : 'pointermove', moved);
     const end = () => {
       if (!drag) return;
       const { before, name } = drag;

@@ -1,8 +1,9 @@
 // studio-page.js: starts the page. Starts the core's workers from the
 // inlined module, opens the built-in skin and emoticon library, and ties
-// the controls to the state and the drawing. The page itself runs no core
-// code: a frame draws the note the frame lane composed, and the checks and
-// the Download button follow when the check lane has them. `window.studio`
+// the controls to the state and the drawing. The page itself only
+// composes an edit's note (see StudioState's prepare); what the author
+// gives is read in the frame worker, and the checks and the Download button
+// follow when the check worker has them. `window.studio`
 // gives tests and the console the same objects.
 (function () {
   'use strict';
@@ -257,8 +258,9 @@
     for (const input of document.querySelectorAll('#layout-fields [data-name], #settings-fields [data-name]')) {
       if (input === document.activeElement && !all) continue; // the author's typing stays
       const v = S.value(state, input.dataset.name);
-      input.value = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
+      const shown = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
         : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
+      if (input.value !== shown) input.value = shown;
     }
     for (const row of document.querySelectorAll('#layout-fields tr'))
       row.classList.toggle('active', row.dataset.name === state.active);
@@ -691,6 +693,7 @@
     const module = await WebAssembly.compile(inlined('studio-wasm'));
     studio.lanes = StudioJobs.startLanes($('studio-worker-source').textContent, module, studio.template,
                                          renderWorking);
+    studio.lanes.local = StudioJobs.localLane(StudioOps.over(await StudioCore.load(module), studio.template));
     const facts = studio.lanes.check.run('facts', []);
     const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, changed);
     studio.facts = await facts;

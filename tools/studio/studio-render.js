@@ -55,16 +55,21 @@
   // skin.ini name, inside it where the label fits, else just above it (or
   // below, at the top of the view); the active one, the selection the
   // arrow keys move, filled lightly, with its handles; a pixel grid from
-  // kGridZoom; `place`, when given, marked last: its rectangle and its
+  // kGridZoom (CSS's, from the class "grid"); `place`, when given, marked last: its rectangle and its
   // pixels. Returns the labels drawn, {name, x, y, width, height}.
   function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
-    canvas.width = Math.round((view.right - view.left) * zoom);
-    canvas.height = Math.round((view.bottom - view.top) * zoom);
+    const width = Math.round((view.right - view.left) * zoom), height = Math.round((view.bottom - view.top) * zoom);
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     const box = (r) => [(r.left - view.left) * zoom, (r.top - view.top) * zoom,
                         (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
-    if (zoom >= kGridZoom) drawGrid(context, canvas.width, canvas.height, zoom);
+    // The grid is the canvas's background, drawn by CSS, not per frame.
+    canvas.classList.toggle('grid', zoom >= kGridZoom);
+    canvas.style.backgroundSize = zoom + 'px ' + zoom + 'px';
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
     const labels = [];
@@ -105,13 +110,6 @@
     }
     if (place && place.image === 'note.png') markPixels(context, place, zoom, -view.left, -view.top);
     return labels;
-  }
-
-  // A line between every two note pixels, faint enough to paint under.
-  function drawGrid(context, width, height, zoom) {
-    context.fillStyle = 'rgba(0, 0, 0, 0.16)';
-    for (let x = zoom; x < width; x += zoom) context.fillRect(Math.round(x), 0, 1, height);
-    for (let y = zoom; y < height; y += zoom) context.fillRect(0, Math.round(y), width, 1);
   }
 
   // A ring round the pixels a finding names, so that one pixel shows at

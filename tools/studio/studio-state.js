@@ -20,6 +20,8 @@
   // and so the note, where it is. Growth to the right and down moves
   // nothing.
   const kViewMargin = 8;
+  // How long edits pause before the checks start.
+  const kCheckPauseMs = 80;
 
   function createState() {
     return {
@@ -100,7 +102,11 @@
   // it cannot be composed; null when a newer edit took its place.
   async function prepare(state, lanes, folder, key) {
     if (folder.note) return true;
-    const r = await lanes.frame.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
+    // An edit's skin.ini is the core's writing of values the page holds:
+    // composed on the page. All else (an author's skin.ini, new images)
+    // is read in the frame worker first, whatever it holds.
+    const lane = folder.text === null && lanes.local ? lanes.local : lanes.frame;
+    const r = await lane.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
     if (r.stale) return null;
     if (!r.ok || !r.note || !r.note.rgba) {
       const note = r.note || {};
@@ -126,15 +132,23 @@
     }
   }
 
-  // After an edit made `state.folder`: its note, then its checks.
+  // After an edit made `state.folder`: its note, then its checks once the
+  // edits pause, so that a drag's frames do not share the cores with
+  // checks no one will see.
   async function refresh(state, lanes, changed) {
     const folder = state.folder;
+    state.lastEdit = performance.now();
     const made = await prepare(state, lanes, folder, 'note');
     if (made === null) return;
     if (state.folder !== folder) return;
     show(state, folder);
     changed(made ? 'note' : 'message');
-    if (made) checkFolder(state, lanes, folder, changed);
+    if (!made) return;
+    while (performance.now() - state.lastEdit < kCheckPauseMs) {
+      await new Promise((resolve) => setTimeout(resolve, kCheckPauseMs));
+      if (state.folder !== folder) return;
+    }
+    await checkFolder(state, lanes, folder, changed);
   }
 
   // Opens `folder` once its note is made; the skin shown stays when it
