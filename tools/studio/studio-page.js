@@ -349,12 +349,9 @@
       if (v && v.kind === 'rect') {
         for (const side of kSides)
           cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
+        // Passing through a row by Tab leaves the selection on the note
+        // alone; an edit in the row selects its rectangle.
         cell().textContent = rule.rule;
-        row.addEventListener('focusin', () => {
-          state.active = rule.name;
-          renderNote();
-          renderFields();
-        });
         layout.appendChild(row);
       } else {
         const fixed = rule.name === 'icon count' || rule.name === 'key colour';
@@ -371,8 +368,7 @@
   // A button that opens its hidden file input: a label round the input
   // is skipped by Tab, a button is not.
   function pickerButton(button) {
-    const input = $(button.dataset.input);
-    button.addEventListener('click', () => input.click());
+    button.addEventListener('click', () => $(button.dataset.input).click());
   }
 
   function buildImagePanels() {
@@ -466,27 +462,31 @@
     if (done) refresh();
   }
 
-  async function replaceImage(file, picked) {
+  // Each action the author starts is waited on from its first step, the
+  // reading of the file.
+  const replaceImage = (file, picked) => track((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    await track(S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed));
+    await S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed);
     render();
-  }
+  })());
 
-  async function replaceEmoticon(id, picked) {
+  const replaceEmoticon = (id, picked) => track((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    await track(S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name));
+    await S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name);
     render();
-  }
+  })());
+
+  const openFiles = (...args) => track(openFilesNow(...args));
 
   // `how` is "dropped" or "chosen", for the words of a refusal.
-  async function openFiles(list, how, handles = [], folderName = '') {
+  async function openFilesNow(list, how, handles = [], folderName = '') {
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
       const bytes = await bytesOf(files[0]);
       if (!bytes) return;
-      await track(S.openLibrary(state, studio.lanes, files[0].name, bytes, changed));
+      await S.openLibrary(state, studio.lanes, files[0].name, bytes, changed);
       return render();
     }
     if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.kImageFiles.includes(files[0].name))
@@ -495,7 +495,7 @@
     const given = {};
     for (const f of files)
       if (!(given[f.name] = await bytesOf(f))) return;
-    const done = await track(S.openFolder(state, studio.lanes, given, changed, folderName));
+    const done = await S.openFolder(state, studio.lanes, given, changed, folderName);
     if (done) files.forEach((f, i) => {
       if (S.kImageFiles.includes(f.name)) studio.handles[f.name] = handles[i] || null;
     });
@@ -575,7 +575,8 @@
 
   // The images read again from the files they were dropped from, as one
   // step, after the author repainted them.
-  async function reloadImages() {
+  const reloadImages = () => track(reloadImagesNow());
+  async function reloadImagesNow() {
     const files = [];
     for (const file of S.kImageFiles) {
       const handle = studio.handles[file];
@@ -587,7 +588,7 @@
         return say(file + ': cannot be read again (' + error.message + ')');
       }
     }
-    if (files.length) openFiles(files, 'reloaded', files.map((f) => studio.handles[f.name]));
+    if (files.length) await openFilesNow(files, 'reloaded', files.map((f) => studio.handles[f.name]));
   }
 
   // The largest zoom, up to the usual 4×, at which the whole note is in
