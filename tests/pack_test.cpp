@@ -22,11 +22,14 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
+#include "tools/skinkit/preview.h"
 #include "tools/skinkit/skin_folder.h"
+#include "tools/skinkit/skin_records.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -152,7 +155,7 @@ std::map<uint16_t, Image> ImagesOf(const std::string &path) {
   std::map<uint16_t, Image> images;
   Library library;
   std::string error;
-  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
   for (const SkinFolderImage &f : kSkinFolderImages) {
     HBITMAP bitmap = LibraryGetPngSkin(library, f.id);
     EXPECT_TRUE(bitmap) << f.file;
@@ -297,7 +300,7 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
   {
     Library library;
     std::string error;
-    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, error)) << error;
+    ASSERT_TRUE(OpenLibraryFile(output, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
     for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
       const SkinFolderValue &value = kSkinFolderValues[i];
       if (value.type != &kTypeDim) continue;
@@ -341,7 +344,7 @@ struct TestStage {
     return WriteWholeFile(path, bytes, &error);
   }
   PackRunner Runner() {
-    PackRunner runner;
+    PackRunner runner(&SkintoolLibraryRunner());
 #ifdef _WIN32
     runner.stage = Stage;
     runner.context = this;
@@ -533,6 +536,281 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
   }
 }
 
+// The chunks of a PNG file, in order: type and data.
+std::vector<std::pair<std::string, Bytes>> ChunksOf(const Bytes &png) {
+  std::vector<std::pair<std::string, Bytes>> chunks;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    uint32_t length = uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    chunks.push_back({std::string(png.begin() + long(at) + 4, png.begin() + long(at) + 8),
+                      Bytes(png.begin() + long(at) + 8, png.begin() + long(at + 8 + length))});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The same file with its image data in two IDAT chunks, and `between`
+// (a chunk type, or nothing) between them; `zlib` changes the stream first.
+Bytes Rechunked(const Bytes &png, const char *between, const std::function<void(Bytes &)> &zlib = nullptr) {
+  Bytes stream;
+  for (const auto &c : ChunksOf(png))
+    if (c.first == "IDAT") stream.insert(stream.end(), c.second.begin(), c.second.end());
+  if (zlib) zlib(stream);
+  PngBuilder out;
+  out.Signature();
+  bool written = false;
+  for (const auto &c : ChunksOf(png)) {
+    if (c.first != "IDAT") {
+      out.Chunk(c.first.c_str(), c.second);
+      continue;
+    }
+    if (written) continue;
+    written = true;
+    size_t half = stream.size() / 2;
+    out.Chunk("IDAT", Bytes(stream.begin(), stream.begin() + long(half)));
+    if (between) out.Chunk(between, {1, 2, 3});
+    out.Chunk("IDAT", Bytes(stream.begin() + long(half), stream.end()));
+  }
+  return out.bytes;
+}
+
+// The value of a line of skin.ini set anew.
+void SetValue(std::string &ini, const std::string &name, const std::string &value) {
+  size_t at = ini.find("\n" + name + " = ") + 1;
+  size_t start = at + name.size() + 3;
+  ini.replace(start, ini.find('\n', start) - start, value);
+}
+
+std::string RectLine(int left, int top, int right, int bottom) {
+  return std::to_string(left) + ", " + std::to_string(top) + ", " + std::to_string(right) + ", " +
+         std::to_string(bottom);
+}
+
+// The seven cells of a row: the first at `left`, `top`, each `width` x
+// `height`, `pitch` apart.
+void SetCells(std::string &ini, int left, int top, int width, int height, int pitch) {
+  for (int k = 0; k < 7; ++k)
+    SetValue(ini, "cell " + std::to_string(k + 1),
+             RectLine(left + pitch * k, top, left + pitch * k + width, top + height));
+}
+
+// Every rule of pack and of the skin contract at its boundary: one row the
+// value at the limit, taken (the folder packs), one the value just past
+// it, refused with the rule's line. The artwork itself is the taken side
+// of the rules of exact values (sizes, pitch, the key colour).
+TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
+  std::map<uint16_t, Image> original = ImagesOf(templatePath);
+  ASSERT_EQ(original.size(), 4u);
+  const Image &note = original[25000];
+  auto key = [&](int x, int y) { return IsKeyColour(note.At(x, y)); };
+  // Where the pin reaches row 0.
+  int tipLeft = -1, tipRight = -1;
+  for (int x = 0; x < note.width; ++x)
+    if (!key(x, 0)) tipRight = x + 1, tipLeft = tipLeft < 0 ? x : tipLeft;
+  ASSERT_GE(tipLeft, 0);
+  // The text area's leftmost left wholly on the paper.
+  int textLeft = 0;
+  for (int y = 49; y < 170; ++y)
+    for (int x = 0; x < 190; ++x)
+      if (key(x, y)) textLeft = std::max(textLeft, x + 1);
+  // A place along the bottom edge with its bottom at exactly 180 that holds
+  // both key colour and paper, for the strip's lowest-bottom rule.
+  int stripLeft = -1;
+  for (int left = 0; left + 146 <= 200 && stripLeft < 0; ++left) {
+    int keys = 0;
+    for (int y = 166; y < 180; ++y)
+      for (int x = left; x < left + 146; ++x) keys += key(x, y);
+    if (keys > 0 && keys < 146 * 14) stripLeft = left;
+  }
+
+  auto withPixel = [&](uint16_t id, int x, int y, std::vector<uint8_t> rgba) {
+    Image image = original[id];
+    if (image.bitCount == 24) rgba.resize(3);
+    std::copy(rgba.begin(), rgba.end(), image.rgba.begin() + long((size_t(y) * size_t(image.width) + size_t(x)) * 4));
+    return EncodeAs(image, image.bitCount == 24 ? 2 : 6, 8, 0);
+  };
+  auto sized = [&](int width, int height) {
+    Image image = original[25000];
+    Image out;
+    out.width = width, out.height = height, out.bitCount = 24;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint8_t *p = image.At(std::min(x, 199), std::min(y, 199));
+        out.rgba.insert(out.rgba.end(), p, p + 4);
+      }
+    return EncodeAs(out, 2, 8, 0);
+  };
+  const Bytes notePng = artwork.files["note.png"];
+  const std::string pin = "skin.ini:3: DORV_DIM 25011 (", button = "skin.ini:11: DORV_DIM 25018 (";
+  struct Side {
+    std::string name;
+    std::function<void(Folder &, std::string &)> change;
+    std::string refused;  // a fragment of a problem line; empty: the folder packs
+  };
+  std::vector<Side> sides = {
+      {"the artwork as it is", [](Folder &, std::string &) {}, ""},
+      // note.png's size, and the form of its file.
+      {"note.png 201 x 200", [&](Folder &f, std::string &) { f.files["note.png"] = sized(201, 200); },
+       "note.png: got 201 x 200 pixels, expected 200 x 200"},
+      {"note.png 200 x 199", [&](Folder &f, std::string &) { f.files["note.png"] = sized(200, 199); },
+       "note.png: got 200 x 199 pixels, expected 200 x 200"},
+      {"one byte after IEND", [&](Folder &f, std::string &) { f.files["note.png"].push_back(0); },
+       "note.png: 1 bytes after IEND"},
+      {"the image data in two IDAT chunks",
+       [&](Folder &f, std::string &) { f.files["note.png"] = Rechunked(notePng, nullptr); },
+       ""},
+      {"a chunk between two IDAT chunks",
+       [&](Folder &f, std::string &) { f.files["note.png"] = Rechunked(notePng, "tEXt"); },
+       "note.png: the image data is broken up: the IDAT chunk at byte"},
+      // Alpha 255 only.
+      {"alpha 254", [&](Folder &f, std::string &) { f.files["icons.png"] = withPixel(25001, 3, 2, {9, 9, 9, 254}); },
+       "icons.png: pixel (3, 2): got alpha 254, expected 255"},
+      // At least 64 off the key colour in some channel: 64 taken, 63 not,
+      // in each channel.
+      {"red 64 off the key",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 5, 5, {191, 0, 255, 255}); }, ""},
+      {"red 63 off the key",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 5, 5, {192, 0, 255, 255}); },
+       "buttons.png: RCDATA 25017 (button strip): near the key colour at (5, 5): got C000FF"},
+      {"green 64 off the key",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 5, 5, {255, 64, 255, 255}); }, ""},
+      {"green 63 off the key",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 5, 5, {255, 63, 255, 255}); },
+       "near the key colour at (5, 5): got FF3FFF"},
+      {"blue 64 off the key",
+       [&](Folder &f, std::string &) { f.files["note.png"] = withPixel(25000, 100, 100, {255, 0, 191, 255}); }, ""},
+      {"blue 63 off the key",
+       [&](Folder &f, std::string &) { f.files["note.png"] = withPixel(25000, 100, 100, {255, 0, 192, 255}); },
+       "note.png: RCDATA 25000 (note image): near the key colour at (100, 100): got FF00C0"},
+      // Where the key colour must be, and where it must not.
+      {"a note corner not key colour",
+       [&](Folder &f, std::string &) { f.files["note.png"] = withPixel(25000, 199, 199, {0, 0, 0}); },
+       "note.png: RCDATA 25000 (note image): not key colour at a corner at (199, 199)"},
+      {"a button's corner not key colour",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 12, 11, {0, 0, 0, 255}); },
+       "not key colour at a button's corner at (12, 11)"},
+      {"key colour beside a button's corner",
+       [&](Folder &f, std::string &) { f.files["buttons.png"] = withPixel(25017, 13, 0, {255, 0, 255, 255}); },
+       "key colour off the button corners at (13, 0)"},
+      {"the second glyph's column 0 not key colour",
+       [&](Folder &f, std::string &) { f.files["glyphs.png"] = withPixel(25002, 13, 6, {0, 0, 0}); },
+       "glyphs.png: RCDATA 25002 (glyph pair): not key colour in column 0 of a cell at (13, 6)"},
+      {"the second glyph's column 1 key colour",
+       [&](Folder &f, std::string &) { f.files["glyphs.png"] = withPixel(25002, 14, 6, {255, 0, 255}); }, ""},
+      // The pin area: its top 0 or less, its bottom 1 or more, row 0's pin
+      // inside it.
+      {"pin top 0", [](Folder &, std::string &ini) { SetValue(ini, "pin", "123, 0, 156, 43"); }, ""},
+      {"pin top 1", [](Folder &, std::string &ini) { SetValue(ini, "pin", "123, 1, 156, 43"); },
+       pin + "123, 1, 156, 43): got top 1, expected 0 or less"},
+      {"pin bottom 1", [](Folder &, std::string &ini) { SetValue(ini, "pin", "123, -2, 156, 1"); }, ""},
+      {"pin bottom 0", [](Folder &, std::string &ini) { SetValue(ini, "pin", "123, -2, 156, 0"); },
+       pin + "123, -2, 156, 0): got bottom 0, expected 1 or more"},
+      {"pin left at the tip",
+       [&](Folder &, std::string &ini) { SetValue(ini, "pin", RectLine(tipLeft, -2, 156, 43)); }, ""},
+      {"pin left past the tip",
+       [&](Folder &, std::string &ini) { SetValue(ini, "pin", RectLine(tipLeft + 1, -2, 156, 43)); },
+       "outside the pin area"},
+      {"pin right at the tip",
+       [&](Folder &, std::string &ini) { SetValue(ini, "pin", RectLine(123, -2, tipRight, 43)); }, ""},
+      {"pin right short of the tip",
+       [&](Folder &, std::string &ini) { SetValue(ini, "pin", RectLine(123, -2, tipRight - 1, 43)); },
+       "outside the pin area"},
+      // The row of cells: at least 16 high, 16 apart, ending left of the pin.
+      {"cells 16 high", [](Folder &, std::string &ini) { SetCells(ini, 8, 19, 15, 16, 16); }, ""},
+      {"cells 15 high", [](Folder &, std::string &ini) { SetCells(ini, 8, 19, 15, 15, 16); },
+       "skin.ini:4: DORV_DIM 25012 (8, 19, 23, 34): got cells 15 high, expected 16 or more"},
+      {"cell 2 one further right", [](Folder &, std::string &ini) { SetValue(ini, "cell 2", "25, 19, 40, 37"); },
+       "skin.ini:5: DORV_DIM 25013 (25, 19, 40, 37): got 25, 19, 40, 37, expected 24, 19, 39, 37"},
+      {"cell 2 one further left", [](Folder &, std::string &ini) { SetValue(ini, "cell 2", "23, 19, 38, 37"); },
+       "expected 24, 19, 39, 37"},
+      {"the row ending at the pin's left", [](Folder &, std::string &ini) { SetCells(ini, 12, 19, 15, 18, 16); }, ""},
+      {"the row ending one past the pin's left", [](Folder &, std::string &ini) { SetCells(ini, 13, 19, 15, 18, 16); },
+       "the row of cells ends at 124, expected 123 or less"},
+      // The text area: on the paper, below the cells.
+      {"text area top at the cells' bottom",
+       [](Folder &, std::string &ini) { SetValue(ini, "text area", "12, 37, 190, 170"); }, ""},
+      {"text area top above the cells' bottom",
+       [](Folder &, std::string &ini) { SetValue(ini, "text area", "12, 36, 190, 170"); },
+       "skin.ini:2: DORV_DIM 25010 (12, 36, 190, 170): got top 36, expected 37 or more"},
+      {"text area left at the paper's edge",
+       [&](Folder &, std::string &ini) { SetValue(ini, "text area", RectLine(textLeft, 49, 190, 170)); }, ""},
+      {"text area left past the paper's edge",
+       [&](Folder &, std::string &ini) { SetValue(ini, "text area", RectLine(textLeft - 1, 49, 190, 170)); },
+       "skin.ini:2: DORV_DIM 25010 (" + RectLine(textLeft - 1, 49, 190, 170) + "): "},
+      // The button strip: exactly 146 x 14, inside the note, its bottom
+      // 180 or more.
+      {"strip 147 wide", [](Folder &, std::string &ini) { SetValue(ini, "button strip", "50, 184, 197, 198"); },
+       button + "50, 184, 197, 198): got 147 x 14, expected 146 x 14"},
+      {"strip 145 wide", [](Folder &, std::string &ini) { SetValue(ini, "button strip", "50, 184, 195, 198"); },
+       "got 145 x 14, expected 146 x 14"},
+      {"strip 15 high", [](Folder &, std::string &ini) { SetValue(ini, "button strip", "50, 184, 196, 199"); },
+       "got 146 x 15, expected 146 x 14"},
+      {"strip at the note's right and bottom edges",
+       [](Folder &, std::string &ini) { SetValue(ini, "button strip", "54, 186, 200, 200"); }, ""},
+      {"strip one past the note's right edge",
+       [](Folder &, std::string &ini) { SetValue(ini, "button strip", "55, 186, 201, 200"); },
+       button + "55, 186, 201, 200): not inside the note image"},
+      {"strip one past the note's bottom edge",
+       [](Folder &, std::string &ini) { SetValue(ini, "button strip", "54, 187, 200, 201"); },
+       button + "54, 187, 200, 201): not inside the note image"},
+      {"strip bottom 180",
+       [&](Folder &, std::string &ini) {
+         SetValue(ini, "button strip", RectLine(stripLeft, 166, stripLeft + 146, 180));
+       },
+       ""},
+      {"strip bottom 179",
+       [&](Folder &, std::string &ini) {
+         SetValue(ini, "button strip", RectLine(stripLeft, 165, stripLeft + 146, 179));
+       },
+       "got bottom 179, expected 180 or more"},
+      // The glyph area: exactly 26 x 12, right of the pin area.
+      {"glyph area 27 wide", [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "158, 15, 185, 27"); },
+       "skin.ini:12: DORV_DIM 25019 (158, 15, 185, 27): got 27 x 12, expected 26 x 12"},
+      {"glyph area 11 high", [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "158, 15, 184, 26"); },
+       "got 26 x 11, expected 26 x 12"},
+      {"glyph area left at the pin's right",
+       [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "156, 15, 182, 27"); }, ""},
+      {"glyph area left one short of the pin's right",
+       [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "155, 15, 181, 27"); },
+       "got left 155, expected 156 or more"},
+      // Values fixed by the host.
+      {"icon count 8", [](Folder &, std::string &ini) { SetValue(ini, "icon count", "8"); },
+       "skin.ini:13: DORV_DIM 25022: got 8, 0, 0, 0, expected 7, 0, 0, 0"},
+      {"icon count 6",
+       [](Folder &, std::string &ini) { SetValue(ini, "icon count", "6"); }, "got 6, 0, 0, 0, expected 7"},
+      {"key colour red 254", [](Folder &, std::string &ini) { SetValue(ini, "key colour", "254, 0, 255"); },
+       "skin.ini:15: SKN_MASK 25016: got 0x00FF00FE"},
+      {"key colour blue 254", [](Folder &, std::string &ini) { SetValue(ini, "key colour", "255, 0, 254"); },
+       "SKN_MASK 25016: got 0x00FE00FF"},
+      // The credit: 127 characters at most.
+      {"a credit of 127 characters",
+       [](Folder &, std::string &ini) { SetValue(ini, "credit", std::string(127, 'x')); }, ""},
+      {"a credit of 128 characters", [](Folder &, std::string &ini) { SetValue(ini, "credit", std::string(128, 'x')); },
+       "skin.ini:14: 'credit': got 128 characters, expected at most 127"},
+  };
+  ASSERT_GE(stripLeft, 0) << "no place for the strip with its bottom at 180";
+  TestStage stage;
+  for (const Side &side : sides) {
+    SCOPED_TRACE(side.name);
+    Folder folder = artwork;
+    std::string ini = kArtworkIni;
+    side.change(folder, ini);
+    folder.files["skin.ini"] = Text(ini);
+    FolderFiles files;
+    files.files = folder.files;
+    PackOutcome outcome;
+    bool packed = PackSkin(files, templateBytes, "brevane.dll", stage.Runner(), outcome);
+    if (side.refused.empty()) {
+      EXPECT_TRUE(packed) << outcome.error << Joined(outcome.problems);
+      continue;
+    }
+    EXPECT_FALSE(packed);
+    bool found = false;
+    for (const std::string &line : outcome.problems) found = found || line.find(side.refused) != std::string::npos;
+    EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
+                       << outcome.error;
+  }
+}
+
 TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
   std::string dir = WriteFolder(artwork);
   std::string notPe = TempPath("text") + ".dll", output = TempPath("out") + ".dll";
@@ -644,6 +922,15 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
          FailFileWriteAt(1);
        },
        "skin.dll: No space left on device", {"skin.dll"}},
+      {"the final move over the output fails",
+       [&](PackRequest &r, const std::string &) {
+         ASSERT_TRUE(WriteWholeFile(r.output, before));
+         FailFileMoveAt(1);
+       },
+       "skin.dll: Permission denied", {"skin.dll"}},
+      {"the output's folder does not exist",
+       [](PackRequest &r, const std::string &outDir) { r.output = outDir + "/none/skin.dll"; },
+       "none/skin.dll: No such file or directory", {}},
       {"a user's own skin.dll.partial and .skin.dll.tmp stay as they are",
        [&](PackRequest &, const std::string &outDir) {
          ASSERT_TRUE(WriteWholeFile(outDir + "/skin.dll.partial", before));
@@ -672,6 +959,7 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
     LibraryKind kind;
     bool written = PackFolderToFile(request, outcome, kind);
     FailFileWriteAt(0);
+    FailFileMoveAt(0);
     EXPECT_EQ(written, c.error == nullptr) << outcome.error << Joined(outcome.problems);
     if (c.error) {
       EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
@@ -694,6 +982,45 @@ TEST_F(PackTest, PackLeavesEveryOtherFileAsItWasAndWritesAllOrNothing) {
     RemoveFolder(outDir);
   }
   EXPECT_EQ(ReadAll(templatePath), templateBytes);
+  RemoveFolder(dir);
+}
+
+// The temporaries beside an output have short names of their own, so that
+// pack and unpack take any name the file system takes.
+TEST_F(PackTest, AnOutputNamedAtTheFileSystemsLimitIsWritten) {
+  std::string dir = WriteFolder(artwork);
+  const struct {
+    size_t length;
+    bool taken;
+  } cases[] = {{255, true}, {256, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string outDir = TempPath("long");
+    ASSERT_TRUE(MakeDirectory(outDir));
+    std::string library = std::string(c.length - 4, 'n') + ".dll", folder = std::string(c.length, 'f');
+    PackRequest pack{dir, outDir + "/" + library, templatePath};
+    PackOutcome packed;
+    LibraryKind kind;
+    EXPECT_EQ(PackFolderToFile(pack, packed, kind), c.taken) << packed.error << Joined(packed.problems);
+    std::vector<std::string> left;
+    if (c.taken) left = {library};
+#ifndef _WIN32
+    // On Windows a path of more than MAX_PATH in all cannot be listed, so a
+    // folder of 255 characters is not much use there.
+    UnpackRequest unpack{templatePath, outDir + "/" + folder};
+    UnpackOutcome unpacked;
+    EXPECT_EQ(UnpackToFolder(unpack, unpacked), c.taken) << Joined(unpacked.problems);
+    if (c.taken) {
+      EXPECT_EQ(NamesIn(outDir + "/" + folder).size(), 5u);
+      left.insert(left.begin(), folder);
+    }
+#endif
+    EXPECT_EQ(NamesIn(outDir), left);
+#ifndef _WIN32
+    RemoveFolder(outDir + "/" + folder);
+#endif
+    RemoveFolder(outDir);
+  }
   RemoveFolder(dir);
 }
 
@@ -925,6 +1252,22 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   ASSERT_TRUE(PackFolderToFile({dir, output, ""}, outcome, kind)) << outcome.error << Joined(outcome.problems);
   EXPECT_EQ(kind, LibraryKind::kEmoticons);
   EXPECT_TRUE(ReadAll(output) == library);
+  EXPECT_TRUE(outcome.notes.empty()) << Joined(outcome.notes);
+
+  // Numbered pictures beyond the set and stray files are passed over, and
+  // each kind of them is named once.
+  for (const char *stray : {"8000.png", "8122.png", "Thumbs.db"})
+    ASSERT_TRUE(WriteWholeFile(dir + "/" + stray, artwork.files["glyphs.png"]));
+  outcome = PackOutcome();
+  ASSERT_TRUE(PackFolderToFile({dir, output, ""}, outcome, kind)) << outcome.error << Joined(outcome.problems);
+  std::vector<std::string> notes = outcome.notes;
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "ignored 1 file: Thumbs.db (an emoticon folder holds 8001.png to 8121.png)",
+                       "ignored 2 files: 8000.png, 8122.png (the pictures of an emoticon library are 8001.png to "
+                       "8121.png)"}));
+  EXPECT_TRUE(ReadAll(output) == library);
+  for (const char *stray : {"8000.png", "8122.png", "Thumbs.db"}) remove((dir + "/" + stray).c_str());
 
   // A picture of the wrong size, or one that comes near the key colour,
   // names its file.
@@ -942,6 +1285,29 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
       << all;
   EXPECT_TRUE(ReadAll(output) == library);
+  remove(output.c_str());
+  RemoveFolder(dir);
+}
+
+TEST_F(PackTest, ASkinFolderNamesThePicturesAndFilesItPassesOver) {
+  Folder folder = artwork;
+  for (uint16_t id = 8001; id <= 8121; ++id) folder.files[std::to_string(id) + ".png"] = Text("a picture");
+#ifdef _WIN32
+  const std::string stray = "readme.txt", shown = stray;
+#else
+  const std::string stray = "read\x01me.txt", shown = "read\\x01me.txt";  // a name is outside bytes too
+#endif
+  folder.files[stray] = Text("hello");
+  std::string dir = WriteFolder(folder), output = TempPath("skin") + ".dll";
+  PackOutcome outcome;
+  ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
+  std::vector<std::string> notes(outcome.notes.begin(),
+                                 outcome.notes.begin() + std::min<size_t>(2, outcome.notes.size()));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "ignored 121 files: 8001.png, 8002.png, 8003.png and 118 more (emoticon pictures beside a "
+                       "skin's files: the folder packs as a skin)",
+                       "ignored 1 file: " + shown +
+                           " (a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini)"}));
   remove(output.c_str());
   RemoveFolder(dir);
 }
@@ -964,6 +1330,45 @@ TEST_F(PackTest, PreviewOfAFolderDrawsItAsTheLibraryWouldAndFailsWithItsChecks) 
   remove(fromFolder.c_str());
   remove(fromLibrary.c_str());
   RemoveFolder(dir);
+}
+
+// Records may hold any 32-bit values, whichever way round: the canvas is
+// bounded by every corner, so no sum of them overflows (UBSan stops the
+// test if one does), and the bound is 4096 pixels a side.
+TEST(Preview, RectanglesAtTheIntegerLimitsAreRefusedAndTheSpanBoundHolds) {
+  SkinParts parts;
+  parts.name = "skin";
+  Image &note = parts.images[25000];
+  note.width = note.height = 200;
+  note.bitCount = 24;
+  note.rgba.assign(200 * 200 * 4, 255);
+  const struct {
+    RECT rect;
+    bool taken;
+  } cases[] = {
+      {{INT32_MAX, INT32_MAX, 0, 0}, false},
+      {{INT32_MIN, INT32_MIN, 0, 0}, false},
+      {{0, 0, INT32_MIN, INT32_MIN}, false},
+      {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false},
+      {{-3896, 0, 0, 10}, true},   // 4096 wide with the note
+      {{-3897, 0, 0, 10}, false},  // 4097
+      {{0, 4096, 10, 0}, true},    // inverted, 4096 high
+      {{0, 4097, 10, 0}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(RectText(c.rect));
+    for (uint16_t id : {uint16_t(25012), uint16_t(25018), uint16_t(25019)}) {
+      SkinParts withRect = parts;
+      withRect.rects = {{id, c.rect}};
+      for (uint16_t image : {uint16_t(25001), uint16_t(25002), uint16_t(25017)}) withRect.images[image] = note;
+      Preview preview;
+      std::string error;
+      PreviewOptions options;
+      options.overlay = true;
+      EXPECT_EQ(ComposePreview(withRect, options, preview, error), c.taken) << id;
+      EXPECT_EQ(error, c.taken ? "" : "skin: the layout rectangles span more than 4096 pixels");
+    }
+  }
 }
 
 // Ours and pefile's (tests/pe_headers.py) sums must agree with the header.

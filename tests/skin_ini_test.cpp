@@ -220,4 +220,136 @@ TEST(SkinIni, AFileOverOneMegabyteIsRefusedInOneLine) {
   EXPECT_EQ(problems[0], "skin.ini: 1048577 bytes, at most 1048576 (1 MB) expected");
 }
 
+// As a Windows editor's "Unicode" saves it, and the same without the byte
+// order mark: one line naming the encoding, not a line per line.
+TEST(SkinIni, AFileSavedAsUtf16IsNamedInOneLine) {
+  auto utf16 = [](const std::string &ascii, bool littleEndian, bool mark) {
+    std::string out;
+    if (mark) out += littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const struct {
+    std::string text;
+    const char *encoding;
+  } cases[] = {
+      {utf16(kValues, true, true), "UTF-16 (little-endian, with a byte order mark)"},
+      {utf16(kValues, false, true), "UTF-16 (big-endian, with a byte order mark)"},
+      {utf16(kValues, true, false), "UTF-16 (little-endian, without a byte order mark)"},
+      {utf16(kValues, false, false), "UTF-16 (big-endian, without a byte order mark)"},
+      {utf16("a", true, true), "UTF-16 (little-endian, with a byte order mark)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.encoding);
+    SkinIni ini;
+    std::vector<std::string> problems;
+    ParseSkinIni(c.text, ini, problems);
+    EXPECT_EQ(problems, std::vector<std::string>{std::string("skin.ini: saved as ") + c.encoding +
+                                                 "; expected UTF-8 or plain ASCII, so save it again in one of those"});
+  }
+  // A NUL or two in a UTF-8 file do not make it UTF-16: their lines say
+  // what is wrong with them.
+  std::string text = kValues + std::string("\0\0\n", 3);
+  SkinIni ini;
+  std::vector<std::string> problems;
+  ParseSkinIni(text, ini, problems);
+  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+  EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(LineOf(text, std::string("\0", 1))) +
+                             ": not a 'name = value' line");
+}
+
+// A NUL or a control character in what a line quotes would cut the
+// printed line or reach the terminal: each is shown as an escape.
+TEST(SkinIni, OutsideBytesInAProblemAreShownEscapedAndWhole) {
+  const struct {
+    std::string line;
+    std::string expected;  // after "skin.ini:N: "
+  } cases[] = {
+      {std::string("pi\0n = 1, 2, 3, 4", 17), "unknown name 'pi\\x00n'"},
+      {"text \x1B[2J = 1", "unknown name 'text \\x1B[2j'"},
+      {"a\\b \xC3\xA9 \xFF = 1", "unknown name 'a\\\\b \xC3\xA9 \\xFF'"},
+      {std::string("icon count = 7\0 8", 17), "'icon count': '7\\x00 8' is no whole number; one whole number expected"},
+      {std::string("credit = \"\\\0\"", 13), "'credit': unknown escape \\\\x00 ("},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line));
+    std::string text = kValues;
+    size_t at = text.find(c.line.substr(0, c.line.find(" = ") + 3));  // the line it takes the place of
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+    text += c.line + "\n";
+    SkinIni ini;
+    std::vector<std::string> problems;
+    ParseSkinIni(text, ini, problems);
+    std::string where = "skin.ini:" + std::to_string(LineOf(text, c.line)) + ": ";
+    bool found = false;
+    for (const std::string &p : problems) found = found || p.rfind(where + c.expected, 0) == 0;
+    EXPECT_TRUE(found) << Joined(problems);
+    for (const std::string &p : problems)
+      for (unsigned char ch : p) EXPECT_GE(ch, 0x20) << p;
+  }
+}
+
+// Each limit of a value at its boundary and one past it: the 32 bits of a
+// rectangle, the byte of a colour channel, the hexadecimal digits and the
+// characters of \u. Taken: the record holds `units` (the credit) or the
+// numbers as given.
+TEST(SkinIni, EachLimitOfAValueTakesItsBoundaryAndRefusesOnePast) {
+  const struct {
+    std::string line;
+    std::string refused;  // after "skin.ini:N: "; empty: taken
+    std::vector<uint16_t> units;
+  } cases[] = {
+      {"text area = -2147483648, 0, 2147483647, 1", "", {}},
+      {"text area = -2147483649, 0, 1, 1", "'text area': -2147483649 is out of range (-2147483648 to 2147483647)", {}},
+      {"text area = 0, 0, 2147483648, 1", "'text area': 2147483648 is out of range (-2147483648 to 2147483647)", {}},
+      {"key colour = 0, 255, 0", "", {}},
+      {"key colour = -1, 0, 255", "'key colour': -1 is out of range (0 to 255)", {}},
+      {"key colour = 255, 0, 256", "'key colour': 256 is out of range (0 to 255)", {}},
+      {"credit = \"\\u0001\"", "", {0x0001}},
+      {"credit = \"\\u0000\"", "'credit': \\u0000 is no character a credit can hold", {}},
+      {"credit = \"\\uD7FF\"", "", {0xD7FF}},
+      {"credit = \"\\uD800\"", "'credit': \\uD800 is no character a credit can hold", {}},
+      {"credit = \"\\uDFFF\"", "'credit': \\uDFFF is no character a credit can hold", {}},
+      {"credit = \"\\uE000\"", "", {0xE000}},
+      {"credit = \"\\uFFFF\"", "", {0xFFFF}},
+      {"credit = \"\\u0090\\uaAfF\"", "", {0x0090, 0xAAFF}},
+      {"credit = \"\\u009:\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00/0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00G0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00g0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00@0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      {"credit = \"\\u00`0\"", "'credit': \\u takes four hexadecimal digits", {}},
+      // 127 units with escapes, each \n one unit; then 128.
+      {"credit = \"" + std::string(125, 'x') + "\\n\\t\"", "", Concat(std::vector<uint16_t>(125, 'x'), {'\n', '\t'})},
+      {"credit = \"" + std::string(126, 'x') + "\\n\\t\"", "'credit': got 128 characters, expected at most 127", {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string name = c.line.substr(0, c.line.find(" = "));
+    std::string text = kValues;
+    size_t at = text.find("\n" + name + " = ") + 1;
+    text.replace(at, text.find('\n', at) - at, c.line);
+    SkinIni ini;
+    std::vector<std::string> problems;
+    ParseSkinIni(text, ini, problems);
+    size_t index = 0;
+    while (kSkinFolderValues[index].name != name) ++index;
+    if (!c.refused.empty()) {
+      ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+      EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(LineOf(text, c.line)) + ": " + c.refused);
+      continue;
+    }
+    ASSERT_TRUE(problems.empty()) << Joined(problems);
+    if (index == kCreditIndex) {
+      std::vector<uint16_t> units = c.units;
+      units.resize(kRecordBytes / 2, 0);
+      EXPECT_EQ(SkinValueRecord(kSkinFolderValues[index], ini.entries[index]), CreditRecord(units));
+      continue;
+    }
+    // The numbers as written, back through the record's format.
+    std::string written = FormatSkinIni(ini);
+    EXPECT_NE(written.find("\n" + c.line + "\n"), std::string::npos) << written;
+  }
+}
+
 }  // namespace

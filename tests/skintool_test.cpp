@@ -27,6 +27,7 @@
 #include "tools/skinkit/pixels.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 
@@ -147,7 +148,7 @@ CheckReport CheckBytes(const Bytes &bytes, bool isPe) {
     Library library;
     std::string error;
     EXPECT_TRUE(OpenLibraryFile(path, library, error)) << error;
-    report = CheckLibrary(library);
+    report = CheckLibrary(library, &SkintoolLibraryRunner());
   }
   remove(path.c_str());
   return report;
@@ -198,6 +199,9 @@ struct SkinFault {
   bool needsPe;  // patches a part that only a PE image has
   std::function<void(Bytes &, const std::vector<PeResource> &)> patch;
   std::vector<std::string> expected;
+  // Judged from the images the exports give: where the library's own code
+  // runs (skintool.exe), they come only once the lines above are mended.
+  std::vector<std::string> fromImages = {};
 };
 
 const uint16_t kCellIds[7] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
@@ -232,8 +236,8 @@ const SkinFault kSkinFaults[] = {
        PatchRect(b, rs, 25010, 2, INT32_MAX);
        PatchRect(b, rs, 25013, 0, INT32_MAX);
      },
-     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37",
-      "DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
+     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37"},
+     {"DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
       "200"}},
     {"a rectangle of four INT32_MIN values is a record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
@@ -266,8 +270,8 @@ const SkinFault kSkinFaults[] = {
        PatchRect(b, rs, 25011, 1, 1);
        PatchRect(b, rs, 25011, 0, 145);
      },
-     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
-      "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
+     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)"},
+     {"DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
     {"pin area ending above row 0", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 3, 0); },
      {"DORV_DIM 25011 (123, -2, 156, 0): got bottom 0, expected 1 or more (the pin reaches row 0 inside it)"}},
@@ -351,7 +355,10 @@ TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
       if (input.isPe && fault.expected[0].rfind("PE checksum", 0) != 0)
         Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
               PeExpectedChecksum(copy));
-      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), fault.expected));
+      std::vector<std::string> expected = fault.expected;
+      if (!SkintoolLibraryRunner().runsLibraryCode)
+        expected.insert(expected.end(), fault.fromImages.begin(), fault.fromImages.end());
+      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), expected));
     }
   }
 }
@@ -724,7 +731,11 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
       {RunSheet, {skin, "-o", out}, 1},                      // not emoticons
       {RunPreview, {farSkin, "-o", out}, 1},
       {RunCheck, {brokenSkin}, 1},
+      {RunCheck, {brokenSkin, "--no-run"}, 1},
+      {RunCheck, {"--no-run"}, 2},
+      {RunCheck, {skin, skin}, 2},
       {RunCheck, {skin}, 0},
+      {RunCheck, {"--no-run", skin}, 0},
       {RunInfo, {skin}, 0},
   };
   for (const Case &c : cases) {
@@ -826,6 +837,7 @@ TEST(SkintoolDecode, WritesTheDecodedPixelsAsABmpFile) {
       {"RGB as a DIB section", RgbImage(), {}, 24},
       {"RGB as a device bitmap", RgbImage(), {"--mode", "device"}, 32},
       {"palette with its colour table", PaletteImage(), {}, 4},
+      {"exactly as many pixels as allowed", RgbImage(), {"--max-pixels", "6"}, 24},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -878,6 +890,17 @@ TEST(SkintoolDecode, NamesTheStepThatFailedAndItsCode) {
       {"a truncated stream", withIdat(truncated), {}, "decode failed with PNG_ERR_BADFILE (0x2000)"},
       {"a format that does not fit", good, {"--format", "0x03080100"},
        "bitmap creation failed with PNG_ERR_BADFORMAT (0x2002)"},
+      // 68 bytes that claim 432 MB: refused before anything is allocated.
+      {"12000 x 12000", PngBuilder().Signature().Ihdr(12000, 12000, 8, 2).Idat(ZlibStored({0})).Iend().bytes, {},
+       "12000 x 12000 is 144000000 pixels, more than decode's limit of 16777216 (4096 x 4096); raise it with "
+       "--max-pixels N"},
+      {"one row past the default limit", PngBuilder().Signature().Ihdr(4096, 4097, 8, 0).Idat(badZlib).Iend().bytes,
+       {}, "4096 x 4097 is 16781312 pixels, more than decode's limit of 16777216 (4096 x 4096); raise it with "
+           "--max-pixels N"},
+      {"the default limit itself", PngBuilder().Signature().Ihdr(4096, 4096, 8, 0).Idat(badZlib).Iend().bytes, {},
+       "decode failed with PNG_ERR_BADFILE (0x2000)"},
+      {"one pixel past a limit raised or lowered", good, {"--max-pixels", "5"},
+       "3 x 2 is 6 pixels, more than decode's limit of 5; raise it with --max-pixels N"},
   };
   EXPECT_EQ(RunCommand(RunDecode, {}), 2);
   for (const Case &c : cases) {
@@ -972,7 +995,7 @@ std::string SkinForPreview(Library &library) {
   std::string path = TempPath("preview_input") + (input.isPe ? ".dll" : ".res");
   std::string error;
   EXPECT_TRUE(WriteWholeFile(path, input.bytes));
-  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, error)) << error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error) && LoadLibraryModule(library, SkintoolLibraryRunner(), error)) << error;
   return path;
 }
 
@@ -1103,5 +1126,41 @@ TEST(SkintoolSheet, ShowsEveryPictureAsStoredOverTheBackground) {
   }
   remove(out.c_str());
 }
+
+#ifndef _WIN32
+// An emoticon library has 121 pictures: one more is no emoticon library,
+// and a sheet of thousands is never drawn. Natively, where the .res of the
+// built pictures is at hand.
+TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
+  std::vector<ResEntry> entries = EmoticonEntries();
+  if (entries.empty()) GTEST_SKIP() << "smileys/bmp is not there";
+  ASSERT_EQ(entries.size(), 121u);
+  std::vector<ResEntry> twice = entries;
+  twice.push_back(entries[5]);  // a second copy of an id: one picture
+  std::vector<ResEntry> oneMore = entries;
+  oneMore.push_back(entries[5]);
+  oneMore.back().name = IdKey(8122);
+  const struct {
+    const char *name;
+    std::vector<ResEntry> entries;
+    std::string error;
+  } cases[] = {
+      {"121 bitmaps", entries, ""},
+      {"121 ids, one given twice", twice, ""},
+      {"122 bitmaps", oneMore,
+       ": holds 122 bitmaps, more than the 121 of an emoticon library (8001 to 8121)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Library library;
+    std::string error;
+    ASSERT_TRUE(OpenLibraryBytes("lib.res", WriteRes(c.entries), library, error)) << error;
+    Sheet sheet;
+    EXPECT_EQ(ComposeSheet(library, 1, sheet, error), c.error.empty());
+    EXPECT_EQ(error, c.error.empty() ? "" : "lib.res" + c.error);
+    EXPECT_EQ(sheet.ids.size(), c.error.empty() ? 121u : 0u);
+  }
+}
+#endif  // !_WIN32
 
 }  // namespace

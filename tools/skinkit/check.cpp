@@ -29,17 +29,10 @@ void CheckImports(const Library &library, std::vector<std::string> &violations) 
   }
 }
 
-CheckReport CheckLibrary(Library &library) {
-  CheckReport report;
-  LibraryKind kind = DetectKind(library);
-  if (kind == LibraryKind::kUnknown) {
-    report.violations.push_back(
-        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
-    return report;
-  }
-  std::string error;
-  bool loaded = LoadLibraryModule(library, error);
-  report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
+namespace {
+
+CheckReport CheckKind(const Library &library, LibraryKind kind) {
+  CheckReport report = kind == LibraryKind::kSkin ? CheckSkinLibrary(library) : CheckEmoticonLibrary(library);
   if (library.isPe) {
     uint32_t expected = PeExpectedChecksum(library.bytes);
     if (library.pe.checksum != expected) {
@@ -49,13 +42,54 @@ CheckReport CheckLibrary(Library &library) {
       report.violations.push_back(text);
     }
   }
-  if (!loaded) {
-    // The command prefixes every line with the library's name already.
-    if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0)
-      error.erase(0, library.path.size() + 2);
-    report.violations.insert(report.violations.begin(), error);
-  }
   return report;
+}
+
+// The command prefixes every line with the library's name already.
+std::string WithoutName(const Library &library, std::string error) {
+  if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0) error.erase(0, library.path.size() + 2);
+  return error;
+}
+
+}  // namespace
+
+CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
+  CheckReport report;
+  LibraryKind kind = DetectKind(library);
+  if (kind == LibraryKind::kUnknown) {
+    report.violations.push_back(
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    return report;
+  }
+  // The data first: a library's code is code from anywhere, run only once
+  // everything that can be judged without it has passed. Code of our own
+  // over its resources is a data check like the others.
+  if (!runner || runner->runsLibraryCode) {
+    report = CheckKind(library, kind);
+    if (!runner) {
+      report.notes.push_back("the library's code not run: checked as data only");
+      return report;
+    }
+    if (!report.violations.empty()) {
+      report.notes.push_back("the library's code not run: it runs once the checks above pass");
+      return report;
+    }
+  }
+  std::string error;
+  bool loaded = LoadLibraryModule(library, *runner, error);
+  if (runner->runsLibraryCode && !loaded) {
+    report.violations.push_back(WithoutName(library, error));
+    return report;
+  }
+  CheckReport run = CheckKind(library, kind);
+  if (!loaded) run.violations.insert(run.violations.begin(), WithoutName(library, error));
+  if (!library.codeFailure.empty()) {
+    // What the exports gave before the failure is not worth judging, and
+    // the data's notes were about the exports not being called.
+    run.violations.assign(1, library.codeFailure);
+    run.notes.assign(1, "the skin's exports not checked further: its code failed");
+  }
+  return run;
 }
 
 namespace {

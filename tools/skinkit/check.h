@@ -18,13 +18,16 @@ struct CheckReport {
 };
 
 // The skin's resource set, structure, images, key colour and layout. Runs
-// the skin's exports when the module is loaded (LoadLibraryModule).
+// the skin's exports when its code is loaded (LoadLibraryModule).
 CheckReport CheckSkinLibrary(const Library &library);
 // The emoticon set: types, ids, languages, sizes, headers, pixels.
 CheckReport CheckEmoticonLibrary(const Library &library);
-// Tells the kind from the resources, loads the module, runs the matching
-// check.
-CheckReport CheckLibrary(Library &library);
+// Tells the kind from the resources and runs the matching check: first on
+// the data alone (headers, imports, resources, images), and only when that
+// passes, with the library's code loaded through `runner` and its exports
+// called. Null `runner`: the data alone, and a note that the code was not
+// run.
+CheckReport CheckLibrary(Library &library, const LibraryRunner *runner);
 
 // Shared by both checks: exports and imports of a PE image.
 void CheckImports(const Library &library, std::vector<std::string> &violations);

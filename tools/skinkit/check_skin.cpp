@@ -345,7 +345,8 @@ struct SkinCheck {
   const Image *Paper() {
     auto note = images.find(kNote);
     if (note == images.end()) {
-      Note("the layout against the paper not checked: the note image did not pass");
+      // Without the exports there are no images; that has its note already.
+      if (LibraryHasSkinExports(library)) Note("the layout against the paper not checked: the note image did not pass");
       return nullptr;
     }
     if (keyFaults.count(kNote)) {

@@ -1,5 +1,6 @@
 #include "tools/skinkit/emoticon_folder.h"
 
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/skin_folder.h"
 
@@ -7,14 +8,50 @@ std::string EmoticonFileName(uint16_t id) { return std::to_string(id) + ".png"; 
 
 namespace {
 
-LibraryKind KindOfFile(const std::string &name) {
-  if (name == "skin.ini") return LibraryKind::kSkin;
-  for (const SkinFolderImage &image : kSkinFolderImages)
-    if (name == image.file) return LibraryKind::kSkin;
-  for (uint16_t id = kFirstEmoticon; id <= kLastEmoticon; ++id)
-    if (name == EmoticonFileName(id)) return LibraryKind::kEmoticons;
-  return LibraryKind::kUnknown;
+// The number of a picture's name, four digits and ".png"; -1 for any other
+// name. Read, not looked up, so that a listing of any length costs one
+// step a name.
+int PictureNumber(const std::string &name) {
+  if (name.size() != 8 || name.compare(4, 4, ".png") != 0) return -1;
+  int number = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    number = number * 10 + (name[i] - '0');
+  }
+  return number;
 }
+
+bool IsEmoticonFile(const std::string &name) {
+  int number = PictureNumber(name);
+  return number >= kFirstEmoticon && number <= kLastEmoticon;
+}
+
+bool IsSkinFile(const std::string &name) {
+  if (name == "skin.ini") return true;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    if (name == image.file) return true;
+  return false;
+}
+
+LibraryKind KindOfFile(const std::string &name) {
+  if (IsSkinFile(name)) return LibraryKind::kSkin;
+  return IsEmoticonFile(name) ? LibraryKind::kEmoticons : LibraryKind::kUnknown;
+}
+
+struct IgnoredKind {
+  std::vector<std::string> firstNames;
+  size_t count = 0;
+  void Add(const std::string &name) {
+    if (firstNames.size() < 3) firstNames.push_back(EscapedText(name));
+    ++count;
+  }
+  std::string Line(const std::string &why) const {
+    std::string line = "ignored " + std::to_string(count) + (count == 1 ? " file: " : " files: ");
+    for (size_t i = 0; i < firstNames.size(); ++i) line += (i ? ", " : "") + firstNames[i];
+    if (count > firstNames.size()) line += " and " + std::to_string(count - firstNames.size()) + " more";
+    return line + " (" + why + ")";
+  }
+};
 
 }  // namespace
 
@@ -29,4 +66,24 @@ LibraryKind FolderKind(const FolderFiles &folder) {
     emoticons = emoticons || kind == LibraryKind::kEmoticons;
   }
   return emoticons ? LibraryKind::kEmoticons : LibraryKind::kUnknown;
+}
+
+std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind) {
+  IgnoredKind pictures, numbered, others;
+  for (const std::string &name : names) {
+    LibraryKind of = KindOfFile(name);
+    if (of == kind) continue;
+    if (of == LibraryKind::kEmoticons) pictures.Add(name);
+    else if (kind == LibraryKind::kEmoticons && PictureNumber(name) >= 0) numbered.Add(name);
+    else if (of == LibraryKind::kUnknown) others.Add(name);
+  }
+  std::vector<std::string> lines;
+  if (pictures.count)
+    lines.push_back(pictures.Line("emoticon pictures beside a skin's files: the folder packs as a skin"));
+  if (numbered.count) lines.push_back(numbered.Line("the pictures of an emoticon library are 8001.png to 8121.png"));
+  if (others.count)
+    lines.push_back(others.Line(kind == LibraryKind::kSkin
+                                    ? "a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini"
+                                    : "an emoticon folder holds 8001.png to 8121.png"));
+  return lines;
 }

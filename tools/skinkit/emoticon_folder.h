@@ -1,14 +1,23 @@
 // An emoticon library as a folder: one PNG file per picture, named by its
-// id, 8001.png to 8121.png.
+// id, 8001.png to 8121.png. Also what a folder of either kind passes over.
 #ifndef TOOLS_SKINKIT_EMOTICON_FOLDER_H
 #define TOOLS_SKINKIT_EMOTICON_FOLDER_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "tools/skinkit/library.h"
 
 const uint16_t kFirstEmoticon = 8001, kLastEmoticon = 8121;
 const int kEmoticonSide = 18;
 
 std::string EmoticonFileName(uint16_t id);  // "8001.png"
+
+// The files among `names` (a folder's listing) that a pack of `kind`
+// ignores, one line per kind of file with a count and the first names:
+// pictures beside a skin's files, numbered pictures outside 8001 to 8121,
+// and files of neither kind.
+std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind);
 
 #endif  // TOOLS_SKINKIT_EMOTICON_FOLDER_H

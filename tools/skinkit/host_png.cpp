@@ -3,6 +3,7 @@
 #include "png/formats.h"
 #include "png/parse.h"
 #include "png/png_decoder.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/png_bytes.h"
 #include "tools/skinkit/png_out.h"
 
@@ -37,29 +38,37 @@ uint32_t Crc32(const uint8_t *bytes, size_t size) {
 bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::string &problem) {
   size_t at = 8;
   int headers = 0, palettes = 0;
-  bool dataSeen = false;
+  bool dataSeen = false, dataEnded = false;
   for (size_t i = 0; i < png.chunks.size(); ++i) {
     const PngChunkEntry &chunk = png.chunks[i];
     size_t length = chunk.length;
     uint32_t stored = PngReadBig32(&file[at + 8 + length]);
     if (Crc32(&file[at + 4], 4 + length) != stored) {
-      problem = "the " + chunk.type + " chunk at byte " + std::to_string(at) + " has a wrong CRC";
+      problem = "the " + EscapedText(chunk.type) + " chunk at byte " + std::to_string(at) + " has a wrong CRC";
       return false;
     }
-    at += 12 + length;
     if (chunk.type == "IHDR") ++headers;
     if (chunk.type == "PLTE" && (++palettes > 1 || dataSeen)) {
       problem = "a PLTE chunk after the first PLTE or after IDAT";
       return false;
     }
+    // The decoder reads the first run of IDAT chunks only: data past a gap
+    // would be lost without a word.
+    if (chunk.type == "IDAT" && dataEnded) {
+      problem = "the image data is broken up: the IDAT chunk at byte " + std::to_string(at) + " follows a " +
+                EscapedText(png.chunks[i - 1].type) + " chunk; expected all IDAT chunks in one unbroken run";
+      return false;
+    }
+    if (dataSeen && chunk.type != "IDAT") dataEnded = true;
     if (chunk.type == "IDAT") dataSeen = true;
+    at += 12 + length;
     if (chunk.type == "tRNS") {
       problem = "has a tRNS chunk; the key colour alone shows through, so leave transparency out";
       return false;
     }
   }
   if (png.chunks[0].type != "IHDR" || headers != 1) {
-    problem = "got " + std::to_string(headers) + " IHDR chunks, the first chunk " + png.chunks[0].type +
+    problem = "got " + std::to_string(headers) + " IHDR chunks, the first chunk " + EscapedText(png.chunks[0].type) +
               "; expected one IHDR, first";
     return false;
   }
@@ -69,6 +78,10 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
   }
   if ((png.colorType == kColorTypeGrey || png.colorType == kColorTypeGreyAlpha) && palettes != 0) {
     problem = "a grey image with a PLTE chunk";
+    return false;
+  }
+  if (!dataSeen) {
+    problem = "no IDAT chunk: the file holds no image data";
     return false;
   }
   if (png.trailingBytes) {
@@ -187,15 +200,6 @@ bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::stri
     return false;
   }
   return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
-}
-
-bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
-                  std::string &problem) {
-  AuthorPng png;
-  if (!DecodeAuthorPng(file, png, problem)) return false;
-  width = png.width, height = png.height;
-  rgba = std::move(png.rgba);
-  return true;
 }
 
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,

@@ -45,9 +45,4 @@ struct HostPng {
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,
                  std::string &problem);
 
-// Any PNG our decoder reads as top-down RGBA, 8 bits a sample, as
-// DecodeAuthorPng reads it; false with `problem` set otherwise.
-bool DecodeToRgba(const std::vector<uint8_t> &file, int &width, int &height, std::vector<uint8_t> &rgba,
-                  std::string &problem);
-
 #endif  // TOOLS_SKINKIT_HOST_PNG_H

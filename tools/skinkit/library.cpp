@@ -5,13 +5,6 @@
 
 #include "platform/res_file.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/platform_testing.h"
-#include "skin/exports.h"
-#endif
-
 const ResourceKey kTypeBitmap = IdKey(2);
 const ResourceKey kTypeRcdata = IdKey(10);
 const ResourceKey kTypeDim = NameKey("DORV_DIM");
@@ -44,12 +37,7 @@ std::string BaseName(const std::string &path) {
 }
 
 Library::~Library() {
-  if (!module || !ownsModule) return;
-#ifdef _WIN32
-  FreeLibrary(module);
-#else
-  PlatformFreeModule(module);
-#endif
+  if (runner && code) runner->release(code);
 }
 
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
@@ -90,45 +78,13 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   return true;
 }
 
-bool LoadLibraryModule(Library &library, std::string &error) {
-  if (library.module) return true;
-#ifdef _WIN32
-  if (!library.isPe) {
-    error = library.path + ": a .res file has no code to run; this needs the DLL (or the native build)";
-    return false;
-  }
-  // LoadLibraryEx wants backslashes, and a full path keeps the search
-  // order out of it.
-  std::string path = library.path;
-  for (char &c : path)
-    if (c == '/') c = '\\';
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  if (length > 0 && length < MAX_PATH) path = full;
-  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, 0);
-  if (!module) {
-    error = library.path + ": does not load (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  library.module = module;
-  library.ownsModule = true;
-  library.getPngSkin = reinterpret_cast<decltype(library.getPngSkin)>(
-      reinterpret_cast<void *>(GetProcAddress(module, "GetPNGSkin")));
-  library.getRectangle = reinterpret_cast<decltype(library.getRectangle)>(
-      reinterpret_cast<void *>(GetProcAddress(module, "GetRectangle")));
-  library.getMarksCount = reinterpret_cast<decltype(library.getMarksCount)>(
-      reinterpret_cast<void *>(GetProcAddress(module, "GetMarksCount")));
+bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error) {
+  if (library.code) return true;
+  void *code = nullptr;
+  if (!runner.load(library, code, error)) return false;
+  library.runner = &runner;
+  library.code = code;
   return true;
-#else
-  HMODULE module = PlatformLoadModuleFromMemory(library.bytes.data(), library.bytes.size());
-  if (!module) {
-    error = library.path + ": its resources do not load";
-    return false;
-  }
-  library.module = module;
-  library.ownsModule = true;
-  return true;
-#endif
 }
 
 std::vector<const PeResource *> FindResources(const Library &library, const ResourceKey &type,
@@ -167,53 +123,29 @@ LibraryKind DetectKind(const Library &library) {
 }
 
 bool LibraryHasSkinExports(const Library &library) {
-#ifdef _WIN32
-  return library.getPngSkin && library.getRectangle;
-#else
-  // The skin code linked into skintool serves any module's resources.
-  return library.module != nullptr;
-#endif
+  return library.code && library.runner->hasSkinExports(library.code);
 }
 
-#ifndef _WIN32
 namespace {
-// The linked-in exports read ModuleInstance; point it at this library for
-// one call, as its process attach would, and put back what was there.
-struct AttachedTo {
-  explicit AttachedTo(HMODULE module) : saved(ModuleInstance) {
-    DllMain(module, DLL_PROCESS_ATTACH, nullptr);
-  }
-  ~AttachedTo() { ModuleInstance = saved; }
-  HINSTANCE saved;
-};
+// False, and no call made, once the library's code has failed.
+bool Callable(const Library &library) { return library.codeFailure.empty() && LibraryHasSkinExports(library); }
 }  // namespace
-#endif
 
 HBITMAP LibraryGetPngSkin(const Library &library, DWORD id) {
-  if (!LibraryHasSkinExports(library)) return nullptr;
-#ifdef _WIN32
-  return library.getPngSkin(nullptr, id);
-#else
-  AttachedTo attached(library.module);
-  return GetPNGSkin(nullptr, id);
-#endif
+  HBITMAP bitmap = nullptr;
+  if (!Callable(library)) return nullptr;
+  if (!library.runner->getPngSkin(library.code, id, bitmap, library.codeFailure)) return nullptr;
+  return bitmap;
 }
 
 bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect) {
-  if (!LibraryHasSkinExports(library)) return false;
   // GetRectangle leaves the RECT alone when there is no record. A record
   // may hold any value, so two calls with different values set tell the
   // cases apart: a record overwrites both the same way.
   const RECT unset[2] = {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
   RECT got[2] = {unset[0], unset[1]};
-  for (RECT &r : got) {
-#ifdef _WIN32
-    library.getRectangle(id, &r);
-#else
-    AttachedTo attached(library.module);
-    GetRectangle(id, &r);
-#endif
-  }
+  for (RECT &r : got)
+    if (!Callable(library) || !library.runner->getRectangle(library.code, id, r, library.codeFailure)) return false;
   rect = got[0];
   return memcmp(&got[0], &unset[0], sizeof rect) != 0 || memcmp(&got[1], &unset[1], sizeof rect) != 0;
 }

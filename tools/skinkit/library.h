@@ -1,9 +1,10 @@
 // A skin or emoticon library opened the way skintool reads it: the file's
 // bytes with their resource directory (types, ids, languages, code pages,
-// sizes, data), and, for the commands that run the skin's code, the module
-// itself. On Windows that module is the DLL loaded with LoadLibraryEx, its
-// exports found by name; natively it is the platform layer's module over
-// the file's resources, served by the skin code linked into skintool.
+// sizes, data), and, for the commands that run the skin's code, its code
+// loaded through the front end's LibraryRunner: on Windows the DLL itself
+// in a guarded process of its own; natively and in wasm the platform
+// layer's module over the file's resources, served by the skin code linked
+// in (in_memory_runner.h).
 #ifndef TOOLS_SKINKIT_LIBRARY_H
 #define TOOLS_SKINKIT_LIBRARY_H
 
@@ -17,6 +18,29 @@
 
 enum class LibraryKind { kUnknown, kSkin, kEmoticons };
 
+struct Library;
+
+// The seam to the system: how a library's code is loaded and its exports
+// called. The front end fills it; skinkit only calls through it.
+struct LibraryRunner {
+  // Makes the library's code ready to run; `code` is what the other
+  // functions take. False with `error` set when it does not load, or when
+  // its code failed while loading (then `error` names what happened).
+  bool (*load)(const Library &library, void *&code, std::string &error);
+  // True when the library exports GetPNGSkin and GetRectangle.
+  bool (*hasSkinExports)(void *code);
+  // GetPNGSkin(NULL, id), and GetRectangle(id, &rect) with `rect` holding
+  // what the call was given and then what it left. False when the call did
+  // not return (a crash, a hang): `failure` names the export and the cause.
+  bool (*getPngSkin)(void *code, DWORD id, HBITMAP &bitmap, std::string &failure);
+  bool (*getRectangle)(void *code, DWORD id, RECT &rect, std::string &failure);
+  void (*release)(void *code);
+  // True when the library's own code runs (the system's loader); false
+  // when code of our own serves its resources (the in-memory module), which
+  // is then as safe to run as any other data check.
+  bool runsLibraryCode;
+};
+
 struct Library {
   std::string path;
   std::vector<uint8_t> bytes;
@@ -24,13 +48,12 @@ struct Library {
   // has no exports, imports or code pages of its own.
   bool isPe = false;
   PeImage pe;  // for a .res file only `resources` is filled
-  HMODULE module = nullptr;
-  bool ownsModule = false;
-#ifdef _WIN32
-  HBITMAP(WINAPI *getPngSkin)(HWND, DWORD) = nullptr;
-  RECT *(WINAPI *getRectangle)(DWORD, RECT *) = nullptr;
-  DWORD(WINAPI *getMarksCount)(DWORD) = nullptr;
-#endif
+  // Set by LoadLibraryModule.
+  const LibraryRunner *runner = nullptr;
+  void *code = nullptr;
+  // What stopped the library's code in a call ("GetPNGSkin(25001) raised an
+  // illegal instruction (0xC000001D)"); once set, no export is called again.
+  mutable std::string codeFailure;
 
   Library() = default;
   Library(const Library &) = delete;
@@ -39,13 +62,13 @@ struct Library {
 };
 
 // Parses a library's bytes; false with `error` set when they are neither a
-// PE image nor a .res file. `name` is the path in messages, and on Windows
-// the file LoadLibraryModule loads.
+// PE image nor a .res file. `name` is the path in messages, and the file a
+// runner of files loads.
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
                       std::string &error);
-// Loads the module of an opened library, so that its code can run; false
-// with `error` set when it does not load.
-bool LoadLibraryModule(Library &library, std::string &error);
+// Loads the code of an opened library through `runner`, so that its
+// exports can be called; false with `error` set when it does not load.
+bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error);
 
 // Resource types as the skin and the emoticon library name them.
 extern const ResourceKey kTypeBitmap;   // RT_BITMAP, 2
@@ -74,8 +97,9 @@ bool FindResourceData(const Library &library, const ResourceKey &type, uint16_t 
 // emoticons when they hold bitmaps and nothing of a skin.
 LibraryKind DetectKind(const Library &library);
 
-// The skin's exports, run on the library's own module (LoadLibraryModule
-// first). Null / false when the library does not export the function.
+// The skin's exports, run on the library's own code (LoadLibraryModule
+// first). Null / false when the library does not export the function, or
+// when its code failed (`codeFailure` then says how).
 HBITMAP LibraryGetPngSkin(const Library &library, DWORD id);
 bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect);
 bool LibraryHasSkinExports(const Library &library);

@@ -25,13 +25,15 @@ struct FolderFiles {
 // picture 8001.png to 8121.png and nothing of a skin.
 LibraryKind FolderKind(const FolderFiles &folder);
 
-// The seam through which the checks run the packed library's code. With no
-// stage the platform layer's in-memory module serves (natively, in wasm).
-// On Windows the system's loader opens files only, so skintool.exe stages
-// the bytes in a file of its own and returns its path, and the checks load
-// what the host will load; without a stage there the library does not load
-// and pack refuses it.
+// How pack's checks run the packed library's code: `code` is the front
+// end's LibraryRunner (null: the library is checked as data only). A
+// runner of files needs the bytes in a file: then `stage` writes them to
+// one of its own and returns its path, and the checks load what the host
+// will load; skintool.exe stages beside the output, whose name the file
+// then takes.
 struct PackRunner {
+  explicit PackRunner(const LibraryRunner *code) : code(code) {}
+  const LibraryRunner *code;
   bool (*stage)(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) = nullptr;
   void *context = nullptr;
 };

@@ -62,7 +62,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
       if (DetectKind(library) != kind) {
         problems.push_back(origins.fallback + ": the packed library is not " + what + " library");
       } else {
-        CheckReport report = CheckLibrary(library);
+        CheckReport report = CheckLibrary(library, runner.code);
         for (const std::string &v : report.violations)
           if (!Repeats(origins, v)) problems.push_back(Place(origins, v) + ": " + v);
         outcome.notes = report.notes;

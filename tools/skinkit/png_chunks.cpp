@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "png/parse.h"
+#include "tools/skinkit/outside_text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ PngFileInfo ReadPngInfo(const uint8_t *bytes, size_t size) {
     chunk.type.assign(reinterpret_cast<const char *>(bytes + at + 4), 4);
     chunk.length = length;
     if (length > size - at - 12) {
-      info.error = chunk.type + " chunk of " + std::to_string(length) + " bytes runs past the end";
+      info.error = EscapedText(chunk.type) + " chunk of " + std::to_string(length) + " bytes runs past the end";
       return info;
     }
     const uint8_t *data = bytes + at + 8;

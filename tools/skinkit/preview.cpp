@@ -139,19 +139,31 @@ bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Previ
   }
   const Image &note = noteFound->second;
   const std::vector<std::pair<uint16_t, RECT>> &rects = parts.rects;
+  // Every corner counts, whichever way round a record gives them: an
+  // inverted rectangle at the integer limits must widen the span too, or
+  // the sums below would overflow. Once the span is bounded, every
+  // coordinate lies within kLimit of 0, and so does every sum of two.
   int64_t minX = 0, minY = 0, maxX = note.width, maxY = note.height;
   for (const auto &entry : rects) {
     const RECT &r = entry.second;
-    minX = std::min<int64_t>(minX, r.left);
-    minY = std::min<int64_t>(minY, r.top);
-    maxX = std::max<int64_t>(maxX, r.right);
-    maxY = std::max<int64_t>(maxY, r.bottom);
+    minX = std::min<int64_t>({minX, r.left, r.right});
+    minY = std::min<int64_t>({minY, r.top, r.bottom});
+    maxX = std::max<int64_t>({maxX, r.left, r.right});
+    maxY = std::max<int64_t>({maxY, r.top, r.bottom});
   }
   // A rectangle far off the note is a broken record; do not let it make a
   // canvas of gigabytes.
   const int kLimit = 4096;
   if (maxX - minX > kLimit || maxY - minY > kLimit) {
     error = parts.name + ": the layout rectangles span more than 4096 pixels";
+    return false;
+  }
+  const int64_t kMostScaledPixels = int64_t(1) << 26;  // 256 MB of RGBA
+  int64_t scale = std::max(1, options.scale);
+  if ((maxX - minX) * scale * (maxY - minY) * scale > kMostScaledPixels) {
+    error = parts.name + ": the preview at scale " + std::to_string(scale) + " would be " +
+            std::to_string((maxX - minX) * scale) + " x " + std::to_string((maxY - minY) * scale) +
+            " pixels, more than " + std::to_string(kMostScaledPixels) + " in all; take a smaller scale";
     return false;
   }
   preview.originX = int(-minX);

@@ -19,6 +19,12 @@ struct Sheet {
   std::vector<std::string> warnings;
 };
 
+// The bitmaps of an emoticon library by ascending id, the first of each id
+// in directory order, as FindResourceData gives it. False with `error` set
+// when there is none, or more than an emoticon library holds (121): such a
+// library is no emoticon library, and is not drawn or listed at all.
+bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error);
+
 // Top-left pixel of picture `index` on a sheet of scale 1.
 void SheetPictureOrigin(int index, int &x, int &y);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/skin_records.h"
 
 const SkinFolderImage kSkinFolderImages[4] = {
@@ -97,6 +98,21 @@ Number ParseNumber(const std::string &token, int64_t low, int64_t high, int32_t 
 }
 
 const size_t kSkinIniLimit = size_t(1) << 20;
+
+// A skin.ini saved as UTF-16, as a Windows editor's "Unicode" saves it,
+// described for its one line; empty for any other text. Without a byte
+// order mark it shows as NUL bytes in every other place: skin.ini is
+// mostly ASCII, whose high bytes are 0.
+std::string Utf16Form(const std::string &text) {
+  if (text.compare(0, 2, "\xFF\xFE") == 0) return "UTF-16 (little-endian, with a byte order mark)";
+  if (text.compare(0, 2, "\xFE\xFF") == 0) return "UTF-16 (big-endian, with a byte order mark)";
+  size_t zeros[2] = {0, 0};
+  for (size_t i = 0; i < text.size(); ++i) zeros[i % 2] += text[i] == 0;
+  for (int odd = 0; odd < 2; ++odd)
+    if (text.size() >= 2 && zeros[odd] * 2 >= text.size() / 2 && zeros[1 - odd] * 8 < text.size())
+      return std::string("UTF-16 (") + (odd ? "little" : "big") + "-endian, without a byte order mark)";
+  return "";
+}
 
 // UTF-8 to UTF-16 units, a character past U+FFFF as a surrogate pair;
 // false on bytes that are no UTF-8 and on U+0000, which would end the text.
@@ -194,7 +210,7 @@ std::string Unquoted(const std::string &quoted, std::string &text) {
         return "\\u" + quoted.substr(i - 3, 4) + " is no character a credit can hold";
       AppendUtf8(text, code);
     } else {
-      return std::string("unknown escape \\") + e + " (\\\", \\\\, \\n, \\r, \\t and \\uXXXX are known)";
+      return "unknown escape \\" + EscapedText(std::string(1, e)) + " (\\\", \\\\, \\n, \\r, \\t and \\uXXXX are known)";
     }
   }
   return "";
@@ -253,7 +269,7 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
   if (parts.size() != want) return std::string(expected) + " expected";
   for (size_t i = 0; i < want; ++i) {
     Number n = ParseNumber(parts[i], low, high, entry.numbers[i]);
-    if (n == Number::kMalformed) return "'" + parts[i] + "' is no whole number; " + expected + " expected";
+    if (n == Number::kMalformed) return "'" + EscapedText(parts[i]) + "' is no whole number; " + expected + " expected";
     if (n == Number::kOutOfRange)
       return parts[i] + " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")";
   }
@@ -266,6 +282,13 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string
   if (text.size() > kSkinIniLimit) {
     problems.push_back("skin.ini: " + std::to_string(text.size()) + " bytes, at most " +
                        std::to_string(kSkinIniLimit) + " (1 MB) expected");
+    return;
+  }
+  std::string utf16 = Utf16Form(text);
+  if (!utf16.empty()) {
+    // Read as bytes it would give a line per line, none of them saying why.
+    problems.push_back("skin.ini: saved as " + utf16 +
+                       "; expected UTF-8 or plain ASCII, so save it again in one of those");
     return;
   }
   int lineNumber = 0;
@@ -289,7 +312,7 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string
     size_t index = 0;
     while (index < kSkinFolderValueCount && name != kSkinFolderValues[index].name) ++index;
     if (index == kSkinFolderValueCount) {
-      problems.push_back(where + "unknown name '" + name + "'");
+      problems.push_back(where + "unknown name '" + EscapedText(name) + "'");
       continue;
     }
     const SkinFolderValue &value = kSkinFolderValues[index];

@@ -1,21 +1,33 @@
-// skintool check LIB: one line per violation, then the verdict.
+// skintool check LIB [--no-run]: one line per violation, then the verdict.
+// Without --no-run skintool.exe runs the library's code once its data has
+// passed, guarded (library_runner.h); natively the skin code linked in
+// serves its resources.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/library.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 
 int RunCheck(int argc, char **argv) {
-  if (argc != 1 || argv[0][0] == '-') return PrintUsage("check");
+  const char *path = nullptr;
+  bool run = true;
+  for (int i = 0; i < argc; ++i) {
+    if (strcmp(argv[i], "--no-run") == 0) run = false;
+    else if (argv[i][0] == '-' || path) return PrintUsage("check");
+    else path = argv[i];
+  }
+  if (!path) return PrintUsage("check");
   Library library;
   std::string error;
-  if (!OpenLibraryFile(argv[0], library, error)) {
+  if (!OpenLibraryFile(path, library, error)) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return 1;
   }
-  CheckReport report = CheckLibrary(library);
+  CheckReport report = CheckLibrary(library, run ? &SkintoolLibraryRunner() : nullptr);
   std::string name = BaseName(library.path);
   for (const std::string &v : report.violations) printf("%s: %s\n", name.c_str(), v.c_str());
   for (const std::string &n : report.notes) printf("%s: note: %s\n", name.c_str(), n.c_str());

@@ -8,9 +8,9 @@
 
 namespace {
 const SkintoolCommand kCommands[] = {
-    {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device]", RunDecode},
+    {"decode", "IN.png OUT.bmp [--format 0xHEX] [--mode section|device] [--max-pixels N]", RunDecode},
     {"info", "LIB.dll", RunInfo},
-    {"check", "LIB.dll", RunCheck},
+    {"check", "LIB.dll [--no-run]", RunCheck},
     {"preview", "SKIN.dll|DIR -o NOTE.png [--scale N] [--overlay]", RunPreview},
     {"sheet", "EMOTICONS.dll -o SHEET.png [--scale N]", RunSheet},
     {"unpack", "LIB.dll DIR [--force]", RunUnpack},

@@ -13,11 +13,16 @@
 namespace {
 
 const DWORD kDefaultFormat = 0xFFFFFFFF;
+// A few bytes may claim any size: a header of 12000 x 12000 costs
+// gigabytes and seconds before the data is found wanting. 4096 x 4096 is
+// far beyond any skin; --max-pixels lets a larger file through.
+const uint64_t kDefaultMaxPixels = uint64_t(4096) * 4096;
 
 struct DecodeOptions {
   std::string input, output;
   DWORD format = kDefaultFormat;
   DWORD mode = 0;  // 0: DIB section; 1: device bitmap
+  uint64_t maxPixels = kDefaultMaxPixels;
 };
 
 bool ParseOptions(int argc, char **argv, DecodeOptions &o) {
@@ -34,6 +39,12 @@ bool ParseOptions(int argc, char **argv, DecodeOptions &o) {
       if (mode == "section") o.mode = 0;
       else if (mode == "device") o.mode = 1;
       else return false;
+    } else if (arg == "--max-pixels" && i + 1 < argc) {
+      const char *text = argv[++i];
+      char *end = nullptr;
+      unsigned long long value = strtoull(text, &end, 10);
+      if (*text < '0' || *text > '9' || *end || value == 0) return false;
+      o.maxPixels = value;
     } else if (arg.rfind("--", 0) == 0) {
       return false;
     } else {
@@ -141,6 +152,15 @@ int RunDecode(int argc, char **argv) {
   PngDecoder d;
   PngInit(&d);
   if (!PngAttachBytes(&d, png.data(), png.size())) return Fail(o.input, "attach", d);
+  uint64_t pixels = uint64_t(d.width) * d.height;
+  if (pixels > o.maxPixels) {
+    std::string limit = std::to_string(o.maxPixels) + (o.maxPixels == kDefaultMaxPixels ? " (4096 x 4096)" : "");
+    fprintf(stderr, "skintool: %s: %s x %s is %s pixels, more than decode's limit of %s; raise it with "
+            "--max-pixels N\n", o.input.c_str(), std::to_string(d.width).c_str(), std::to_string(d.height).c_str(),
+            std::to_string(pixels).c_str(), limit.c_str());
+    PngRelease(&d);
+    return 1;
+  }
   if (!PngDecode(&d)) return Fail(o.input, "decode", d);
   HBITMAP bitmap = PngCreateBitmap(&d, nullptr, o.format, o.mode);
   if (!bitmap) return Fail(o.input, "bitmap creation", d);

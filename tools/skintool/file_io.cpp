@@ -117,26 +117,6 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
   return ok;
 }
 
-unsigned ProcessId() {
-#if defined(_WIN32)
-  return unsigned(_getpid());
-#elif defined(__wasi__)
-  return 0;  // one process only; the serial keeps names apart
-#else
-  return unsigned(getpid());
-#endif
-}
-
-// "dir/.name.PID-N.tmp" beside `target`.
-std::string UniqueNameBeside(const std::string &target, unsigned serial) {
-  std::string path = target;
-  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-  size_t slash = path.find_last_of("/\\");
-  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return dir + "." + base + "." + std::to_string(ProcessId()) + "-" + std::to_string(serial) + ".tmp";
-}
-
 unsigned nextSerial = 0;
 const unsigned kUniqueTries = 1000;
 
@@ -229,7 +209,7 @@ bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &b
 bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned char> &bytes, std::string &path,
                            std::string &reason) {
   for (unsigned i = 0; i < kUniqueTries; ++i) {
-    path = UniqueNameBeside(target, nextSerial++);
+    path = TemporaryNameBeside(target, nextSerial++);
     if (WriteNewFile(path, bytes)) return true;
     if (errno != EEXIST) break;
   }
@@ -240,7 +220,7 @@ bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned
 
 bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std::string &reason) {
   for (unsigned i = 0; i < kUniqueTries; ++i) {
-    path = UniqueNameBeside(target, nextSerial++);
+    path = TemporaryNameBeside(target, nextSerial++);
     errno = 0;
 #ifdef _WIN32
     bool made = _mkdir(path.c_str()) == 0;

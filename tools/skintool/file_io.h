@@ -17,7 +17,7 @@ bool ReadWholeFile(const std::string &path, std::vector<unsigned char> &bytes, s
 bool WriteWholeFile(const std::string &path, const std::vector<unsigned char> &bytes,
                     std::string *reason = nullptr);
 // Writes the bytes into a file of a new, unique name beside `target`
-// ("dir/.skin.dll.1234-1.tmp"), created exclusively so that no file there
+// ("dir/.skintool-1234-1.tmp", temporaries.h), created exclusively so that no file there
 // is touched; on failure nothing is left. `path` is the name it got.
 bool WriteUniqueFileBeside(const std::string &target, const std::vector<unsigned char> &bytes, std::string &path,
                            std::string &reason);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "tools/skintool/commands.h"
+#include "tools/skintool/library_runner.h"
 
 static int PrintAllUsage(const SkintoolCommand *commands, size_t count) {
   fprintf(stderr, "usage:\n");
@@ -17,6 +18,8 @@ static int Run(int argc, char **argv) {
   size_t count;
   const SkintoolCommand *commands = SkintoolCommands(count);
   if (argc < 2) return PrintAllUsage(commands, count);
+  int status;
+  if (ServesLibraryCode(argc - 1, argv + 1, status)) return status;
   for (size_t i = 0; i < count; ++i)
     if (strcmp(commands[i].name, argv[1]) == 0) return commands[i].run(argc - 2, argv + 2);
   fprintf(stderr, "skintool: unknown command '%s'\n", argv[1]);

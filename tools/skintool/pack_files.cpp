@@ -1,12 +1,17 @@
 #include "tools/skintool/pack_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -75,13 +80,14 @@ std::string DefaultTemplate(LibraryKind kind) {
 #endif
 }
 
-bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error) {
+bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, std::vector<std::string> *listed) {
   std::vector<std::string> present;
   std::string reason;
   if (!ListDirectory(dir, present, reason)) {
     error = dir + ": cannot read the folder: " + reason;
     return false;
   }
+  if (listed) *listed = std::move(present);
   for (const std::string &name : FolderFileNames()) {
     std::vector<uint8_t> bytes;
     errno = 0;
@@ -105,7 +111,7 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
                          : "");
     return false;
   }
-  PackRunner runner;
+  PackRunner runner(&SkintoolLibraryRunner());
 #ifdef _WIN32
   Staging staging = {&stageBeside, ""};
   runner.stage = StageBesideOutput;
@@ -126,7 +132,8 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
 bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryKind &kind) {
   FolderFiles folder;
   kind = LibraryKind::kUnknown;
-  if (!ReadFolder(request.folder, folder, outcome.error)) return false;
+  std::vector<std::string> listed;
+  if (!ReadFolder(request.folder, folder, outcome.error, &listed)) return false;
   kind = FolderKind(folder);
   if (kind == LibraryKind::kUnknown) {
     outcome.error = request.folder +
@@ -141,6 +148,20 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
 
   std::string temporary, reason;
   bool packed = PackFolderInMemory(folder, kind, request.templatePath, request.output, outcome, temporary);
+#ifdef _WIN32
+  // The system found note.png under any case of its name: such a name was
+  // read, not ignored.
+  std::vector<std::string> known = FolderFileNames();
+  std::set<std::string> read(known.begin(), known.end());
+  for (std::string &name : listed) {
+    std::string lower = name;
+    for (char &c : lower) c = char(tolower((unsigned char)c));
+    if (read.count(lower)) name = lower;
+  }
+#endif
+  std::sort(listed.begin(), listed.end());  // the system's order is none
+  std::vector<std::string> ignored = IgnoredFolderFiles(listed, kind);
+  outcome.notes.insert(outcome.notes.begin(), ignored.begin(), ignored.end());
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);

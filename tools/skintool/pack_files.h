@@ -19,8 +19,10 @@ const size_t kImageFileLimit = 16u << 20;
 std::string DefaultTemplate(LibraryKind kind);
 
 // Every file of a skin or an emoticon folder that is there; false with
-// `error` set when the folder itself cannot be read.
-bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error);
+// `error` set when the folder itself cannot be read. `listed`, when given,
+// gets every name in the folder, as the system spells it.
+bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error,
+                std::vector<std::string> *listed = nullptr);
 
 // Packs a folder read already with `templatePath`, or the default template
 // when it is empty, and checks the result, writing no output. On Windows
@@ -35,7 +37,8 @@ struct PackRequest {
   std::string templatePath;  // empty: DefaultTemplate of the folder's kind
 };
 
-// Packs the folder into `output`. True when it was written; it is written
+// Packs the folder into `output`. Each kind of file in the folder that
+// pack passes over gets a note. True when it was written; it is written
 // only when there is no problem, through a unique temporary file beside it,
 // and otherwise whatever was there is left as it was. An output that is a
 // symbolic link, read-only, or one of the inputs is refused.

@@ -10,6 +10,7 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
 #include "tools/skintool/pack_files.h"
 #include "tools/skintool/png_file.h"
 
@@ -28,7 +29,7 @@ bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, 
                                                            : "no note image, no skin records");
     return false;
   }
-  if (!LoadLibraryModule(library, error)) {
+  if (!LoadLibraryModule(library, SkintoolLibraryRunner(), error)) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return false;
   }
@@ -37,6 +38,10 @@ bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, 
     return false;
   }
   SkinPartsFromLibrary(library, parts, preview.warnings);
+  if (!library.codeFailure.empty()) {
+    fprintf(stderr, "skintool: %s: %s\n", input.c_str(), library.codeFailure.c_str());
+    return false;
+  }
   return true;
 }
 

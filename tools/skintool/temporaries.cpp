@@ -4,6 +4,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <process.h>
 #include <windows.h>
 #elif !defined(__wasi__)
 #include <signal.h>
@@ -31,8 +32,18 @@ CRITICAL_SECTION &Lock() {
   return lock;
 }
 
+std::vector<HANDLE> &Children() {
+  static std::vector<HANDLE> *children = new std::vector<HANDLE>;
+  return *children;
+}
+
 BOOL WINAPI OnConsoleControl(DWORD) {
   EnterCriticalSection(&Lock());
+  // A library a child has loaded cannot be deleted until the child is gone.
+  for (HANDLE child : Children()) {
+    TerminateProcess(child, 1);
+    WaitForSingleObject(child, 5000);
+  }
   const std::vector<std::string> &tracked = Tracked();
   for (size_t i = tracked.size(); i-- > 0;)
     if (!DeleteFileA(tracked[i].c_str())) RemoveDirectoryA(tracked[i].c_str());
@@ -47,6 +58,16 @@ void Change(bool add, const std::string &path) {
   std::vector<std::string> &tracked = Tracked();
   if (add) tracked.push_back(path);
   else tracked.erase(std::remove(tracked.begin(), tracked.end(), path), tracked.end());
+  LeaveCriticalSection(&Lock());
+}
+
+void ChangeChild(bool add, HANDLE process) {
+  static bool installed = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+  (void)installed;
+  EnterCriticalSection(&Lock());
+  std::vector<HANDLE> &children = Children();
+  if (add) children.push_back(process);
+  else children.erase(std::remove(children.begin(), children.end(), process), children.end());
   LeaveCriticalSection(&Lock());
 }
 
@@ -106,7 +127,28 @@ int holds = 0;
 
 }  // namespace
 
+std::string TemporaryNameBeside(const std::string &target, unsigned serial) {
+#if defined(_WIN32)
+  unsigned process = unsigned(_getpid());
+#elif defined(__wasi__)
+  unsigned process = 0;  // one process only; the serial keeps names apart
+#else
+  unsigned process = unsigned(getpid());
+#endif
+  std::string path = target;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  size_t slash = path.find_last_of("/\\");
+  std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return dir + ".skintool-" + std::to_string(process) + "-" + std::to_string(serial) + ".tmp";
+}
+
 void TrackTemporary(const std::string &path) { Change(true, path); }
+
+#if defined(_WIN32)
+void TrackChildProcess(void *process) { ChangeChild(true, process); }
+
+void ForgetChildProcess(void *process) { ChangeChild(false, process); }
+#endif
 
 void ForgetTemporary(const std::string &path) { Change(false, path); }
 

@@ -20,10 +20,12 @@
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/in_memory_runner.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 
@@ -222,7 +224,7 @@ bool OpenInput(const std::string &path, Library &library, std::string &error) {
 // Opens a library and loads its module, as check and preview need it.
 bool OpenLoaded(const std::string &path, Library &library, std::vector<std::string> &problems) {
   std::string error;
-  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, error)) {
+  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, kInMemoryRunner, error)) {
     problems.push_back(error);
     return false;
   }
@@ -313,7 +315,7 @@ STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSiz
   Library library;
   std::string error;
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
-  CheckReport report = CheckLibrary(library);
+  CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
   json.Key("kind").String(KindName(report.kind == LibraryKind::kUnknown ? DetectKind(library) : report.kind));
@@ -433,7 +435,7 @@ int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath
     if (ReadWholeFile(JoinPath(folderPath, name), bytes)) files.files[name] = bytes;
   PackOutcome outcome;
   if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
-  bool written = PackSkin(files, templateBytes, templateName, PackRunner(), outcome) &&
+  bool written = PackSkin(files, templateBytes, templateName, PackRunner(&kInMemoryRunner), outcome) &&
                  WriteWholeFile(Path(output, outputSize), outcome.bytes);
   JsonWriter json = Begin(written);
   json.Strings("conversions", outcome.conversions).Key("resources").Number(int64_t(outcome.resourceCount));
@@ -478,7 +480,7 @@ int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath
   std::string composeError;
   bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
   PackOutcome outcome;
-  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(), outcome);
+  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(&kInMemoryRunner), outcome);
 
   JsonWriter json = Begin(packed);
   ComposedNote(json, parts, composed, composeError, preview);
@@ -529,11 +531,13 @@ STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t
   if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail({BaseName(library.path) + ": not an emoticon library"});
+  std::vector<const PeResource *> bitmaps;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail({error});
   std::vector<std::string> problems;
   JsonWriter json = Begin(true);
   json.Key("emoticons").Open('[');
-  for (const PeResource &r : library.pe.resources) {
-    if (!(r.type == kTypeBitmap) || !r.name.isId) continue;
+  for (const PeResource *bitmap : bitmaps) {
+    const PeResource &r = *bitmap;
     const uint8_t *data = ResourceData(library, r);
     Image image;
     if (!data || !ImageFromDibResource(data, r.size, image, error)) {
@@ -562,16 +566,13 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
   if (DetectKind(library) != LibraryKind::kEmoticons || !library.isPe)
     return Fail({name + ": not an emoticon library"});
   if (id < kFirstEmoticon || id > kLastEmoticon) return Fail({"emoticon ids are 8001 to 8121"});
-  std::vector<uint8_t> file, rgba;
-  int width = 0, height = 0;
+  std::vector<uint8_t> file;
   std::string pngName = BaseName(Path(pngPath, pngPathSize)), problem;
   if (!ReadWholeFile(Path(pngPath, pngPathSize), file)) return Fail({pngName + ": cannot read the file"});
-  if (!DecodeToRgba(file, width, height, rgba, problem)) return Fail({pngName + ": " + problem});
-  if (width != kEmoticonSide || height != kEmoticonSide)
-    return Fail({pngName + ": got " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels, expected 18 x 18"});
-  for (size_t i = 3; i < rgba.size(); i += 4)
-    if (rgba[i] != 255) return Fail({pngName + ": an emoticon has no transparency; draw on the key colour"});
+  // Held to the rules pack holds a picture to: whole, intact and opaque.
+  AuthorPng png;
+  if (!ReadAuthorPng(file, kEmoticonSide, kEmoticonSide, png, problem)) return Fail({pngName + ": " + problem});
+  const std::vector<uint8_t> &rgba = png.rgba;
 
   const size_t kHeader = 40, kStride = 56;
   std::vector<PeResourceData> resources;
@@ -600,7 +601,7 @@ int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, cons
 
   Library result;
   if (!OpenLibraryBytes(name, written, result, error)) return Fail({error});
-  CheckReport report = CheckLibrary(result);
+  CheckReport report = CheckLibrary(result, &kInMemoryRunner);
   if (!report.violations.empty()) return Fail(report.violations);
   if (!WriteWholeFile(Path(output, outputSize), written)) return Fail({"cannot write the library"});
   JsonWriter json = Begin(true);

@@ -1,0 +1,200 @@
+// skintool.exe runs a library's code in a process of its own, within a time
+// limit: a crash, a hang or an import that does not resolve, in a library
+// checked, previewed or in pack's template, is a finding naming the call and the
+// cause, with status 1 and nothing left beside the output. The libraries
+// are copies of brevane.dll whose code is patched, their data left sound.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/pe_image.h"
+#include "platform/pe_write.h"
+#include "tests/support/png_builder.h"
+#include "tests/support/skin_library.h"
+#include "tests/support/temp_path.h"
+#include "tools/skinkit/pack.h"
+#include "tools/skintool/commands.h"
+#include "tools/skintool/file_io.h"
+#include "tools/skintool/library_file.h"
+#include "tools/skintool/library_runner.h"
+
+namespace {
+
+std::string TempPath(const std::string &stem) {
+  static int serial = 0;
+  const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+  return TestTempPrefix() + "guarded_" + test->name() + "_" + stem + "_" + std::to_string(serial++);
+}
+
+int RunCommand(int (*command)(int, char **), std::vector<std::string> args, std::string &out) {
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int status = command(int(argv.size()), argv.data());
+  out = testing::internal::GetCapturedStdout();
+  out += testing::internal::GetCapturedStderr();
+  return status;
+}
+
+std::vector<std::string> NamesIn(const std::string &dir) {
+  std::vector<std::string> names;
+  std::string reason;
+  EXPECT_TRUE(ListDirectory(dir, names, reason)) << reason;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void RemoveFolder(const std::string &dir) {
+  std::vector<std::string> names;
+  std::string reason;
+  if (ListDirectory(dir, names, reason))
+    for (const std::string &name : names) RemoveFile(dir + "/" + name);
+  RemoveEmptyDirectory(dir);
+}
+
+// The file offset of an address in the image.
+size_t OffsetOf(const PeImage &pe, uint32_t rva) {
+  for (const PeSection &s : pe.sections)
+    if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize) return s.rawOffset + (rva - s.virtualAddress);
+  ADD_FAILURE() << "no section holds " << rva;
+  return 0;
+}
+
+uint32_t ExportRva(const char *name) {
+  HMODULE module = LoadLibraryA(BesideTestProgram("brevane.dll").c_str());
+  EXPECT_TRUE(module);
+  uint32_t rva = uint32_t(reinterpret_cast<const BYTE *>(GetProcAddress(module, name)) -
+                          reinterpret_cast<const BYTE *>(module));
+  FreeLibrary(module);
+  return rva;
+}
+
+void Patch(Bytes &dll, uint32_t rva, std::vector<uint8_t> code) {
+  PeImage pe = ParsePeImage(dll.data(), dll.size());
+  std::copy(code.begin(), code.end(), dll.begin() + long(OffsetOf(pe, rva)));
+}
+
+uint32_t EntryPointRva(const Bytes &dll) {
+  PeImage pe = ParsePeImage(dll.data(), dll.size());
+  size_t at = pe.optionalHeaderOffset + 16;  // AddressOfEntryPoint
+  return uint32_t(dll[at]) | uint32_t(dll[at + 1]) << 8 | uint32_t(dll[at + 2]) << 16 | uint32_t(dll[at + 3]) << 24;
+}
+
+const std::vector<uint8_t> kIllegalInstruction = {0x0F, 0x0B};  // ud2
+const std::vector<uint8_t> kEndlessLoop = {0xEB, 0xFE};         // jmp to itself
+const std::vector<uint8_t> kEndlessRecursion = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};  // call itself
+
+struct CraftedTemplate {
+  const char *name;
+  std::function<void(Bytes &)> patch;
+  const char *finding;  // in check's and pack's output
+};
+
+const CraftedTemplate kCrafted[] = {
+    {"GetPNGSkin begins with an illegal instruction",
+     [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kIllegalInstruction); },
+     "GetPNGSkin(25000) raised an illegal instruction (0xC000001D)"},
+    {"GetPNGSkin never returns", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessLoop); },
+     " did not return within 5 seconds; skintool stopped it"},
+    {"GetPNGSkin calls itself without end", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessRecursion); },
+     "GetPNGSkin(25000) raised a stack overflow (0xC00000FD)"},
+    {"GetRectangle begins with an illegal instruction",
+     [](Bytes &b) { Patch(b, ExportRva("GetRectangle"), kIllegalInstruction); },
+     "GetRectangle(25010) raised an illegal instruction (0xC000001D)"},
+    {"DllMain begins with an illegal instruction",
+     [](Bytes &b) { Patch(b, EntryPointRva(b), kIllegalInstruction); }, "loading it (its DllMain) raised an illegal instruction (0xC000001D)"},
+};
+
+Bytes Crafted(const CraftedTemplate &c) {
+  Bytes dll;
+  EXPECT_TRUE(ReadWholeFile(BesideTestProgram("brevane.dll"), dll));
+  c.patch(dll);
+  EXPECT_TRUE(PeStoreChecksum(dll));
+  return dll;
+}
+
+TEST(GuardedRun, ACrashOrAHangIsAFindingNamingTheCallAndLeavesNothingBehind) {
+  std::string folder = TempPath("folder"), out;
+  ASSERT_EQ(RunCommand(RunUnpack, {BesideTestProgram("brevane.dll"), folder}, out), 0) << out;
+  for (const CraftedTemplate &c : kCrafted) {
+    SCOPED_TRACE(c.name);
+    std::string dir = TempPath("out");
+    ASSERT_TRUE(MakeDirectory(dir));
+    std::string crafted = dir + "/crafted.dll";
+    ASSERT_TRUE(WriteWholeFile(crafted, Crafted(c)));
+
+    EXPECT_EQ(RunCommand(RunCheck, {crafted}, out), 1);
+    EXPECT_NE(out.find(c.finding), std::string::npos) << out;
+    EXPECT_NE(out.find("1 violation"), std::string::npos) << out;
+    // As data it is sound: only its code is at fault.
+    EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
+    EXPECT_NE(out.find("note: the library's code not run: checked as data only"), std::string::npos) << out;
+
+    // Data at fault as well: the code is not run at all.
+    Bytes damaged = Crafted(c);
+    damaged[ParsePeImage(damaged.data(), damaged.size()).optionalHeaderOffset + kPeOptionalChecksumOffset] ^= 1;
+    std::string damagedPath = dir + "/damaged.dll";
+    ASSERT_TRUE(WriteWholeFile(damagedPath, damaged));
+    EXPECT_EQ(RunCommand(RunCheck, {damagedPath}, out), 1);
+    EXPECT_NE(out.find("PE checksum: got"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: the library's code not run: it runs once the checks above pass"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(c.finding), std::string::npos) << out;
+    RemoveFile(damagedPath);
+
+    EXPECT_EQ(RunCommand(RunPack, {folder, "-o", dir + "/skin.dll", "--template", crafted}, out), 1);
+    EXPECT_NE(out.find(c.finding), std::string::npos) << out;
+    EXPECT_EQ(RunCommand(RunPreview, {crafted, "-o", dir + "/note.png"}, out), 1);
+    EXPECT_NE(out.find(c.finding), std::string::npos) << out;
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"crafted.dll"}) << "no output, no temporary file";
+    RemoveFolder(dir);
+  }
+  RemoveFolder(folder);
+}
+
+// Windows refuses to load it (with a dialog, but for SEM_FAILCRITICALERRORS);
+// Wine loads it and ends the call that reaches the missing function. Either
+// way it is one finding, at once, whatever the data checks make of it.
+TEST(GuardedRun, AnImportThatDoesNotResolveIsAFindingWithoutADialog) {
+  Bytes dll;
+  ASSERT_TRUE(ReadWholeFile(BesideTestProgram("brevane.dll"), dll));
+  const char name[] = "CreateDIBSection";
+  auto at = std::search(dll.begin(), dll.end(), name, name + sizeof name);
+  ASSERT_NE(at, dll.end());
+  at[sizeof name - 2] = 'X';
+  ASSERT_TRUE(PeStoreChecksum(dll));
+  std::string path = TempPath("import") + ".dll";
+  ASSERT_TRUE(WriteWholeFile(path, dll));
+  {
+    Library library;
+    std::string error;
+    ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
+    const LibraryRunner &runner = SkintoolLibraryRunner();
+    void *code = nullptr;
+    if (!runner.load(library, code, error)) {
+      EXPECT_NE(error.find(": does not load (error 127"), std::string::npos) << error;
+    } else {
+      HBITMAP bitmap = nullptr;
+      std::string failure;
+      EXPECT_FALSE(runner.getPngSkin(code, 25000, bitmap, failure));
+      EXPECT_EQ(failure, "GetPNGSkin(25000) raised a call to a function the system lacks (0x80000100)");
+      runner.release(code);
+    }
+  }
+  std::string out;
+  EXPECT_EQ(RunCommand(RunCheck, {path}, out), 1) << out;
+  RemoveFile(path);
+}
+
+}  // namespace
+
+#endif  // _WIN32
