@@ -441,7 +441,7 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.text("check-summary"), "Every check passed.")
         self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
         # Its rule is beside the note while it is in hand, before any check fails.
-        self.assertTrue(self.text("active-rule").startswith("text area: wholly on the paper"))
+        self.assertTrue(self.text("active-rule").startswith("the text area: wholly on the paper"))
 
         # Off the paper, over the torn bottom edge: the check names it.
         self.drag("text area", 0, 160)
@@ -765,8 +765,9 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.driver.execute_script("return window.studio.state.active"), "")
         # Every control has a name.
         unnamed = self.driver.execute_script(
-            "return Array.from(document.querySelectorAll('button, input:not([hidden]), select, textarea,"
-            " [tabindex]')).filter((e) => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||"
+            "return Array.from(document.querySelectorAll('button, input, select, textarea, [tabindex]'))"
+            ".filter((e) => e.getClientRects().length)"
+            ".filter((e) => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||"
             " e.textContent.trim())).map((e) => e.outerHTML.slice(0, 80))")
         self.assertEqual(unnamed, [])
 
@@ -918,31 +919,115 @@ class StudioPage(unittest.TestCase):
 
     def test_a_hostile_skin_ini_is_worked_on_off_the_page(self):
         write(self.path("skin.ini"), b"?\n" * 262144)  # within skin.ini's read limit
+        # What the page says while it works, and whether its own timers
+        # still run then: a page frozen by the work runs none until it ends.
+        self.driver.execute_script(
+            "window.seen = {working: '', ticks: 0};"
+            "new MutationObserver(() => { const t = document.getElementById('working').textContent;"
+            "  if (t) window.seen.working = t; }).observe(document.getElementById('working'), {childList: true});"
+            "setInterval(() => { if (document.body.dataset.busy === 'true') ++window.seen.ticks; }, 10)")
         self.pick("open-folder", [self.path("skin.ini")])
-        # The page says it is working, and still answers meanwhile.
-        self.wait_text("working", "Working")
-        self.zoom_to(2)
-        self.assertEqual(self.driver.execute_script(
-            "return [document.body.dataset.busy, document.getElementById('zoom-value').textContent]"), ["true", "2×"])
-        self.driver.set_script_timeout(120)
-        try:
-            self.settle()
-        finally:
-            self.driver.set_script_timeout(20)
+        self.settle()
+        seen = self.driver.execute_script("return window.seen")
+        self.assertTrue(seen["working"].startswith("Working"), seen)
+        self.assertGreater(seen["ticks"], 2, seen)
         self.assertEqual(self.text("working"), "")
+        # The findings are bounded: the first ones listed, the rest counted.
+        listed = len(self.driver.find_elements(By.CSS_SELECTOR, "#checks li:not(.unshown)"))
+        shown = self.driver.execute_script("return window.studio.contract.limits.findingsShown")
+        self.assertEqual(listed, shown)
+        self.assertRegex(self.text("checks"), r"and \d+ more")
+        self.assertRegex(self.text("check-summary"), r"^\d{6} problems$")
 
     def test_an_input_past_the_read_limit_never_reaches_the_core(self):
-        limit = self.driver.execute_script("return window.studio.facts.maxInputBytes")
-        # (size, what is said): the limit is read, one byte more refused unread.
-        for size, said in ((limit, "big.dll: not a"), (limit + 1, "big.dll: %d bytes, larger than" % (limit + 1))):
-            with self.subTest(size=size):
-                with open(self.path("big.dll"), "wb") as f:
-                    f.truncate(size)
-                self.pick("open-dll", [self.path("big.dll")])
+        limits = self.driver.execute_script("return window.studio.contract.limits")
+        # (file, its limit, where it is given, what the core says of the
+        # limit's bytes): the limit is read, one byte more refused unread.
+        cases = [("big.dll", limits["libraryFile"], "open-dll", "big.dll: not a library"),
+                 ("note.png", limits["imageFile"], "replace-note.png", "note.png: not a PNG file"),
+                 ("skin.ini", limits["skinIni"], "open-folder", "skin.ini: taken as it is")]
+        for name, limit, input_id, said in cases:
+            for size in (limit, limit + 1):
+                with self.subTest(name=name, size=size):
+                    with open(self.path(name), "wb") as f:
+                        f.write(b"\n" * size if name == "skin.ini" else b"")
+                        f.truncate(size)
+                    self.pick(input_id, [self.path(name)])
+                    self.settle()
+                    refused = "%s: %d bytes, larger than %d bytes" % (name, size, limit)
+                    self.assertIn(refused if size > limit else said, self.text("message") + self.text("notice"))
+                    if size > limit:
+                        self.assertNotIn(said, self.text("message"))
+                    for button in self.driver.find_elements(By.CSS_SELECTOR, "#message .dismiss"):
+                        button.click()
+                    self.load(self.url)
+
+    def test_a_shape_or_setting_that_breaks_its_rule_is_mended_with_one_click(self):
+        # (skin.ini line, value, what it shows as read, the mend)
+        cases = [("glyph area", "glyph area = 158, 15, 158, 15", None, [158, 15, 184, 27]),
+                 ("icon count", "icon count = 8", "8", [7, 0, 0, 0])]
+        folder = self.folder("mend", {key: line for key, line, _, _ in cases})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "8")
+        for name, _, shown, numbers in cases:
+            with self.subTest(name):
+                # Typing moves a fixed shape but never sizes it; the mend does.
+                if name == "glyph area":
+                    self.type_into("glyph area right", "170")
+                    self.assertEqual(self.rect(name), [170, 15, 170, 15])
+                    self.click("undo")
+                mend = self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="%s"]' % name)
+                self.assertTrue(mend.is_displayed())
+                mend.click()
                 self.settle()
-                self.assertIn(said, self.text("message"))
-                self.assert_builtin_kept()
-                self.driver.find_element(By.CSS_SELECTOR, "#message .dismiss").click()
+                got = self.driver.execute_script(
+                    "return StudioState.value(window.studio.state, arguments[0]).numbers", name)
+                self.assertEqual(got, numbers)
+                self.assertFalse(mend.is_displayed())
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "7")
+
+    def test_a_findings_suggestion_applies_with_one_click(self):
+        folder = self.folder("suggested", {"icon count": "icon count = 9"})
+        self.pick("open-folder", [os.path.join(folder, "skin.ini")])
+        self.settle()
+        line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
+                    if l.find_elements(By.CSS_SELECTOR, "button.apply"))
+        self.assertIn("Rule: the icon count is 7", line.text)
+        line.find_element(By.CSS_SELECTOR, "button.apply").click()
+        self.settle()
+        self.assertIn("\nicon count = 7\n", self.skin_ini())
+        self.assertEqual(self.text("history"), "Undo: apply the suggestion for icon count")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+
+    def test_the_cells_resize_as_one_row_within_the_rule(self):
+        cells = [self.rect("cell %d" % k) for k in range(1, 8)]
+        # (field, value, each cell's new width and height)
+        for field, value, size in (("cell 1 right", "20", (12, 18)), ("cell 3 bottom", "30", (12, 16))):
+            with self.subTest(field):
+                self.type_into(field, value)
+                for k in range(7):
+                    left, top = cells[k][0], cells[k][1]
+                    self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
+
+    def test_a_credit_past_its_units_is_refused_whole(self):
+        most = self.driver.execute_script("return window.studio.contract.creditUnits")
+        before = self.skin_ini()
+        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
+        # (text, taken): the most units taken, one more refused with the count.
+        for text, taken in (("a" * most, True), ("a" * (most - 1) + "\U0001F600", False)):
+            with self.subTest(units=len(text.encode("utf-16-le")) // 2):
+                self.driver.execute_script("arguments[0].value = arguments[1];"
+                                           "arguments[0].dispatchEvent(new Event('change'))", field, text)
+                self.settle()
+                if taken:
+                    self.assertIn("\ncredit = %s\n" % text, self.skin_ini())
+                    before = self.skin_ini()
+                else:
+                    self.assertIn("credit: %d UTF-16 units, at most %d" % (most + 1, most), self.text("message"))
+                    self.assertEqual(self.skin_ini(), before)
+                    self.assertEqual(field.get_attribute("value"), text)
 
     def test_the_emoticons_start_on_the_built_in_library_with_a_large_view(self):
         self.assertIn("smileys.dll", self.text("emoticon-name"))

@@ -24,7 +24,7 @@
     // The handle under the point, for the active rectangle, if it may be resized.
     const handleAt = (point) => {
       const { state } = page, r = StudioState.rectOf(state, state.active);
-      if (!r || StudioState.kFixedSize.has(r.name)) return null;
+      if (!r || StudioState.isFixed(r.name)) return null;
       const z = page.scale(), ox = -state.view.left, oy = -state.view.top;
       const x = (r.left + ox) * z, y = (r.top + oy) * z, w = (r.right - r.left) * z, h = (r.bottom - r.top) * z;
       const hit = StudioRender.handles(x, y, w, h)

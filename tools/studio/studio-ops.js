@@ -34,21 +34,15 @@
       return { ok: true, emoticons: list.emoticons, findings: list.findings.concat(checked.findings) };
     }
 
-    function replaceEmoticon(bytes, id, png, name) {
-      const replaced = core.replaceEmoticon(bytes, id, png, name);
+    function replaceEmoticon(bytes, id, png, name, pngName) {
+      const replaced = core.replaceEmoticon(bytes, id, png, name, pngName);
       if (!replaced.ok) return replaced;
       const list = core.emoticons(replaced.library, name);
       return list.ok ? { ok: true, library: replaced.library, emoticons: list.emoticons, findings: list.findings }
         : list;
     }
 
-    // What the page reads once at its start: the rules and the limits.
-    function facts() {
-      return { ok: true, rules: core.rules(), maxInputBytes: StudioCore.kMaxInputBytes,
-               skinFiles: StudioCore.kSkinFiles, findings: [] };
-    }
-
-    const ops = { note, check, emoticonLibrary, replaceEmoticon, facts };
+    const ops = { note, check, emoticonLibrary, replaceEmoticon };
     // And the core's own functions, by their names.
     for (const name of Object.getOwnPropertyNames(Object.getPrototypeOf(core)))
       if (name !== 'constructor' && !ops[name] && typeof core[name] === 'function') ops[name] = core[name].bind(core);

@@ -125,9 +125,12 @@
     context.strokeRect(x - 4.5, y - 4.5, w + 9, h + 9);
   }
 
-  // One line per finding, after the skin.ini name it is about; the
-  // summary says whether every check passed.
-  function drawChecks(list, summary, findings, selected, nameOf, onSelect) {
+  // One line per finding, after the skin.ini name it is about, with the
+  // rule it breaks and, where the core has a value that passes, a button
+  // that applies it; those the core did not send are counted. The summary
+  // says whether every check passed. `more` gives {unshown, ruleOf(f),
+  // suggests(f), apply(f)}.
+  function drawChecks(list, summary, findings, selected, nameOf, onSelect, more) {
     list.textContent = '';
     findings.forEach((finding, index) => {
       const item = document.createElement('li');
@@ -138,13 +141,37 @@
         item.appendChild(label);
       }
       item.appendChild(document.createTextNode(finding.text));
+      const rule = more.ruleOf(finding);
+      if (rule) {
+        const line = document.createElement('span');
+        line.className = 'rule-text';
+        line.textContent = 'Rule: ' + rule;
+        item.appendChild(line);
+      }
+      if (more.suggests(finding)) {
+        const apply = document.createElement('button');
+        apply.type = 'button';
+        apply.className = 'apply';
+        apply.textContent = 'Apply: ' + finding.suggestion.join(', ');
+        apply.addEventListener('click', (event) => {
+          event.stopPropagation();
+          more.apply(finding);
+        });
+        item.appendChild(apply);
+      }
       if (index === selected) item.className = 'selected';
       item.addEventListener('click', () => onSelect(index));
       list.appendChild(item);
     });
-    summary.textContent = findings.length === 0 ? 'Every check passed.'
-      : findings.length + (findings.length === 1 ? ' problem' : ' problems');
-    summary.className = findings.length === 0 ? 'passed' : 'failed';
+    if (more.unshown) {
+      const item = document.createElement('li');
+      item.className = 'unshown';
+      item.textContent = 'and ' + more.unshown + ' more';
+      list.appendChild(item);
+    }
+    const count = findings.length + more.unshown;
+    summary.textContent = count === 0 ? 'Every check passed.' : count + (count === 1 ? ' problem' : ' problems');
+    summary.className = count === 0 ? 'passed' : 'failed';
   }
 
   // An image of the folder in its panel, zoomed, with the pixels a
