@@ -644,9 +644,19 @@ struct SkinCheck {
   // Keeps each proposed value that passes every check of the layout: the
   // layout checked again with it, its subject has no finding and no other
   // has one it did not have before. The rest are dropped.
+  // Whether the layout was judged against the paper: without the note's
+  // pixels no value can be known to pass, so none is suggested.
+  bool PaperKnown() const {
+    return keyColourRecordRight && images.count(kNote) && !keyFaults.count(kNote);
+  }
+
   void TrySuggestions() {
     std::vector<Proposal> pending;
     pending.swap(proposals);
+    if (!PaperKnown()) {
+      for (const Proposal &p : pending) report.violations.shown[p.finding].suggestion = RECT{};
+      return;
+    }
     std::set<std::pair<uint16_t, std::string>> before;  // the layout's findings as they stand
     for (const Finding &f : report.violations)
       if (f.type == "DORV_DIM") before.insert({f.id, f.message});
