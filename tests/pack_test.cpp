@@ -861,6 +861,33 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   }
 }
 
+// kImageFileLimit read from disk: a note.png of exactly that size (the
+// artwork with a private chunk of padding) packs; one byte more is not read.
+TEST_F(PackTest, AnImageFileAtTheReadLimitPacksAndOneByteMoreIsRefused) {
+  const Bytes &note = artwork.files["note.png"];
+  for (size_t extra : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(extra);
+    size_t padding = kImageFileLimit + extra - note.size() - 12;
+    Folder folder = artwork;
+    Bytes padded(note.begin(), note.begin() + 33);  // signature and IHDR
+    PngBuilder chunk;
+    chunk.Chunk("prVt", Bytes(padding, 0));
+    padded.insert(padded.end(), chunk.bytes.begin(), chunk.bytes.end());
+    padded.insert(padded.end(), note.begin() + 33, note.end());
+    ASSERT_EQ(padded.size(), kImageFileLimit + extra);
+    folder.files["note.png"] = padded;
+    std::string dir = WriteFolder(folder), output = TempPath("skin") + ".dll";
+    PackOutcome outcome;
+    bool packed = Pack(dir, output, outcome);
+    EXPECT_EQ(packed, extra == 0) << outcome.error << Joined(outcome.problems);
+    if (extra) {
+      EXPECT_EQ(Joined(outcome.problems), "\n  note.png: cannot read the file: larger than 16777216 bytes");
+    }
+    remove(output.c_str());
+    RemoveFolder(dir);
+  }
+}
+
 TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
   std::string dir = WriteFolder(artwork);
   std::string notPe = TempPath("text") + ".dll", output = TempPath("out") + ".dll";
@@ -1427,6 +1454,18 @@ TEST(Preview, RectanglesAtTheIntegerLimitsAreRefusedAndTheSpanBoundHolds) {
       EXPECT_EQ(error, c.taken ? "" : "skin: the layout rectangles span more than 4096 pixels");
     }
   }
+  // The scaled canvas: 2^26 pixels at the most, refused before anything is
+  // drawn. (The side taken, 4096 x 1024 at scale 4, draws 256 MB: too slow
+  // for a test under the sanitizers.)
+  SkinParts tall = parts;
+  tall.rects = {{25010, RECT{-3896, 0, 0, 1025}}};
+  Preview preview;
+  std::string error;
+  PreviewOptions options;
+  options.scale = 4;
+  EXPECT_FALSE(ComposePreview(tall, options, preview, error));
+  EXPECT_EQ(error, "skin: the preview at scale 4 would be 16384 x 4100 pixels, more than 67108864 in all; take a "
+                   "smaller scale");
 }
 
 // Ours and pefile's (tests/pe_headers.py) sums must agree with the header.
