@@ -114,10 +114,41 @@ void Replace(Bytes &b, const std::string &from, const std::string &to) {
   std::copy(to.begin(), to.end(), b.begin() + long(at));
 }
 
+// The built library's layout, from its own headers, so that the faults
+// below keep their sense whatever size its code and data come to.
+std::string Hex(uint64_t v) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+  return text;
+}
+uint32_t AlignUp(uint32_t v, uint32_t alignment) { return (v + alignment - 1) / alignment * alignment; }
+uint32_t SectionAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptSectionAlignment); }
+uint32_t FileAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptFileAlignment); }
+size_t SectionIndex(const PeImage &image, const char *name) { return (SectionHeader(image, name) - image.sectionTableOffset) / 40; }
+const PeSection &Section(const PeImage &image, const char *name) { return image.sections[SectionIndex(image, name)]; }
+// The section the table lists just before `name`.
+const PeSection &SectionBefore(const PeImage &image, const char *name) { return image.sections[SectionIndex(image, name) - 1]; }
+// The RVA right after what a section maps: where the next must start.
+uint32_t MappedEnd(const Bytes &b, const PeImage &im, const PeSection &s) {
+  return AlignUp(s.virtualAddress + (s.virtualSize ? s.virtualSize : s.rawSize), SectionAlignment(b, im));
+}
+uint32_t ImageEnd(const Bytes &b, const PeImage &im) { return MappedEnd(b, im, im.sections.back()); }
+uint32_t RelocationsRva(const Bytes &b, const PeImage &im) { return Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation); }
+
+// A fragment of the one line that refuses a fault: fixed text, or text
+// made from the built library's layout.
+struct Reason {
+  std::function<std::string(const Bytes &, const PeImage &)> make;
+  Reason(const char *text) : make([text](const Bytes &, const PeImage &) { return std::string(text); }) {}
+  template <class Make>
+  Reason(Make m) : make(m) {}
+  std::string operator()(const Bytes &b, const PeImage &im) const { return make(b, im); }
+};
+
 struct Crafted {
   const char *name;
   std::function<void(Bytes &, const PeImage &)> patch;
-  const char *reason;  // a fragment of the one line that refuses it
+  Reason reason;
 };
 
 const Crafted kCrafted[] = {
@@ -156,7 +187,9 @@ const Crafted kCrafted[] = {
      "section .rsrc's data at 0xFFFFFE00 of "},
     {"section RVA wrapping at 32 bits",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, 0xFFFFF000u); },
-     "section .reloc at RVA 0x24000 of 0xFFFFF000 bytes wraps past 4 GB"},
+     [](const Bytes &, const PeImage &im) {
+       return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) + " of 0xFFFFF000 bytes wraps past 4 GB";
+     }},
     {"headers larger than the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, 0x7FFFFFFF); },
      "SizeOfHeaders 0x7FFFFFFF, expected from the section table's end"},
@@ -174,73 +207,127 @@ const Crafted kCrafted[] = {
     // what lies past it in the file is not there for the loader.
     {".rsrc of virtual size 16",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rsrc") + kSecVirtualSize, 16); },
-     "section .reloc at RVA 0x24000, expected 0x12000, right after the section before it"},
+     [](const Bytes &b, const PeImage &im) {
+       return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) + ", expected " +
+              Hex(AlignUp(SectionBefore(im, ".reloc").virtualAddress + 16, SectionAlignment(b, im))) +
+              ", right after the section before it";
+     }},
     {".rsrc of virtual size 16, .reloc right after it",
      [](Bytes &b, const PeImage &im) {
+       uint32_t next = AlignUp(Section(im, ".rsrc").virtualAddress + 16, SectionAlignment(b, im));
        Set32(b, SectionHeader(im, ".rsrc") + kSecVirtualSize, 16);
-       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x12000);
-       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation, 0x12000);
+       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, next);
+       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation, next);
      },
      "damaged resource directory: the table at 0x0 of "},
     {"resource data past the virtual size, inside the file data",
      [](Bytes &b, const PeImage &im) {
-       const PeSection &rsrc = im.sections[5];
+       const PeSection &rsrc = Section(im, ".rsrc");
        Set32(b, im.resources.back().entryOffset, rsrc.virtualAddress + rsrc.virtualSize - 8);
        Set32(b, im.resources.back().entryOffset + 4, 16);
      },
      "lies outside the file data the loader maps"},
     {"overlapping sections",
-     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rdata") + kSecVirtualAddress, 0x2000); },
-     "section .rdata at RVA 0x2000, expected 0xD000, right after the section before it"},
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, SectionHeader(im, ".rdata") + kSecVirtualAddress, SectionBefore(im, ".rdata").virtualAddress);
+     },
+     [](const Bytes &b, const PeImage &im) {
+       const PeSection &before = SectionBefore(im, ".rdata");
+       return "section .rdata at RVA " + Hex(before.virtualAddress) + ", expected " + Hex(MappedEnd(b, im, before)) +
+              ", right after the section before it";
+     }},
     {"a gap between sections",
      [](Bytes &b, const PeImage &im) {
-       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x25000);
-       Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, 0x26000);
+       uint32_t gap = SectionAlignment(b, im);
+       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, Section(im, ".reloc").virtualAddress + gap);
+       Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, ImageEnd(b, im) + gap);
      },
-     "section .reloc at RVA 0x25000, expected 0x24000"},
+     [](const Bytes &b, const PeImage &im) {
+       uint32_t rva = Section(im, ".reloc").virtualAddress;
+       return "section .reloc at RVA " + Hex(rva + SectionAlignment(b, im)) + ", expected " + Hex(rva);
+     }},
     {"a section off the section alignment",
-     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x24200); },
-     "section .reloc at RVA 0x24200, expected 0x24000"},
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, Section(im, ".reloc").virtualAddress + 0x200);
+     },
+     [](const Bytes &, const PeImage &im) {
+       uint32_t rva = Section(im, ".reloc").virtualAddress;
+       return "section .reloc at RVA " + Hex(rva + 0x200) + ", expected " + Hex(rva);
+     }},
     {"the first section over the headers",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".text") + kSecVirtualAddress, 0); },
-     "section .text at RVA 0x0, expected 0x1000, right after the headers"},
+     [](const Bytes &b, const PeImage &im) {
+       return "section .text at RVA 0x0, expected " +
+              Hex(AlignUp(Get32(b, im.optionalHeaderOffset + kOptSizeOfHeaders), SectionAlignment(b, im))) +
+              ", right after the headers";
+     }},
     {"a section that maps nothing",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".bss") + kSecVirtualSize, 0); },
-     "section .bss at RVA 0xE000 of 0x0 bytes maps nothing"},
+     [](const Bytes &, const PeImage &im) {
+       return "section .bss at RVA " + Hex(Section(im, ".bss").virtualAddress) + " of 0x0 bytes maps nothing";
+     }},
     {"section data off the file alignment",
-     [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecRawOffset, 0x1E7F0); },
-     "section .reloc's data at 0x1E7F0, expected a multiple of the file alignment 0x200"},
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, SectionHeader(im, ".reloc") + kSecRawOffset, Section(im, ".reloc").rawOffset - 0x10);
+     },
+     [](const Bytes &b, const PeImage &im) {
+       return "section .reloc's data at " + Hex(Section(im, ".reloc").rawOffset - 0x10) +
+              ", expected a multiple of the file alignment " + Hex(FileAlignment(b, im));
+     }},
     {"SizeOfImage one short of the sections' end",
-     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, 0x24FFF); },
-     "SizeOfImage 0x24FFF, expected at least 0x25000"},
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, ImageEnd(b, im) - 1); },
+     [](const Bytes &b, const PeImage &im) {
+       return "SizeOfImage " + Hex(ImageEnd(b, im) - 1) + ", expected at least " + Hex(ImageEnd(b, im));
+     }},
     {"image base off 64 K",
-     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptImageBase, 0x70841000); },
-     "image base 0x70841000, expected a multiple of 64 K"},
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, im.optionalHeaderOffset + kOptImageBase, Get32(b, im.optionalHeaderOffset + kOptImageBase) + 0x1000);
+     },
+     [](const Bytes &b, const PeImage &im) {
+       return "image base " + Hex(Get32(b, im.optionalHeaderOffset + kOptImageBase) + 0x1000) +
+              ", expected a multiple of 64 K";
+     }},
     {"the entry point in a section that is not code",
-     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, 0xD000); },
-     "entry point at RVA 0xD000, expected 0 or inside an executable section"},
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, Section(im, ".rdata").virtualAddress);
+     },
+     [](const Bytes &, const PeImage &im) {
+       return "entry point at RVA " + Hex(Section(im, ".rdata").virtualAddress) +
+              ", expected 0 or inside an executable section";
+     }},
     {"the entry point past the image",
-     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, 0x25000); },
-     "entry point at RVA 0x25000, expected 0 or inside an executable section"},
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, ImageEnd(b, im)); },
+     [](const Bytes &b, const PeImage &im) {
+       return "entry point at RVA " + Hex(ImageEnd(b, im)) + ", expected 0 or inside an executable section";
+     }},
     {"a relocation block of 7 bytes",
-     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, 0x24000) + 4, 7); },
+     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4, 7); },
      "base relocations: a block of 7 bytes at 0x0, expected an even size from 8 to the "},
     {"a relocation block past the directory",
      [](Bytes &b, const PeImage &im) {
-       Set32(b, FileOffset(im, 0x24000) + 4, Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
+       Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4, Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
      },
      "base relocations: a block of "},
     {"a relocation of a 64-bit address",
-     [](Bytes &b, const PeImage &im) { Set16(b, FileOffset(im, 0x24000) + 8, 0xA008); },
+     [](Bytes &b, const PeImage &im) { Set16(b, FileOffset(im, RelocationsRva(b, im)) + 8, 0xA008); },
      "base relocations: an entry of type 10 in the block at 0x0, expected 0 or 3"},
     {"a relocation of an address past the image",
-     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, 0x24000), 0x24000); Set16(b, FileOffset(im, 0x24000) + 8, 0x3FFD); },
-     "base relocations: an address at RVA 0x24FFD outside the image"},
+     [](Bytes &b, const PeImage &im) {
+       // The last page of the image, and the last 4 bytes but one of it.
+       size_t block = FileOffset(im, RelocationsRva(b, im));
+       Set32(b, block, ImageEnd(b, im) - 0x1000);
+       Set16(b, block + 8, 0x3FFD);
+     },
+     [](const Bytes &b, const PeImage &im) {
+       return "base relocations: an address at RVA " + Hex(ImageEnd(b, im) - 3) + " outside the image";
+     }},
     {"relocations past their section's mapped data",
      [](Bytes &b, const PeImage &im) {
-       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4, im.sections[6].virtualSize + 1);
+       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4, Section(im, ".reloc").virtualSize + 1);
      },
-     "bytes at RVA 0x24000 outside the file data the loader maps"},
+     [](const Bytes &b, const PeImage &im) {
+       return "bytes at RVA " + Hex(RelocationsRva(b, im)) + " outside the file data the loader maps";
+     }},
     {"an imported DLL's name outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 12, 0x7FFFFFF0); },
      "import table: the name of DLL 1 at RVA 0x7FFFFFF0"},
@@ -248,11 +335,14 @@ const Crafted kCrafted[] = {
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im), 0x7FFFFFF0); },
      "import table: the functions of GDI32.dll at RVA 0x7FFFFFF0 lie in no section's data"},
     {"an import address table past the image's end",
-     [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 16, 0x24FFC); },
-     "import table: the address table of GDI32.dll at RVA 0x24FFC lies outside the image"},
+     [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 16, ImageEnd(b, im) - 4); },
+     [](const Bytes &b, const PeImage &im) {
+       return "import table: the address table of GDI32.dll at RVA " + Hex(ImageEnd(b, im) - 4) +
+              " lies outside the image";
+     }},
     {"an import table without its closing entry",
      [](Bytes &b, const PeImage &im) {
-       const PeSection &idata = im.sections[4];
+       const PeSection &idata = Section(im, ".idata");
        Set32(b, im.directoriesOffset + 8 * kDirImport, idata.virtualAddress + idata.virtualSize - 16);
      },
      "import table: runs past its section without its closing empty entry"},
@@ -409,12 +499,13 @@ TEST_F(CraftedLibrary, EachFaultIsRefusedWithItsReasonAndWritesNothing) {
     SCOPED_TRACE(c.name);
     Bytes copy = skin;
     c.patch(copy, image);
+    const std::string expected = c.reason(skin, image);
     std::string reason = Refusal(copy);
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << "got: " << reason;
+    EXPECT_NE(reason.find(expected), std::string::npos) << "got: " << reason;
     Bytes out;
     std::string error;
     EXPECT_FALSE(PeReplaceResources(copy, resources, out, error));
-    EXPECT_NE(error.find(c.reason), std::string::npos) << "got: " << error;
+    EXPECT_NE(error.find(expected), std::string::npos) << "got: " << error;
     EXPECT_TRUE(out.empty());
     std::string codePageError;
     Bytes again = copy;
@@ -435,6 +526,7 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
   for (const Crafted &c : kCrafted) {
     Bytes copy = skin;
     c.patch(copy, image);
+    const std::string expected = c.reason(skin, image);
     ASSERT_TRUE(WriteWholeFile(library, copy));
     const struct {
       const char *command;
@@ -449,7 +541,7 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
     for (const auto &run : runs) {
       SCOPED_TRACE(std::string(c.name) + ", " + run.command);
       EXPECT_EQ(RunCapturing(run.run, run.args, printed), 1);
-      EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
+      EXPECT_NE(printed.find(expected), std::string::npos) << "printed: " << printed;
     }
     EXPECT_FALSE(Exists(output));
     EXPECT_FALSE(Exists(unpacked + "/skin.ini"));
@@ -460,12 +552,13 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
     Bytes copy = skin;
     c.patch(copy, image);
     PeStoreChecksum(copy);
+    const std::string expected = c.reason(skin, image);
     ASSERT_TRUE(WriteWholeFile(library, copy));
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RunCapturing(RunCheck, {library}, printed), 1);
-    EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
+    EXPECT_NE(printed.find(expected), std::string::npos) << "printed: " << printed;
     EXPECT_EQ(RunCapturing(RunPack, {folder, "-o", output, "--template", library}, printed), 1);
-    EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
+    EXPECT_NE(printed.find(expected), std::string::npos) << "printed: " << printed;
     EXPECT_FALSE(Exists(output));
   }
 }
