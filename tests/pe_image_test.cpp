@@ -121,7 +121,9 @@ std::string Hex(uint64_t v) {
   snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
   return text;
 }
-uint32_t AlignUp(uint32_t v, uint32_t alignment) { return (v + alignment - 1) / alignment * alignment; }
+uint32_t AlignUp(size_t value, uint32_t alignment) {
+  return uint32_t((value + alignment - 1) / alignment * alignment);
+}
 uint32_t SectionAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptSectionAlignment); }
 uint32_t FileAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptFileAlignment); }
 size_t SectionIndex(const PeImage &image, const char *name) { return (SectionHeader(image, name) - image.sectionTableOffset) / 40; }
@@ -654,9 +656,6 @@ struct SectionMaker {
   uint32_t directory = UINT32_MAX;  // the data directory it holds, if any
   const char *name = ".s";
 };
-uint32_t AlignUp(size_t value, uint32_t alignment) {
-  return uint32_t((value + alignment - 1) / alignment * alignment);
-}
 Bytes MakeDll(uint32_t fileAlignment, uint32_t sectionAlignment, const std::vector<SectionMaker> &sections) {
   const size_t pe = 0x40, coff = pe + 4, optional = coff + 20, table = optional + 224;
   uint32_t headers = AlignUp(table + 40 * sections.size(), fileAlignment);
