@@ -94,8 +94,8 @@ bool IsKeyColour(const uint8_t *p) {
 
 bool IsNearKeyColour(const uint8_t *p) {
   const int r = kKeyColourRef & 0xFF, g = kKeyColourRef >> 8 & 0xFF, b = kKeyColourRef >> 16 & 0xFF;
-  auto near = [](int value, int key) { return (value > key ? value - key : key - value) < kNearKeyDistance; };
-  return !IsKeyColour(p) && near(p[0], r) && near(p[1], g) && near(p[2], b);
+  auto within = [](int value, int key) { return (value > key ? value - key : key - value) < kNearKeyDistance; };
+  return !IsKeyColour(p) && within(p[0], r) && within(p[1], g) && within(p[2], b);
 }
 
 PixelTally NewPixelTally(const char *what, const char *expected) {
