@@ -124,18 +124,33 @@ std::string Hex(uint64_t v) {
 uint32_t AlignUp(size_t value, uint32_t alignment) {
   return uint32_t((value + alignment - 1) / alignment * alignment);
 }
-uint32_t SectionAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptSectionAlignment); }
-uint32_t FileAlignment(const Bytes &b, const PeImage &im) { return Get32(b, im.optionalHeaderOffset + kOptFileAlignment); }
-size_t SectionIndex(const PeImage &image, const char *name) { return (SectionHeader(image, name) - image.sectionTableOffset) / 40; }
-const PeSection &Section(const PeImage &image, const char *name) { return image.sections[SectionIndex(image, name)]; }
-// The section the table lists just before `name`.
-const PeSection &SectionBefore(const PeImage &image, const char *name) { return image.sections[SectionIndex(image, name) - 1]; }
+uint32_t SectionAlignment(const Bytes &b, const PeImage &im) {
+  return Get32(b, im.optionalHeaderOffset + kOptSectionAlignment);
+}
+uint32_t FileAlignment(const Bytes &b, const PeImage &im) {
+  return Get32(b, im.optionalHeaderOffset + kOptFileAlignment);
+}
+// The section `offset` places in the table (0 the one named, -1 the one
+// before it), or an empty one where there is none.
+const PeSection &Section(const PeImage &image, const char *name, int offset = 0) {
+  static const PeSection none;
+  for (size_t i = 0; i < image.sections.size(); ++i)
+    if (image.sections[i].name == name) {
+      size_t at = i + size_t(offset);
+      if (at < image.sections.size()) return image.sections[at];
+    }
+  ADD_FAILURE() << "no section at " << offset << " from " << name;
+  return none;
+}
+const PeSection &SectionBefore(const PeImage &image, const char *name) { return Section(image, name, -1); }
 // The RVA right after what a section maps: where the next must start.
 uint32_t MappedEnd(const Bytes &b, const PeImage &im, const PeSection &s) {
   return AlignUp(s.virtualAddress + (s.virtualSize ? s.virtualSize : s.rawSize), SectionAlignment(b, im));
 }
 uint32_t ImageEnd(const Bytes &b, const PeImage &im) { return MappedEnd(b, im, im.sections.back()); }
-uint32_t RelocationsRva(const Bytes &b, const PeImage &im) { return Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation); }
+uint32_t RelocationsRva(const Bytes &b, const PeImage &im) {
+  return Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation);
+}
 
 // A fragment of the one line that refuses a fault: fixed text, or text
 // made from the built library's layout.
@@ -190,7 +205,8 @@ const Crafted kCrafted[] = {
     {"section RVA wrapping at 32 bits",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, 0xFFFFF000u); },
      [](const Bytes &, const PeImage &im) {
-       return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) + " of 0xFFFFF000 bytes wraps past 4 GB";
+       return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) +
+              " of 0xFFFFF000 bytes wraps past 4 GB";
      }},
     {"headers larger than the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, 0x7FFFFFFF); },
@@ -307,7 +323,8 @@ const Crafted kCrafted[] = {
      "base relocations: a block of 7 bytes at 0x0, expected an even size from 8 to the "},
     {"a relocation block past the directory",
      [](Bytes &b, const PeImage &im) {
-       Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4, Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
+       Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4,
+             Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
      },
      "base relocations: a block of "},
     {"a relocation of a 64-bit address",
