@@ -3,10 +3,15 @@
 #if BREVANE_HAVE_LIBPNG && !defined(_WIN32)
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
 
 #include "fuzz/decode_sequence.h"
 #include "fuzz/reference_png.h"
 #include "platform/platform_testing.h"
+#include "png/inflate/inflate.h"
 #include "tests/support/png_oracle.h"
 
 namespace {
@@ -27,6 +32,39 @@ bool OutOfResources(const PngDecoder &d) {
 }
 
 }  // namespace
+
+std::string CompareInflateWithZlib(const PngDecoder &d, DWORD decoded,
+                                   const InflateReport &report) {
+  const std::vector<uint8_t> data = IdatRunData(d);
+  if (report.fault == INFLATE_FAULT_NOT_RUN) return "";
+  if (report.dataSize != data.size()) return "the report's data size is not the IDAT run's";
+  if ((decoded != 0) != (report.fault == INFLATE_FAULT_NONE) ||
+      (decoded != 0) != (report.finalBlockEnded != 0))
+    return "the report's fault disagrees with the result";
+  if (report.fault > INFLATE_FAULT_NOT_RUN)
+    return "the report names no fault";
+  // zlib is the stricter reader (it tests FCHECK, the window, HLIT, the
+  // Adler-32): a stream it takes whole, into at most rawSize bytes, is one
+  // the decoder must take, to the same bytes, ending at the same place.
+  std::vector<uint8_t> out(size_t(d.rawSize) + 1);
+  z_stream z = {};
+  if (inflateInit(&z) != Z_OK) return "";
+  z.next_in = const_cast<Bytef *>(data.data());
+  z.avail_in = uInt(data.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  const int status = inflate(&z, Z_FINISH);
+  const size_t produced = z.total_out, consumed = z.total_in;
+  inflateEnd(&z);
+  if (status != Z_STREAM_END || produced > d.rawSize) return "";
+  if (!decoded) return "zlib inflates a stream that the decoder refuses";
+  if (report.dataEnded || report.written != produced || report.streamEnd + 4 != consumed)
+    return "the report disagrees with zlib on where the stream ended";
+  const uint32_t adler = uint32_t(adler32(adler32(0, nullptr, 0), out.data(), uInt(produced)));
+  if (report.trailer != adler) return "the report's trailer is not the Adler-32 zlib checked";
+  if (memcmp(out.data(), d.raw, produced) != 0) return "the bytes differ from zlib's";
+  return "";
+}
 
 DifferentialResult CompareWithLibpng(PngDecoder *d) {
   DifferentialResult result;
@@ -67,8 +105,12 @@ DifferentialResult RunDifferential(const uint8_t *data, size_t size) {
   PlatformAddResource(module, RT_RCDATA, MAKEINTRESOURCEA(kResourceId), 0, data, size);
   PngDecoder d;
   PngInit(&d);
-  if (PngAttachResource(&d, module, MAKEINTRESOURCEA(kResourceId)) && PngDecode(&d))
-    result = CompareWithLibpng(&d);
+  if (PngAttachResource(&d, module, MAKEINTRESOURCEA(kResourceId))) {
+    InflateReport report;
+    const DWORD decoded = PngDecodeReport(&d, &report);
+    result.problem = CompareInflateWithZlib(d, decoded, report);
+    if (result.problem.empty() && decoded) result = CompareWithLibpng(&d);
+  }
   PngRelease(&d);
   PlatformFreeModule(module);
   PlatformSetAllocationLimit(0);

@@ -29,6 +29,13 @@ struct DifferentialResult {
   std::string problem;    // empty when they agreed
 };
 
+struct InflateReport;
+
+// The inflater's report against zlib over the same IDAT run, after
+// PngDecodeReport gave `decoded` on the decoder: empty when they agree.
+std::string CompareInflateWithZlib(const PngDecoder &decoder, DWORD decoded,
+                                   const InflateReport &report);
+
 // On a decoder in state DECODED: libpng's reading and the comparison.
 // Images above kFuzzMaxDevicePixels are not compared.
 DifferentialResult CompareWithLibpng(PngDecoder *decoder);

@@ -3,19 +3,37 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include <unistd.h>
 
 #include "tools/skinkit/library.h"
 
+namespace {
+
+// Removed with what it holds when the process exits normally, as libFuzzer
+// does after -max_total_time or -runs and after the inputs named on its
+// command line. A crash or a timeout leaves it, so fuzz/run.sh gives the
+// targets a TMPDIR of its own and removes that.
+struct OwnedFolder {
+  std::string path;
+  ~OwnedFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
 const std::string &ScratchFolder() {
-  static const std::string folder = [] {
+  static const OwnedFolder folder{[] {
     const char *base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/brevane-fuzz-XXXXXX";
     if (!mkdtemp(&pattern[0])) Finding("cannot make a scratch folder");
     return pattern;
-  }();
-  return folder;
+  }()};
+  return folder.path;
 }
 
 void Finding(const std::string &what) {

@@ -12,7 +12,8 @@
 
 #include "platform/pe_write.h"
 
-// A folder under $TMPDIR (or /tmp) made once per process.
+// A folder under $TMPDIR (or /tmp) made once per process, removed at its
+// exit.
 const std::string &ScratchFolder();
 // Runs a skintool command with standard output sent nowhere from then on;
 // aborts unless it exits with 0, 1 or 2. Returns the status.

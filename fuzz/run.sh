@@ -13,7 +13,10 @@
 #     and pack_fuzz (a fixed good folder packed into any template) over
 #     libraries;
 #   skin_ini_fuzz (skin.ini read, written back, read again).
-# JOBS workers are dealt out to them in turn, at least one each. Each
+# JOBS workers are dealt out to them in turn. With fewer workers than
+# targets they run in rounds that share the time: no more workers than
+# JOBS run at once, and every target runs for at least SECONDS / rounds.
+# Each
 # family shares a corpus kept between runs (build/fuzz/corpus for PNG
 # files, corpus-pe, corpus-ini; each worker picks up what the others find)
 # and reads its seeds: for PNG files the four skin images and the cases of
@@ -28,6 +31,14 @@
 #
 # BREVANE_FUZZ_TARGETS, a list of target names, runs only those.
 #
+# Every input has a time limit, BREVANE_FUZZ_TIMEOUT seconds (default 5,
+# some ten times the slowest input of the corpora here): an input that
+# takes longer is a timeout, a finding like any other. Inputs slower than
+# a second are listed as slow units, which do not fail the run.
+#
+# The targets' scratch folders lie in build/fuzz/tmp (their TMPDIR), which
+# is removed at the end, whatever became of the run.
+#
 # A crash, leak, timeout, out-of-memory, abort or difference leaves its
 # input in build/fuzz/artifacts and makes the script exit non-zero:
 # minimise it, add it to fuzz/regressions (PNG files) or
@@ -39,6 +50,12 @@ seconds=${1:-60}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 build=build/fuzz
 suite=${BREVANE_PNGSUITE:-../shared/pngsuite}
+timeout=${BREVANE_FUZZ_TIMEOUT:-5}
+case $seconds$jobs$timeout in
+  *[!0-9]*) echo "usage: fuzz/run.sh [SECONDS [JOBS]], whole numbers; BREVANE_FUZZ_TIMEOUT too" >&2; exit 2 ;;
+esac
+[ "$jobs" -ge 1 ] && [ "$timeout" -ge 1 ] ||
+  { echo "fuzz/run.sh: JOBS and BREVANE_FUZZ_TIMEOUT are at least 1" >&2; exit 2; }
 
 for preset in fuzz fuzz32; do
   cmake --preset "$preset" >/dev/null
@@ -47,6 +64,14 @@ done
 
 mkdir -p "$build/artifacts" "$build/logs"
 rm -f "$build/artifacts"/* "$build/logs"/*
+# The targets' scratch, removed however the script ends. A target that
+# crashes or times out cannot remove its own.
+scratch=$(pwd)/$build/tmp
+rm -rf "$scratch"
+mkdir -p "$scratch"
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM HUP
+export TMPDIR="$scratch"
 # The PNG corpus keeps its old name, so that earlier runs' finds count.
 mkdir -p "$build/corpus" "$build/corpus-pe" "$build/corpus-ini" \
   "$build/seeds-png" "$build/seeds-pe" "$build/seeds-ini"
@@ -99,7 +124,7 @@ if [ -n "${BREVANE_FUZZ_TARGETS:-}" ]; then
   targets=$kept
 fi
 count=$(echo $targets | wc -w)
-[ "$jobs" -lt "$count" ] && jobs=$count
+limits="-timeout=$timeout -report_slow_units=1 -rss_limit_mb=2048"
 
 # name, width, dir and family of target N (1-based).
 pick() {
@@ -108,26 +133,39 @@ pick() {
   dir=${rest%%:*}; family=${rest#*:}
 }
 
-echo "== fuzz: $jobs workers for ${seconds}s over $count targets"
-pids=""
-worker=0
-while [ "$worker" -lt "$jobs" ]; do
-  pick $((worker % count + 1))
-  # shellcheck disable=SC2046
-  "$dir/bin/$name" -max_total_time="$seconds" $(options "$family") -timeout=30 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-$width-" \
-    $(inputs "$family") >"$build/logs/$name-$width-$worker.log" 2>&1 &
-  pids="$pids $!"
-  worker=$((worker + 1))
-done
+# Rounds of at most JOBS targets each, every round as long, its JOBS
+# workers dealt out to its targets in turn.
+rounds=$(((count + jobs - 1) / jobs))
+each=$((seconds / rounds))
+[ "$each" -ge 1 ] || each=1
+echo "== fuzz: $jobs workers over $count targets, ${seconds}s in $rounds round(s) of ${each}s, ${timeout}s an input"
 status=0
-for pid in $pids; do wait "$pid" || status=1; done
+round=0
+while [ "$round" -lt "$rounds" ]; do
+  first=$((round * jobs + 1))
+  last=$((first + jobs - 1))
+  [ "$last" -le "$count" ] || last=$count
+  here=$((last - first + 1))
+  pids=""
+  worker=0
+  while [ "$worker" -lt "$jobs" ]; do
+    pick $((first + worker % here))
+    # shellcheck disable=SC2046
+    "$dir/bin/$name" -max_total_time="$each" $(options "$family") $limits -print_final_stats=1 \
+      -artifact_prefix="$build/artifacts/$name-$width-" \
+      $(inputs "$family") >"$build/logs/$name-$width-$round-$worker.log" 2>&1 &
+    pids="$pids $!"
+    worker=$((worker + 1))
+  done
+  for pid in $pids; do wait "$pid" || status=1; done
+  round=$((round + 1))
+done
 
 # Executions per target, and per second per worker.
 n=1
 while [ "$n" -le "$count" ]; do
   pick "$n"
-  cat "$build/logs/$name-$width-"*.log | awk -v t="$name ($width-bit)" -v s="$seconds" '
+  cat "$build/logs/$name-$width-"*.log | awk -v t="$name ($width-bit)" -v s="$each" '
     /stat::number_of_executed_units/ { runs += $2; workers++ }
     END { if (workers) printf "%s: %d workers, %d executions, %d per second per worker\n",
                                t, workers, runs, runs / s / workers }'
@@ -135,19 +173,24 @@ while [ "$n" -le "$count" ]; do
 done
 
 echo "== fuzz: each corpus through its targets"
-# All at once, so that the replay takes as long as the largest corpus.
-pids=""
+# JOBS at a time, so that the replay takes about as long as the largest
+# corpus when there are cores for all.
 n=1
 while [ "$n" -le "$count" ]; do
-  pick "$n"
-  # shellcheck disable=SC2046
-  "$dir/bin/$name" -runs=0 -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$build/artifacts/replay-$name-$width-" $(inputs "$family") \
-    >"$build/logs/replay-$name-$width.log" 2>&1 &
-  pids="$pids $!"
-  n=$((n + 1))
+  pids=""
+  batch=0
+  while [ "$batch" -lt "$jobs" ] && [ "$n" -le "$count" ]; do
+    pick "$n"
+    # shellcheck disable=SC2046
+    "$dir/bin/$name" -runs=0 $limits \
+      -artifact_prefix="$build/artifacts/replay-$name-$width-" $(inputs "$family") \
+      >"$build/logs/replay-$name-$width.log" 2>&1 &
+    pids="$pids $!"
+    batch=$((batch + 1))
+    n=$((n + 1))
+  done
+  for pid in $pids; do wait "$pid" || status=1; done
 done
-for pid in $pids; do wait "$pid" || status=1; done
 n=1
 while [ "$n" -le "$count" ]; do
   pick "$n"
@@ -157,7 +200,12 @@ while [ "$n" -le "$count" ]; do
   n=$((n + 1))
 done
 
-# Slow units are reported, not findings; everything else there is.
+slow=$(ls "$build/artifacts" | grep 'slow-unit-' || true)
+if [ -n "$slow" ]; then
+  echo "== fuzz: slow units (over a second, under the ${timeout}s limit), in $build/artifacts:"
+  echo "$slow"
+fi
+# Slow units are listed above, not findings; everything else there is.
 findings=$(ls "$build/artifacts" | grep -v '^.*slow-unit-' || true)
 if [ "$status" -ne 0 ] || [ -n "$findings" ]; then
   for log in "$build/logs"/*.log; do

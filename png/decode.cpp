@@ -1,7 +1,7 @@
 // PngDecode: sizes and allocates the raw buffer and inflates into it.
-#include "png/png_decoder.h"
+#include "png/inflate/inflate.h"
 
-DWORD PngDecode(PngDecoder *decoder) {
+DWORD PngDecodeWith(PngDecoder *decoder, PngInflateStep inflate, InflateReport *report) {
   // Only a parsed, not yet decoded record; a decoded one keeps its buffer.
   if (decoder->state != PNG_STATE_PARSED) {
     decoder->error = PNG_ERR_STATE;
@@ -23,7 +23,7 @@ DWORD PngDecode(PngDecoder *decoder) {
     decoder->error = PNG_ERR_NOMEM;
     return 0;
   }
-  if (!PngInflate(decoder)) {
+  if (!inflate(decoder, report)) {
     // error stays PNG_ERR_BADFILE; the record stays PARSED for a rerun.
     MemFree(decoder->raw);
     decoder->raw = 0;
@@ -32,3 +32,9 @@ DWORD PngDecode(PngDecoder *decoder) {
   decoder->state = PNG_STATE_DECODED;
   return 1;
 }
+
+static DWORD InflateWithoutReport(PngDecoder *decoder, InflateReport *) {
+  return PngInflate(decoder);
+}
+
+DWORD PngDecode(PngDecoder *decoder) { return PngDecodeWith(decoder, InflateWithoutReport, 0); }

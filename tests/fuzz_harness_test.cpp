@@ -11,6 +11,7 @@
 
 #include "fuzz/differential_check.h"
 #include "fuzz/reference_png.h"
+#include "png/inflate/inflate.h"
 #include "tests/support/attach.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/png_builder.h"
@@ -122,6 +123,37 @@ TEST(DifferentialCheck, ReadsStreamsAsTheDecoderDoesAndComparesWhereBothRead) {
     EXPECT_EQ(result.compared, c.compared) << c.name;
     EXPECT_EQ(result.problem, "") << c.name;
   }
+}
+
+// The inflater's report against zlib: agreeing on a skin image, and each
+// field that zlib also knows, put wrong, is a problem.
+TEST(DifferentialCheck, FindsAReportThatDisagreesWithZlib) {
+  Bytes icons;
+  ASSERT_TRUE(ReadWholeFile(std::string(BREVANE_SOURCE_DIR) + "/skin/icons.png", icons));
+  PngDecoder d;
+  PngInit(&d);
+  ASSERT_EQ(AttachPngBytes(&d, icons), 1u);
+  InflateReport report;
+  ASSERT_EQ(PngDecodeReport(&d, &report), 1u);
+  EXPECT_EQ(CompareInflateWithZlib(d, 1, report), "");
+  const struct {
+    const char *name;
+    void (*spoil)(InflateReport *);
+  } kSpoiled[] = {
+      {"stream end", [](InflateReport *r) { r->streamEnd -= 1; }},
+      {"bytes written", [](InflateReport *r) { r->written -= 1; }},
+      {"trailer", [](InflateReport *r) { r->trailer ^= 1; }},
+      {"data size", [](InflateReport *r) { r->dataSize += 1; }},
+      {"data ended", [](InflateReport *r) { r->dataEnded = 1; }},
+      {"fault", [](InflateReport *r) { r->fault = INFLATE_FAULT_INVALID_CODE; }},
+  };
+  for (const auto &c : kSpoiled) {
+    InflateReport spoiled = report;
+    c.spoil(&spoiled);
+    EXPECT_NE(CompareInflateWithZlib(d, 1, spoiled), "") << c.name;
+  }
+  EXPECT_NE(CompareInflateWithZlib(d, 0, report), "") << "refused";
+  PngRelease(&d);
 }
 
 TEST(DifferentialCheck, FindsAPixelThatDiffers) {

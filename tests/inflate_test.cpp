@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "png/inflate/inflate.h"
 #include "png/png_decoder.h"
 #include "tests/support/attach.h"
 #include "tests/support/deflate_writer.h"
@@ -34,22 +35,34 @@ struct Outcome {
   DWORD result;
   DWORD error;
   Bytes raw;
+  InflateReport report;
 };
 
 // Runs PngInflate on `png`, whose first IDAT chunk is at `firstIdat`, into a
-// raw buffer of exactly rawSize bytes filled with 0xAA beforehand.
+// raw buffer of exactly rawSize bytes filled with 0xAA beforehand; then
+// PngInflateReport the same way, which must give the very same result,
+// error and bytes.
 Outcome InflatePng(const Bytes &png, size_t firstIdat, size_t rawSize) {
-  PngDecoder decoder;
-  std::memset(&decoder, 0, sizeof decoder);
-  decoder.source = png.data();
-  decoder.sourceSize = DWORD(png.size());
-  decoder.firstIdat = png.data() + firstIdat;
-  decoder.error = PNG_ERR_STATE;  // must be overwritten either way
-  Bytes raw(rawSize, 0xAA);
-  decoder.raw = raw.data();
-  decoder.rawSize = DWORD(rawSize);
-  DWORD result = PngInflate(&decoder);
-  return {result, decoder.error, raw};
+  Outcome outcomes[2];
+  for (int withReport = 0; withReport < 2; ++withReport) {
+    PngDecoder decoder;
+    std::memset(&decoder, 0, sizeof decoder);
+    decoder.source = png.data();
+    decoder.sourceSize = DWORD(png.size());
+    decoder.firstIdat = png.data() + firstIdat;
+    decoder.error = PNG_ERR_STATE;  // must be overwritten either way
+    Outcome &o = outcomes[withReport];
+    o.raw.assign(rawSize, 0xAA);
+    decoder.raw = o.raw.data();
+    decoder.rawSize = DWORD(rawSize);
+    std::memset(&o.report, 0xCC, sizeof o.report);
+    o.result = withReport ? PngInflateReport(&decoder, &o.report) : PngInflate(&decoder);
+    o.error = decoder.error;
+  }
+  EXPECT_EQ(outcomes[1].result, outcomes[0].result);
+  EXPECT_EQ(outcomes[1].error, outcomes[0].error);
+  EXPECT_EQ(outcomes[1].raw, outcomes[0].raw);
+  return outcomes[1];
 }
 
 // The zlib stream in IDAT chunks split at `splits`, then IEND.
@@ -64,6 +77,10 @@ Outcome Inflate(const Bytes &zlib, size_t rawSize, const std::vector<size_t> &sp
 void ExpectInflated(const Outcome &outcome, const Bytes &expected) {
   ASSERT_EQ(outcome.result, 1u);
   EXPECT_EQ(outcome.error, DWORD(PNG_OK));
+  EXPECT_EQ(outcome.report.fault, DWORD(INFLATE_FAULT_NONE));
+  EXPECT_EQ(outcome.report.finalBlockEnded, 1u);
+  EXPECT_LE(outcome.report.written, outcome.report.rawSize);
+  EXPECT_EQ(outcome.report.rawSize, outcome.raw.size());
   Bytes full = expected;
   full.resize(outcome.raw.size(), 0);
   EXPECT_EQ(outcome.raw, full);
@@ -72,6 +89,13 @@ void ExpectInflated(const Outcome &outcome, const Bytes &expected) {
 void ExpectFailed(const Outcome &outcome) {
   EXPECT_EQ(outcome.result, 0u);
   EXPECT_EQ(outcome.error, DWORD(PNG_ERR_BADFILE));
+  EXPECT_NE(outcome.report.fault, DWORD(INFLATE_FAULT_NONE));
+  EXPECT_EQ(outcome.report.finalBlockEnded, 0u);
+}
+
+void ExpectFault(const Outcome &outcome, DWORD fault) {
+  ExpectFailed(outcome);
+  EXPECT_STREQ(InflateFaultName(outcome.report.fault), InflateFaultName(fault));
 }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +120,7 @@ struct StreamCase {
   const char *name;
   std::function<void(DeflateWriter &)> write;
   size_t rawSize;
-  bool ok;
+  DWORD fault;     // INFLATE_FAULT_NONE: inflates
   Bytes expected;  // on success; the rest of raw must be 0
 };
 
@@ -110,37 +134,36 @@ Bytes Concat(const Bytes &a, const Bytes &b) {
 
 const StreamCase kStreams[] = {
     // Stored blocks.
-    {"Stored", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")).Adler(); }, 5, true,
+    {"Stored", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")).Adler(); }, 5, INFLATE_FAULT_NONE,
      Text("hello")},
     {"StoredEmptyThenData",
      [](DeflateWriter &w) {
        w.Header().StoredRaw(false, 0, 0xFFFF, {}).Stored(true, Text("ab")).Adler();
      },
-     2, true, Text("ab")},
+     2, INFLATE_FAULT_NONE, Text("ab")},
     {"StoredAfterBitsOfAFixedBlock",
      [](DeflateWriter &w) {
        w.Header().Fixed(false).Literal('x').End().Stored(true, Text("yz")).Adler();
      },
-     3, true, Text("xyz")},
+     3, INFLATE_FAULT_NONE, Text("xyz")},
     {"StoredNlenNotComplement",
-     [](DeflateWriter &w) { w.Header().StoredRaw(true, 5, 0xFFFB, Text("hello")); }, 5, false,
+     [](DeflateWriter &w) { w.Header().StoredRaw(true, 5, 0xFFFB, Text("hello")); }, 5, INFLATE_FAULT_STORED_LENGTH,
      {}},
-    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4,
-     false, {}},
+    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW, {}},
     {"StoredEndingEarlyReadsZeros",
-     [](DeflateWriter &w) { w.Header().StoredRaw(true, 4, 0xFFFB, Text("ab")); }, 6, true,
+     [](DeflateWriter &w) { w.Header().StoredRaw(true, 4, 0xFFFB, Text("ab")); }, 6, INFLATE_FAULT_NONE,
      Text("ab")},
     // Fixed-code blocks.
     {"FixedLiterals",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abc")).End().Adler(); }, 3,
-     true, Text("abc")},
+     INFLATE_FAULT_NONE, Text("abc")},
     {"FixedAllLiteralValues",
      [](DeflateWriter &w) {
        w.Header().Fixed(true);
        for (int b = 255; b >= 0; --b) w.Literal(uint8_t(b));
        w.End().Adler();
      },
-     256, true,
+     256, INFLATE_FAULT_NONE,
      [] {
        Bytes all;
        for (int b = 255; b >= 0; --b) all.push_back(uint8_t(b));
@@ -148,87 +171,84 @@ const StreamCase kStreams[] = {
      }()},
     {"LiteralThen285Distance1",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('x').Match(258, 1).End().Adler(); },
-     259, true, Repeat('x', 259)},
+     259, INFLATE_FAULT_NONE, Repeat('x', 259)},
     {"OverlappingAndLongDistanceMatches",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("abcdefghij")).Match(25, 10).Match(9, 3).End();
      },
-     44, true,
+     44, INFLATE_FAULT_NONE,
      Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde")},
     {"MatchWithExtraBits",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("0123456789")).Match(227 + 30, 10).End();
      },
-     267, true,
+     267, INFLATE_FAULT_NONE,
      [] {
        Bytes out;
        for (int i = 0; i < 267; ++i) out.push_back(uint8_t('0' + i % 10));
        return out;
      }()},
     {"LiteralPastRawSize",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abcde")).End(); }, 4, false,
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abcde")).End(); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW,
      {}},
     {"MatchEndingAtRawSize",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 11, true,
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 11, INFLATE_FAULT_NONE,
      Repeat('a', 11)},
     {"MatchPastRawSize",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 10, false,
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 10, INFLATE_FAULT_OUTPUT_OVERFLOW,
      {}},
     {"DistanceToFirstByte",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 2).End(); }, 5,
-     true, Text("ababa")},
+     INFLATE_FAULT_NONE, Text("ababa")},
     {"DistanceBeforeFirstByte",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5,
-     false, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
     {"DistanceWithNothingWritten",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, false, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
     {"FarDistanceBeyondDeclaredWindow",
      [](DeflateWriter &w) {
        // CINFO 0 declares a 256-byte window; the match reaches 300 back.
        w.Header(0x08, 0x1D).Fixed(true).Literal('q').Match(258, 1).Literals(Text("rs"));
        w.Match(40, 1).Match(3, 300).End();
      },
-     304, true,
+     304, INFLATE_FAULT_NONE,
      Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3))},
     {"LengthSymbol286", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(286); },
-     10, false, {}},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"LengthSymbol287", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(287); },
-     10, false, {}},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"FixedDistanceCode30",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 30, 0, 0); },
-     10, false, {}},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"FixedDistanceCode31",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 31, 0, 0); },
-     10, false, {}},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"EndsInsideFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, true, Text("hi")},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, INFLATE_FAULT_NONE, Text("hi")},
     {"EndsInsideNonFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, false, {}},
-    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, false, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
+    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
     {"EmptyFinalFixedBlockAfterOthers",
      [](DeflateWriter &w) {
        w.Header().Stored(false, Text("ab")).Fixed(false).Literal('c').End().Fixed(true).End();
      },
-     3, true, Text("abc")},
-    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8,
-     false, {}},
+     3, INFLATE_FAULT_NONE, Text("abc")},
+    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8, INFLATE_FAULT_RESERVED_BLOCK, {}},
     // Zlib header and trailer.
     {"WrongFcheckAccepted",
-     [](DeflateWriter &w) { w.Header(0x78, 0x00).Stored(true, Text("ok")).Adler(); }, 2, true,
+     [](DeflateWriter &w) { w.Header(0x78, 0x00).Stored(true, Text("ok")).Adler(); }, 2, INFLATE_FAULT_NONE,
      Text("ok")},
     {"WrongAdlerAccepted",
-     [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")).Adler(0x12345678); }, 2, true,
+     [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")).Adler(0x12345678); }, 2, INFLATE_FAULT_NONE,
      Text("ok")},
     {"MissingAdlerAccepted", [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")); }, 2,
-     true, Text("ok")},
-    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2,
-     false, {}},
+     INFLATE_FAULT_NONE, Text("ok")},
+    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_WINDOW, {}},
     {"CompressionMethod7", [](DeflateWriter &w) { w.Header(0x77, 0x01).Stored(true, Text("ok")); },
-     2, false, {}},
+     2, INFLATE_FAULT_BAD_METHOD, {}},
     {"CompressionMethod15",
-     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, false, {}},
+     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_METHOD, {}},
     {"PresetDictionary",
-     [](DeflateWriter &w) { w.Header(0x78, 0x20).Stored(true, Text("ok")); }, 2, false,
+     [](DeflateWriter &w) { w.Header(0x78, 0x20).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_PRESET_DICTIONARY,
      {}},
     // Dynamic-code blocks.
     {"Dynamic",
@@ -237,38 +257,38 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), dist).Literals(Text("ab")).Match(3, 2);
        w.Literal('a').End().Adler();
      },
-     6, true, Text("abab" "aa")},
+     6, INFLATE_FAULT_NONE, Text("abab" "aa")},
     {"DynamicLiteralsOnlyWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literals(Text("abba")).End();
      },
-     4, true, Text("abba")},
+     4, INFLATE_FAULT_NONE, Text("abba")},
     {"DynamicMatchWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literal('a').Symbol(257).Bits(0, 16);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"Hlit288Hdist32",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Match(4, 1).End().Adler();
      },
-     5, true, Text("AAAAA")},
+     5, INFLATE_FAULT_NONE, Text("AAAAA")},
     {"DynamicDistanceCode30",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').RawMatch(257, 0, 0, 30, 0, 0);
      },
-     5, false, {}},
+     5, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"DynamicLengthSymbol287",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Symbol(287);
      },
-     5, false, {}},
+     5, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"CodeLength16FirstRepeatsZero",
      [](DeflateWriter &w) {
        // Symbols 0-2 by a leading 16, 3 and 256 of 1 bit, no distance code.
@@ -276,7 +296,7 @@ const StreamCase kStreams[] = {
                              {{16, 0}, {1, 0}, {18, 127}, {18, 103}, {1, 0}, {0, 0}});
        w.Literal(3).Literal(3).End();
      },
-     2, true, Bytes{3, 3}},
+     2, INFLATE_FAULT_NONE, Bytes{3, 3}},
     {"CodeLength16RepeatsPrevious",
      [](DeflateWriter &w) {
        // 'a' of 3 bits, 'b' 'c' 'd' the same through one 16, 256 of 3 bits.
@@ -284,7 +304,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {3, 0}, {16, 0}, {18, 127}, {18, 6}, {3, 0}, {0, 0}});
        w.Literals(Text("dcba")).End();
      },
-     4, true, Text("dcba")},
+     4, INFLATE_FAULT_NONE, Text("dcba")},
     {"CodeLength18RunsPastEnd",
      [](DeflateWriter &w) {
        // 'a' and 256 of 1 bit; the last 18 asks for 138 zeros where 1 fits.
@@ -292,7 +312,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {18, 127}});
        w.Literals(Text("aa")).End().Adler();
      },
-     2, true, Text("aa")},
+     2, INFLATE_FAULT_NONE, Text("aa")},
     {"RepeatRunsIntoDistancesAndIsCut",
      [](DeflateWriter &w) {
        // 255 of 1 bit, 256 of 2; a 16 of 4 gives 257 and both distance
@@ -301,7 +321,7 @@ const StreamCase kStreams[] = {
                              {{18, 127}, {18, 106}, {1, 0}, {2, 0}, {16, 1}});
        w.Literal(255).Match(3, 1).End();
      },
-     4, true, Repeat(255, 4)},
+     4, INFLATE_FAULT_NONE, Repeat(255, 4)},
     // Incomplete codes that decode successfully, through the general search
     // rather than the one for complete codes.
     {"SingleDistanceCodeOfLengthOne",
@@ -311,7 +331,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), {0, 1}).Literals(Text("ab")).Match(3, 2);
        w.Literal('b').Match(3, 2).End().Adler();
      },
-     10, true, Text("ababababa")},
+     10, INFLATE_FAULT_NONE, Text("ababababa")},
     {"IncompleteLiteralAndDistanceCodes",
      [](DeflateWriter &w) {
        // Literal/length lengths 2, 3 and 4 using 3/4 of the code space;
@@ -324,7 +344,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, lit, dist).Literals(Text("abbaba")).Match(3, 6).Match(6, 5);
        w.Literal('b').Match(4, 5).End().Adler();
      },
-     20, true, Text("abbabaabbbaabbbbabbb")},
+     20, INFLATE_FAULT_NONE, Text("abbabaabbbaabbbbabbb")},
     {"IncompleteLiteralCodeUnmatchedSequence",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
@@ -332,42 +352,42 @@ const StreamCase kStreams[] = {
        lit[256] = 2;  // "11" is no code
        w.Header().Dynamic(true, lit, {1}).Literal('a').Code(3, 2).Bits(0x7FFF, 15);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"OverSubscribedLiteralCode",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
        lit['a'] = lit['b'] = lit[256] = 1;
        w.Header().Dynamic(true, lit, {1}).Code(0, 1).Code(0, 1);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
     {"OverSubscribedDistanceCode",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {1, 1, 1}).Literal('a').End();
      },
-     8, false, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
     {"EmptyLiteralCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 18}, 1),
                              {{18, 127}, {18, 108}, {0, 0}});
        w.Bits(0, 16).Bits(0xFFFF, 16);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"EmptyCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, std::vector<int>(19, 0), {}).Bits(0xFFFF, 16);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"IncompleteCodeLengthCodeUnmatched",
      [](DeflateWriter &w) {
        // Only symbol 1 has a code (0); the sequence 1111111 is none.
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({1}, 1), {}).Bits(0x7F, 7);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"OverSubscribedCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 1, 2}, 1), {}).Bits(0, 16);
      },
-     8, false, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
 };
 
 TEST(Inflate, HandMadeStreams) {
@@ -376,10 +396,10 @@ TEST(Inflate, HandMadeStreams) {
     DeflateWriter w;
     c.write(w);
     Outcome outcome = Inflate(w.Finish(), c.rawSize);
-    if (c.ok)
+    if (c.fault == INFLATE_FAULT_NONE)
       ExpectInflated(outcome, c.expected);
     else
-      ExpectFailed(outcome);
+      ExpectFault(outcome, c.fault);
   }
 }
 
@@ -390,18 +410,26 @@ Outcome InflateGuarded(const Bytes &zlib, size_t rawSize) {
   const size_t kGuard = 32;
   PngBuilder png;
   png.Raw(PngStart()).Idat(zlib).Iend();
-  PngDecoder decoder;
-  std::memset(&decoder, 0, sizeof decoder);
-  decoder.source = png.bytes.data();
-  decoder.sourceSize = DWORD(png.bytes.size());
-  decoder.firstIdat = png.bytes.data() + kFirstChunk;
-  Bytes raw(rawSize + kGuard, 0x5A);
-  decoder.raw = raw.data();
-  decoder.rawSize = DWORD(rawSize);
-  const DWORD result = PngInflate(&decoder);
-  EXPECT_EQ(Bytes(raw.begin() + rawSize, raw.end()), Bytes(kGuard, 0x5A)) << "written past rawSize";
-  raw.resize(rawSize);
-  return {result, decoder.error, raw};
+  Outcome outcomes[2];
+  for (int withReport = 0; withReport < 2; ++withReport) {
+    PngDecoder decoder;
+    std::memset(&decoder, 0, sizeof decoder);
+    decoder.source = png.bytes.data();
+    decoder.sourceSize = DWORD(png.bytes.size());
+    decoder.firstIdat = png.bytes.data() + kFirstChunk;
+    Outcome &o = outcomes[withReport];
+    o.raw.assign(rawSize + kGuard, 0x5A);
+    decoder.raw = o.raw.data();
+    decoder.rawSize = DWORD(rawSize);
+    o.result = withReport ? PngInflateReport(&decoder, &o.report) : PngInflate(&decoder);
+    o.error = decoder.error;
+    EXPECT_EQ(Bytes(o.raw.begin() + rawSize, o.raw.end()), Bytes(kGuard, 0x5A))
+        << "written past rawSize";
+    o.raw.resize(rawSize);
+  }
+  EXPECT_EQ(outcomes[1].result, outcomes[0].result);
+  EXPECT_EQ(outcomes[1].raw, outcomes[0].raw);
+  return outcomes[1];
 }
 
 // Matches that end exactly at the end of raw, or 1 to 16 bytes before it
@@ -458,6 +486,117 @@ TEST(Inflate, DynamicCodeOfEveryLengthUpTo15) {
     expected.insert(expected.end(), expected.begin(), expected.begin() + (complete ? 14 : 13));
     ExpectInflated(Inflate(w.Finish(), expected.size() + 5), expected);
   }
+}
+
+// Where and how a stream ended, as the report gives it: the trailer after
+// the final block, data past it, the data cut before the stream's end (by
+// a single byte, where the last bits of a stored block are whole bytes, and
+// where the fixed end code reads as zero bits), and the run split anywhere
+// around the trailer.
+TEST(InflateReport, WhereTheStreamEnded) {
+  DeflateWriter fixed;
+  fixed.Header().Fixed(true).Literals(Text("hello")).End().Adler();
+  const Bytes hello = fixed.Finish();  // 2 + 7 + 4 bytes
+  DeflateWriter stored;
+  stored.Header().Stored(true, Text("ab")).Adler();
+  const Bytes ab = stored.Finish();  // 2 + 7 + 4 bytes
+  auto cut = [](const Bytes &b, size_t n) { return Bytes(b.begin(), b.end() - n); };
+  const uint32_t helloAdler = 0x062C0215;  // Adler-32 of "hello"
+  const struct {
+    const char *name;
+    Bytes zlib;
+    std::vector<size_t> splits;
+    DWORD dataEnded, written, streamEnd, dataSize, trailer;
+  } kCases[] = {
+      {"whole", hello, {}, 0, 5, 9, 13, helloAdler},
+      {"data after the trailer", Concat(hello, Text("xyz")), {}, 0, 5, 9, 16, helloAdler},
+      {"no trailer", cut(hello, 4), {}, 0, 5, 9, 9, 0},
+      {"half a trailer", cut(hello, 2), {}, 0, 5, 9, 11, helloAdler & 0xFFFF0000u},
+      {"end code cut", cut(hello, 5), {}, 1, 5, 8, 8, 0},
+      {"trailer split", hello, {10, 10, 12}, 0, 5, 9, 13, helloAdler},
+      {"split at the stream's end", hello, {9}, 0, 5, 9, 13, helloAdler},
+      {"stored, no trailer", cut(ab, 4), {}, 0, 2, 9, 9, 0},
+      {"stored, its last byte cut", cut(ab, 5), {}, 1, 2, 8, 8, 0},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Inflate(c.zlib, 8, c.splits);
+    ASSERT_EQ(outcome.result, 1u);
+    const InflateReport &r = outcome.report;
+    EXPECT_EQ(r.fault, DWORD(INFLATE_FAULT_NONE));
+    EXPECT_EQ(r.finalBlockEnded, 1u);
+    EXPECT_EQ(r.dataEnded, c.dataEnded);
+    EXPECT_EQ(r.written, c.written);
+    EXPECT_EQ(r.rawSize, 8u);
+    EXPECT_EQ(r.streamEnd, c.streamEnd);
+    EXPECT_EQ(r.dataSize, c.dataSize);
+    EXPECT_EQ(r.trailer, c.trailer);
+  }
+}
+
+// A failure says whether the data had run out before it: the same fault
+// from a cut and from damage.
+TEST(InflateReport, FaultAfterTheDataEndedOrNot) {
+  DeflateWriter cutShort;
+  cutShort.Header().Fixed(false).Literals(Text("hi"));  // then zeros: a bad stored block
+  const Outcome a = Inflate(cutShort.Finish(), 8);
+  ExpectFault(a, INFLATE_FAULT_STORED_LENGTH);
+  EXPECT_EQ(a.report.dataEnded, 1u);
+  EXPECT_EQ(a.report.written, 2u);
+  DeflateWriter damaged;
+  damaged.Header().Fixed(false).Literals(Text("hi")).End().StoredRaw(true, 5, 0, Text("hello"));
+  const Outcome b = Inflate(damaged.Finish(), 8);
+  ExpectFault(b, INFLATE_FAULT_STORED_LENGTH);
+  EXPECT_EQ(b.report.dataEnded, 0u);
+  EXPECT_EQ(b.report.written, 2u);
+}
+
+TEST(InflateReport, FaultNames) {
+  EXPECT_STREQ(InflateFaultName(INFLATE_FAULT_NONE), "INFLATE_FAULT_NONE");
+  EXPECT_STREQ(InflateFaultName(INFLATE_FAULT_NOT_RUN), "INFLATE_FAULT_NOT_RUN");
+  EXPECT_STREQ(InflateFaultName(INFLATE_FAULT_NOT_RUN + 1), "unknown");
+}
+
+TEST(InflateReport, DecodeReportsOnlyWhenTheInflaterRan) {
+  InflateReport report;
+  PngDecoder decoder;
+  // No IDAT chunk: refused before inflating.
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, PngBuilder().Signature().Ihdr(3, 2, 8, 0).Iend().bytes), 1u);
+  EXPECT_EQ(PngDecodeReport(&decoder, &report), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_BADFILE));
+  EXPECT_EQ(report.fault, DWORD(INFLATE_FAULT_NOT_RUN));
+  PngRelease(&decoder);
+  // A damaged stream: the decoder's own failure, with its cause.
+  DeflateWriter bad;
+  bad.Header(0x88, 0x1C).Stored(true, Bytes(8, 0));
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, PngBuilder().Signature().Ihdr(3, 2, 8, 0).Idat(bad.Finish()).Iend().bytes), 1u);
+  EXPECT_EQ(PngDecodeReport(&decoder, &report), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_BADFILE));
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_PARSED));
+  EXPECT_EQ(decoder.raw, nullptr);
+  EXPECT_EQ(report.fault, DWORD(INFLATE_FAULT_BAD_WINDOW));
+  PngRelease(&decoder);
+  // Decoded: as PngDecode, with the trailer the writer put there.
+  DeflateWriter good;
+  good.Header().Stored(true, Bytes{0, 10, 20, 30, 1, 5, 5, 5}).Adler();
+  const Bytes zlib = good.Finish();
+  PngInit(&decoder);
+  ASSERT_EQ(AttachPngBytes(&decoder, PngBuilder().Signature().Ihdr(3, 2, 8, 0).Idat(zlib).Iend().bytes), 1u);
+  ASSERT_EQ(PngDecodeReport(&decoder, &report), 1u);
+  EXPECT_EQ(decoder.state, DWORD(PNG_STATE_DECODED));
+  EXPECT_EQ(report.fault, DWORD(INFLATE_FAULT_NONE));
+  EXPECT_EQ(report.written, 8u);
+  EXPECT_EQ(report.dataSize - report.streamEnd, 4u);
+  const size_t n = zlib.size();
+  EXPECT_EQ(report.trailer, DWORD(zlib[n - 4]) << 24 | DWORD(zlib[n - 3]) << 16 |
+                                DWORD(zlib[n - 2]) << 8 | zlib[n - 1]);
+  // A second run is refused for the state, and says the inflater did not run.
+  EXPECT_EQ(PngDecodeReport(&decoder, &report), 0u);
+  EXPECT_EQ(decoder.error, DWORD(PNG_ERR_STATE));
+  EXPECT_EQ(report.fault, DWORD(INFLATE_FAULT_NOT_RUN));
+  PngRelease(&decoder);
 }
 
 TEST(Inflate, WindowSizesUpTo32KAccepted) {
@@ -644,23 +783,35 @@ TEST(Inflate, RoundTripWithZlib) {
   }
 }
 
+const char *const kSkinArtwork[] = {"note.png", "icons.png", "glyphs.png", "buttons.png"};
+
+Bytes ReadSkinArtwork(const char *name) {
+  Bytes png;
+  EXPECT_TRUE(ReadWholeFile(std::string(BREVANE_SOURCE_DIR) + "/skin/" + name, png));
+  return png;
+}
+
+// The IDAT data of a PNG joined.
+Bytes JoinedIdat(const Bytes &png) {
+  Bytes zlib;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                    size_t(png[at + 2]) << 8 | png[at + 3];
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
+      zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  return zlib;
+}
+
 // The skin's own artwork, decoded through the whole decoder, against zlib
 // over the same IDAT data.
 TEST(Inflate, SkinArtworkMatchesZlib) {
   std::vector<size_t> sizes;
-  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png"}) {
+  for (const char *name : kSkinArtwork) {
     SCOPED_TRACE(name);
-    std::string path = std::string(BREVANE_SOURCE_DIR) + "/skin/" + name;
-    Bytes png;
-    ASSERT_TRUE(ReadWholeFile(path, png));
-    Bytes zlib;  // the IDAT data joined
-    for (size_t at = 8; at + 12 <= png.size();) {
-      size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
-                      size_t(png[at + 2]) << 8 | png[at + 3];
-      if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
-        zlib.insert(zlib.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
-      at += 12 + length;
-    }
+    const Bytes png = ReadSkinArtwork(name);
+    const Bytes zlib = JoinedIdat(png);
     PngDecoder decoder;
     ASSERT_EQ(AttachAndDecode(&decoder, png), 1u);
     Bytes expected(decoder.rawSize + 1);
@@ -673,6 +824,37 @@ TEST(Inflate, SkinArtworkMatchesZlib) {
   }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<size_t>{948, 6924, 7184, 120200}));
+}
+
+// What a tool checks before it takes a picture: on the artwork as it is,
+// the stream ends in its final block with a true Adler-32 after it and no
+// data behind; cut anywhere from 10 % to 90 % of the way, the report says
+// the data ran out, whatever the zero bits then decode to (most of these
+// cuts still fill raw to its last byte, with a repeated match).
+TEST(InflateReport, SkinArtworkWholeAndCut) {
+  for (const char *name : kSkinArtwork) {
+    SCOPED_TRACE(name);
+    const Bytes png = ReadSkinArtwork(name);
+    PngDecoder decoder;
+    InflateReport report;
+    PngInit(&decoder);
+    ASSERT_EQ(AttachPngBytes(&decoder, png), 1u);
+    ASSERT_EQ(PngDecodeReport(&decoder, &report), 1u);
+    EXPECT_EQ(report.fault, DWORD(INFLATE_FAULT_NONE));
+    EXPECT_EQ(report.dataEnded, 0u);
+    EXPECT_EQ(report.written, decoder.rawSize);
+    EXPECT_EQ(report.dataSize - report.streamEnd, 4u);
+    EXPECT_EQ(report.trailer, DWORD(adler32(adler32(0, nullptr, 0), decoder.raw, decoder.rawSize)));
+    const DWORD rawSize = decoder.rawSize;
+    PngRelease(&decoder);
+    const Bytes zlib = JoinedIdat(png);
+    for (size_t tenths = 1; tenths <= 9; ++tenths) {
+      SCOPED_TRACE(tenths);
+      const Bytes head(zlib.begin(), zlib.begin() + zlib.size() * tenths / 10);
+      const Outcome outcome = Inflate(head, rawSize);
+      EXPECT_EQ(outcome.report.dataEnded, 1u);
+    }
+  }
 }
 
 #endif

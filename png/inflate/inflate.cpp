@@ -45,6 +45,7 @@ struct BitReader {
   BitWord bits;
   BitWord mirrored;
   DWORD count;
+  DWORD zeroBytes;  // bytes given past the end of the data, read as zeros
   IdatByteReader bytes;
 };
 
@@ -116,8 +117,16 @@ static void BitsRefill(BitReader *in) {
     return;
   }
   // Near a chunk boundary: byte by byte through the chunk step.
-  while (in->count <= kBitWordBits - 8)
-    BitsAppend(&in->bits, &in->mirrored, &in->count, IdatReaderNext(reader), 8);
+  while (in->count <= kBitWordBits - 8) {
+    BYTE next = 0;
+    if (reader->left != 0 || IdatReaderStep(reader)) {
+      reader->left--;
+      next = *reader->position++;
+    } else {
+      in->zeroBytes++;
+    }
+    BitsAppend(&in->bits, &in->mirrored, &in->count, next, 8);
+  }
 }
 
 // Makes sure at least n bits (n at most kBitsAfterRefill) are in the buffer.
@@ -155,6 +164,10 @@ static inline DWORD BitsDecode(BitReader *in, const WORD *table, DWORD shortest)
 // ---------------------------------------------------------------------------
 // Working storage of one call.
 
+// What the symbol loop gives when it fails, before DiagnoseSymbols names
+// the cause (PngInflate, which needs no cause, leaves it at that).
+const DWORD INFLATE_FAULT_SYMBOLS = 0xFFFFFFFFu;
+
 struct Inflater {
   BitReader in;
   BYTE *out;      // the raw buffer: output and history
@@ -185,6 +198,9 @@ struct Inflater {
   // (HuffmanCountedGroups); the distance search takes one at most.
   DWORD literalGroups;
   DWORD distanceGroups;
+  // Set for the second reading of a stream whose symbols failed: every
+  // block's symbols then go through DiagnoseSymbols, which names the cause.
+  bool diagnose;
 };
 
 // True when no literal (symbol below 256) has one of the
@@ -242,15 +258,15 @@ typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
 // Blocks.
 
 // A stored block: LEN bytes straight from the byte source.
-static bool InflateStored(Inflater *inf) {
+static DWORD InflateStored(Inflater *inf) {
   BitReader *in = &inf->in;
   BitsDrop(in, in->count & 7);  // to a byte boundary; a whole byte stays
   DWORD length = BitsTake(in, 16);
   DWORD check = BitsTake(in, 16);
   // NLEN must be the ones' complement of LEN.
-  if ((length ^ 0xFFFFu) != check) return false;
+  if ((length ^ 0xFFFFu) != check) return INFLATE_FAULT_STORED_LENGTH;
   // The output must not pass rawSize.
-  if (length > inf->size - inf->written) return false;
+  if (length > inf->size - inf->written) return INFLATE_FAULT_OUTPUT_OVERFLOW;
   BYTE *to = inf->out + inf->written;
   inf->written += length;
   // Whole bytes already in the bit buffer come first.
@@ -270,6 +286,7 @@ static bool InflateStored(Inflater *inf) {
     if (reader->left == 0 && !IdatReaderStep(reader)) {
       // The data has ended: the rest reads as zero bytes.
       MemZero(to, length);
+      in->zeroBytes += length;
       break;
     }
     DWORD run = reader->left < length ? reader->left : length;
@@ -280,7 +297,7 @@ static bool InflateStored(Inflater *inf) {
     reader->left -= run;
     length -= run;
   }
-  return true;
+  return INFLATE_FAULT_NONE;
 }
 
 // Copies a match of `length` bytes from `distance` bytes back. `slack` is
@@ -530,8 +547,54 @@ static bool InflateSymbols(Inflater *inf) {
   return ok;
 }
 
+// A block's symbols read once more, when a first reading of the stream
+// failed in them: one code at a time with the plain search (HuffmanDecode)
+// up to the symbol where InflateSymbols stopped, to name the cause. So the
+// symbol loop keeps a single exit for bad data and carries nothing for the
+// cause. It writes no bytes (the first reading wrote the same ones), only
+// counts them.
+__attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWORD literalMax,
+                                                             bool fixedDistance) {
+  BitReader &in = inf->in;
+  DWORD &written = inf->written;
+  for (;;) {
+    BitsNeed(&in, kInflateMaxCodeLength);
+    DWORD used;
+    const DWORD symbol = HuffmanDecode(inf->literalTable, literalMax, in.bits, &used);
+    if (symbol == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
+    BitsDrop(&in, used);
+    if (symbol < 256) {
+      if (written == inf->size) return INFLATE_FAULT_OUTPUT_OVERFLOW;
+      ++written;
+      continue;
+    }
+    if (symbol == 256) return INFLATE_FAULT_NONE;
+    if (symbol > 285) return INFLATE_FAULT_INVALID_LENGTH;
+    const DWORD index = symbol - 257;
+    const DWORD lengthExtra = index < 8 || index == 28 ? 0 : ((index - 8) >> 2) + 1;
+    const DWORD length = kLengthBase[index] + BitsTake(&in, lengthExtra);
+    DWORD code;
+    if (fixedDistance) {
+      // The 5-bit code, first bit highest.
+      const DWORD reversed = BitsTake(&in, 5);
+      code = 0;
+      for (DWORD i = 0; i < 5; ++i) code |= ((reversed >> i) & 1) << (4 - i);
+    } else {
+      BitsNeed(&in, kInflateMaxCodeLength);
+      code = HuffmanDecode(inf->distanceTable, kInflateMaxCodeLength, in.bits, &used);
+      if (code == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
+      BitsDrop(&in, used);
+    }
+    if (code >= 30) return INFLATE_FAULT_INVALID_DISTANCE;
+    const DWORD distance = kDistanceBase[code] + BitsTake(&in, code < 4 ? 0 : (code - 2) >> 1);
+    if (distance > written) return INFLATE_FAULT_DISTANCE_TOO_FAR;
+    if (length > inf->size - written) return INFLATE_FAULT_OUTPUT_OVERFLOW;
+    written += length;
+  }
+}
+
 // A fixed-code block: the literal/length table from the fixed lengths.
-static bool InflateFixed(Inflater *inf) {
+static DWORD InflateFixed(Inflater *inf) {
   BYTE *lengths = inf->lengths;
   DWORD symbol = 0;
   for (; symbol < 144; ++symbol) lengths[symbol] = 8;
@@ -545,11 +608,13 @@ static bool InflateFixed(Inflater *inf) {
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      &inf->literalSearch);
   // Lengths 7 to 9, all three counted.
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf);
+  if (inf->diagnose) return DiagnoseSymbols(inf, kInflateFixedMaxCodeLength, true);
+  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf) ? INFLATE_FAULT_NONE
+                                                                           : INFLATE_FAULT_SYMBOLS;
 }
 
 // A dynamic-code block: its three tables, then its symbols.
-static bool InflateDynamic(Inflater *inf) {
+static DWORD InflateDynamic(Inflater *inf) {
   BitReader *in = &inf->in;
   DWORD literalCount = BitsTake(in, 5) + 257;  // up to 288, all accepted
   DWORD distanceCount = BitsTake(in, 5) + 1;   // up to 32, all accepted
@@ -561,7 +626,7 @@ static bool InflateDynamic(Inflater *inf) {
     codeLengthLengths[kCodeLengthOrder[i]] = (BYTE)BitsTake(in, 3);
   if (!BuildTable(inf, inf->codeLengthTable, codeLengthLengths, kInflateCodeLengthCodes,
                   kInflateMaxCodeLengthCode, &inf->codeLengthShortest))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
 
   BYTE *lengths = inf->lengths;
   DWORD total = literalCount + distanceCount;
@@ -569,7 +634,7 @@ static bool InflateDynamic(Inflater *inf) {
   while (at < total) {
     DWORD symbol = BitsDecode<kInflateMaxCodeLengthCode>(in, inf->codeLengthTable,
                                                          inf->codeLengthShortest);
-    if (symbol == kHuffmanNoSymbol) return false;  // no code matched
+    if (symbol == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
     if (symbol < 16) {
       lengths[at++] = (BYTE)symbol;
       continue;
@@ -593,11 +658,13 @@ static bool InflateDynamic(Inflater *inf) {
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
                   &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
                   &inf->literalGroups))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
                   &inf->distanceLongest, &inf->distanceGroups))
-    return false;
+    return INFLATE_FAULT_OVER_SUBSCRIBED;
+  if (inf->diagnose) return DiagnoseSymbols(inf, kInflateMaxCodeLength, false);
+  bool ok;
   if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
                        &inf->literalSearch);
@@ -610,58 +677,100 @@ static bool InflateDynamic(Inflater *inf) {
     // 5 % slower with it on i686.
     const bool distanceCounted = inf->distanceGroups == 1;
     if (inf->literalGroups == 2 && distanceCounted)
-      return InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
-    if (inf->literalGroups == 1)
-      return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
-                             : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
-    return distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
+      ok = InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
+    else if (inf->literalGroups == 1)
+      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
+                           : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
+    else
+      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
                            : InflateSymbols<kInflateMaxCodeLength, false, true, 0, 0>(inf);
+  } else {
+    ok = InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
   }
-  return InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
+  return ok ? INFLATE_FAULT_NONE : INFLATE_FAULT_SYMBOLS;
 }
 
 // ---------------------------------------------------------------------------
 
-DWORD PngInflate(PngDecoder *decoder) {
-  decoder->error = PNG_ERR_BADFILE;  // every failure below leaves this
-  Inflater inf;
-  inf.in.bits = 0;
-  inf.in.mirrored = 0;
-  inf.in.count = 0;
-  IdatReaderStart(&inf.in.bytes, decoder);
-  inf.out = decoder->raw;
-  inf.written = 0;
-  inf.size = decoder->rawSize;
-
+// The zlib header and the blocks up to the final one; sets *finalEnded
+// when that block ended.
+static DWORD InflateStream(Inflater *inf, DWORD *finalEnded) {
   // CMF in the low byte, FLG in the high byte. CM must be 8 (deflate),
   // CINFO at most 7, and there must be no preset dictionary. FCHECK and
   // FLEVEL are not examined.
-  DWORD header = BitsTake(&inf.in, 16);
-  if ((header & 0x0F) != 8) return 0;
-  if (((header >> 4) & 0x0F) > 7) return 0;
-  if (header & 0x2000) return 0;
+  DWORD header = BitsTake(&inf->in, 16);
+  if ((header & 0x0F) != 8) return INFLATE_FAULT_BAD_METHOD;
+  if (((header >> 4) & 0x0F) > 7) return INFLATE_FAULT_BAD_WINDOW;
+  if (header & 0x2000) return INFLATE_FAULT_PRESET_DICTIONARY;
 
   DWORD final = 0;
   while (!final) {
-    final = BitsTake(&inf.in, 1);
-    DWORD type = BitsTake(&inf.in, 2);
-    bool ok;
+    final = BitsTake(&inf->in, 1);
+    DWORD type = BitsTake(&inf->in, 2);
+    DWORD fault;
     if (type == 0) {
-      ok = InflateStored(&inf);
+      fault = InflateStored(inf);
     } else if (type == 1) {
-      ok = InflateFixed(&inf);
+      fault = InflateFixed(inf);
     } else if (type == 2) {
-      ok = InflateDynamic(&inf);
+      fault = InflateDynamic(inf);
     } else {
-      ok = false;  // block type 3 is reserved
+      fault = INFLATE_FAULT_RESERVED_BLOCK;
     }
-    if (!ok) return 0;
+    if (fault != INFLATE_FAULT_NONE) return fault;
   }
+  *finalEnded = 1;
   // The Adler-32 trailer is neither read nor compared.
+  return INFLATE_FAULT_NONE;
+}
+
+// Where the stream stopped, from the bit reader once it has: zero bits
+// from past the data were used when more were given than the buffer still
+// holds unused.
+static void NoteEnd(const Inflater *inf, DWORD fault, DWORD finalEnded, InflateEnd *end) {
+  const BitReader *in = &inf->in;
+  end->fault = fault;
+  end->finalBlockEnded = finalEnded;
+  end->dataEnded = 8 * in->zeroBytes > in->count;
+  end->written = inf->written;
+  end->reader = in->bytes;
+  end->zeroBytes = in->zeroBytes;
+  end->unusedBits = in->count;
+}
+
+static void InflaterStart(Inflater *inf, PngDecoder *decoder, bool diagnose) {
+  inf->in.bits = 0;
+  inf->in.mirrored = 0;
+  inf->in.count = 0;
+  inf->in.zeroBytes = 0;
+  IdatReaderStart(&inf->in.bytes, decoder);
+  inf->out = decoder->raw;
+  inf->written = 0;
+  inf->size = decoder->rawSize;
+  inf->diagnose = diagnose;
+}
+
+DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause) {
+  decoder->error = PNG_ERR_BADFILE;  // every failure below leaves this
+  Inflater inf;
+  InflaterStart(&inf, decoder, false);
+  DWORD finalEnded = 0;
+  DWORD fault = InflateStream(&inf, &finalEnded);
+  if (fault == INFLATE_FAULT_SYMBOLS && nameCause) {
+    InflaterStart(&inf, decoder, true);
+    fault = InflateStream(&inf, &finalEnded);
+  }
+  NoteEnd(&inf, fault, finalEnded, end);
+  if (fault != INFLATE_FAULT_NONE) return 0;
 
   // A stream that ended early leaves the rest of raw unwritten: clear it so
   // that no stale heap bytes reach the bitmap.
   if (inf.written < inf.size) MemZero(inf.out + inf.written, inf.size - inf.written);
   decoder->error = PNG_OK;
   return 1;
+}
+
+DWORD PngInflate(PngDecoder *decoder) {
+  InflateEnd end;
+  return InflateImageData(decoder, &end, false);
 }
