@@ -442,14 +442,14 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
 
   uint32_t imageBase = r.U32(optional + kOptImageBase);
   if (!image.isPe32Plus && imageBase % kPeImageBaseAlignment) {
-    image.error = "image base " + PeHex(imageBase) + ", expected a multiple of 64 K (0x10000)";
+    image.error = "image base " + PeHex(imageBase) + ", expected a multiple of 64 K, 0x10000";
     return false;
   }
   // The loader's limit, checked before the table is read, so that a count
   // of 65,535 costs nothing.
   if (sectionCount > kPeMaxSections) {
     image.error = std::to_string(sectionCount) + " sections, at most " + std::to_string(kPeMaxSections) +
-                  " expected (the loader's limit)";
+                  " expected: the loader takes no more";
     return false;
   }
   size_t sectionTable = optional + optionalSize;

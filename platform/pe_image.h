@@ -1,7 +1,11 @@
 // Reading the parts of a PE image that the tools and tests look at: the
-// resource directory, the export table and the imported DLL names. Pure
-// byte parsing over a file's bytes, for any OS; every offset is checked
-// against the image before it is read. The header fields the writer
+// resource directory, the export table and the imports. Pure byte parsing
+// over a file's bytes, for any OS; every offset is checked against the
+// image before it is read. The headers and sections are judged as the
+// system loader judges them before it maps a DLL (or more strictly), and
+// only the bytes the loader maps are read, so that what is read here is
+// what the host gets. The work is linear in the file's size (n log n where
+// the resource directory's parts are sorted to find overlaps). The header fields the writer
 // touches are checked here once and stored, so that it reads nothing else.
 #ifndef PLATFORM_PE_IMAGE_H
 #define PLATFORM_PE_IMAGE_H

@@ -13,6 +13,7 @@
 
 #include "platform/pe_image.h"
 #include "platform/pe_write.h"
+#include "platform/res_file.h"
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
 #include "tests/support/temp_path.h"
@@ -293,6 +294,21 @@ const Crafted kCrafted[] = {
      "machine 0x8664, expected i386 (0x14C)"},
 };
 
+// Imports the loader may or may not resolve, each refused by check with
+// its reason.
+const Crafted kCraftedImports[] = {
+    {"a function no system library exports", [](Bytes &b, const PeImage &) { Replace(b, "HeapFree", "HeapFrex"); },
+     "imports HeapFrex from KERNEL32.dll: of it only FindResourceA, LoadResource, LockResource, SizeofResource, "
+     "GetProcessHeap, HeapAlloc, HeapFree may be imported, by name"},
+    {"a system function the skin does not call",
+     [](Bytes &b, const PeImage &) { Replace(b, "HeapFree", "HeapSize"); }, "imports HeapSize from KERNEL32.dll"},
+    {"a DLL other than the three", [](Bytes &b, const PeImage &) { Replace(b, "GDI32.dll", "GDI33.dll"); },
+     "imports GDI33.dll: only KERNEL32, USER32 and GDI32 may be"},
+    {"a function by ordinal",
+     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, Get32(b, ImportDescriptor(b, im))), 0x80000001u); },
+     "imports @1 from GDI32.dll"},
+};
+
 // Why ParsePeImage, or the rule that only 32-bit x86 libraries will do,
 // refuses the bytes; empty when neither does.
 std::string Refusal(const Bytes &bytes) {
@@ -325,6 +341,23 @@ void RemoveFolder(const std::string &dir) {
   rmdir(dir.c_str());
 #endif
 }
+
+// A test's scratch files and folders, removed however the test ends.
+struct Scratch {
+  std::vector<std::string> files, folders;
+  std::string File(const std::string &stem, const char *extension) {
+    files.push_back(TempPath(stem) + extension);
+    return files.back();
+  }
+  std::string Folder(const std::string &stem) {
+    folders.push_back(TempPath(stem));
+    return folders.back();
+  }
+  ~Scratch() {
+    for (const std::string &f : files) remove(f.c_str());
+    for (const std::string &d : folders) RemoveFolder(d);
+  }
+};
 
 class CraftedLibrary : public testing::Test {
  protected:
@@ -363,8 +396,9 @@ TEST_F(CraftedLibrary, EachFaultIsRefusedWithItsReasonAndWritesNothing) {
 
 TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
   // A good folder, so that pack gets as far as its template.
-  std::string folder = TempPath("folder"), library = TempPath("crafted") + ".dll";
-  std::string output = TempPath("out") + ".dll", printed;
+  Scratch scratch;
+  std::string folder = scratch.Folder("folder"), library = scratch.File("crafted", ".dll");
+  std::string output = scratch.File("out", ".dll"), unpacked = scratch.Folder("unpacked"), printed;
   ASSERT_EQ(RunCapturing(RunUnpack, {skinPath, folder}, printed), 0) << printed;
   ASSERT_EQ(RunCapturing(RunPack, {folder, "-o", output, "--template", skinPath}, printed), 0) << printed;
   remove(output.c_str());
@@ -379,7 +413,7 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
     } runs[] = {
         {"info", RunInfo, {library}},
         {"check", RunCheck, {library}},
-        {"unpack", RunUnpack, {library, folder + "-unpacked"}},
+        {"unpack", RunUnpack, {library, unpacked}},
         {"pack --template", RunPack, {folder, "-o", output, "--template", library}},
     };
     for (const auto &run : runs) {
@@ -388,10 +422,22 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
       EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
     }
     EXPECT_FALSE(Exists(output));
-    EXPECT_FALSE(Exists(folder + "-unpacked/skin.ini"));
+    EXPECT_FALSE(Exists(unpacked + "/skin.ini"));
   }
-  remove(library.c_str());
-  RemoveFolder(folder);
+  // Imports are judged on the packed library: a template that fails gives
+  // no library.
+  for (const Crafted &c : kCraftedImports) {
+    Bytes copy = skin;
+    c.patch(copy, image);
+    PeStoreChecksum(copy);
+    ASSERT_TRUE(WriteWholeFile(library, copy));
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunCapturing(RunCheck, {library}, printed), 1);
+    EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
+    EXPECT_EQ(RunCapturing(RunPack, {folder, "-o", output, "--template", library}, printed), 1);
+    EXPECT_NE(printed.find(c.reason), std::string::npos) << "printed: " << printed;
+    EXPECT_FALSE(Exists(output));
+  }
 }
 
 // Counts at the cap are what a library may hold: read, even where the
@@ -458,6 +504,443 @@ TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
   EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error));
   EXPECT_EQ(error, parsed.error);
   EXPECT_EQ(copy, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The list holds exactly what the built skin imports: no more is needed,
+// and nothing it calls is missing.
+TEST_F(CraftedLibrary, TheSkinsImportListIsWhatTheBuiltSkinImports) {
+  std::vector<std::string> listed, imported;
+  for (size_t i = 0; i < kSkinImportCount; ++i)
+    listed.push_back(std::string(kSkinImports[i].dll) + "!" + kSkinImports[i].function);
+  for (const PeImport &dll : image.imports)
+    for (const PeImportedFunction &f : dll.functions) imported.push_back(dll.dll + "!" + f.name);
+  std::sort(listed.begin(), listed.end());
+  std::sort(imported.begin(), imported.end());
+  EXPECT_EQ(listed, imported);
+}
+
+// A DLL of headers and the given sections, laid out as the loader wants
+// them, with no code (entry point 0). Each section's bytes are made
+// knowing the RVA it gets.
+struct SectionMaker {
+  std::function<Bytes(uint32_t rva)> make;
+  uint32_t directory = UINT32_MAX;  // the data directory it holds, if any
+};
+uint32_t AlignUp(size_t value, uint32_t alignment) {
+  return uint32_t((value + alignment - 1) / alignment * alignment);
+}
+Bytes MakeDll(uint32_t fileAlignment, uint32_t sectionAlignment, const std::vector<SectionMaker> &sections) {
+  const size_t pe = 0x40, coff = pe + 4, optional = coff + 20, table = optional + 224;
+  uint32_t headers = AlignUp(table + 40 * sections.size(), fileAlignment);
+  Bytes b(headers, 0);
+  b[0] = 'M', b[1] = 'Z';
+  Set32(b, 0x3C, uint32_t(pe));
+  Set32(b, pe, 0x00004550);
+  Set16(b, coff, kPeMachineI386);
+  Set16(b, coff + 2, uint16_t(sections.size()));
+  Set16(b, coff + 16, 224);
+  Set16(b, coff + 18, 0x2102);  // executable, 32-bit, DLL
+  Set16(b, optional, 0x10B);
+  Set32(b, optional + kOptImageBase, 0x10000000);
+  Set32(b, optional + kOptSectionAlignment, sectionAlignment);
+  Set32(b, optional + kOptFileAlignment, fileAlignment);
+  Set16(b, optional + 40, 4);  // MajorOperatingSystemVersion
+  Set16(b, optional + 48, 4);  // MajorSubsystemVersion
+  Set32(b, optional + kOptSizeOfHeaders, headers);
+  Set16(b, optional + 68, 2);   // Windows GUI
+  Set32(b, optional + 92, 16);  // NumberOfRvaAndSizes
+  uint32_t rva = AlignUp(headers, sectionAlignment);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    Bytes data = sections[i].make(rva);
+    if (data.empty()) data.push_back(0);
+    size_t header = table + 40 * i, rawOffset = b.size();
+    b[header] = '.', b[header + 1] = 's';
+    Set32(b, header + kSecVirtualSize, uint32_t(data.size()));
+    Set32(b, header + kSecVirtualAddress, rva);
+    Set32(b, header + 16, AlignUp(data.size(), fileAlignment));
+    Set32(b, header + kSecRawOffset, uint32_t(rawOffset));
+    Set32(b, header + 36, 0xC0000040);  // initialized data, read, write
+    if (sections[i].directory != UINT32_MAX) {
+      Set32(b, optional + 96 + 8 * sections[i].directory, rva);
+      Set32(b, optional + 96 + 8 * sections[i].directory + 4, uint32_t(data.size()));
+    }
+    b.insert(b.end(), data.begin(), data.end());
+    b.resize(rawOffset + AlignUp(data.size(), fileAlignment), 0);
+    rva += AlignUp(data.size(), sectionAlignment);
+  }
+  Set32(b, optional + kOptSizeOfImage, rva);
+  PeStoreChecksum(b);
+  return b;
+}
+
+void PutTable(Bytes &b, size_t entries) {
+  b.resize(b.size() + 12, 0);
+  // Named and id entries are read alike; the count is split between them
+  // only to fit 16 bits.
+  size_t named = entries > 0xFFFF ? entries - 0xFFFF : 0;
+  b.push_back(uint8_t(named)), b.push_back(uint8_t(named >> 8));
+  b.push_back(uint8_t(entries - named)), b.push_back(uint8_t((entries - named) >> 8));
+}
+void PutEntry(Bytes &b, uint32_t name, uint32_t target) {
+  b.resize(b.size() + 8);
+  Set32(b, b.size() - 8, name);
+  Set32(b, b.size() - 4, target);
+}
+
+// RCDATA 1 in `languages` languages, each of 4 bytes of its own; a type
+// name of `typeNameLength` characters instead of RCDATA when nonzero.
+SectionMaker Languages(size_t languages, size_t typeNameLength = 0) {
+  return {[=](uint32_t rva) {
+            Bytes b;
+            const uint32_t types = 0, names = 24, langs = 48;
+            uint32_t entries = uint32_t(langs + 16 + 8 * languages), strings = uint32_t(entries + 16 * languages);
+            uint32_t data = uint32_t(strings + 2 + 2 * typeNameLength + 3) & ~3u;
+            PutTable(b, 1);
+            PutEntry(b, typeNameLength ? kPeResourceHighBit | strings : 10, kPeResourceHighBit | names);
+            PutTable(b, 1);
+            PutEntry(b, 1, kPeResourceHighBit | langs);
+            PutTable(b, languages);
+            for (size_t i = 0; i < languages; ++i) PutEntry(b, uint32_t(i), uint32_t(entries + 16 * i));
+            for (size_t i = 0; i < languages; ++i) {
+              b.resize(b.size() + 16, 0);
+              Set32(b, b.size() - 16, rva + data + uint32_t(4 * i));
+              Set32(b, b.size() - 12, 4);
+            }
+            b.push_back(uint8_t(typeNameLength)), b.push_back(uint8_t(typeNameLength >> 8));
+            for (size_t i = 0; i < typeNameLength; ++i) b.push_back('T'), b.push_back(0);
+            b.resize(data + 4 * languages, 0x5A);
+            (void)types;
+            return b;
+          },
+          kPeDirectoryResource};
+}
+
+// `types` types of `names` names each, every name an empty table of
+// languages: types + types × names entries and no resource.
+SectionMaker EmptyNames(size_t types, size_t names) {
+  return {[=](uint32_t) {
+            Bytes b;
+            size_t typeTables = 16 + 8 * types, nameTables = typeTables + types * (16 + 8 * names);
+            PutTable(b, types);
+            for (size_t t = 0; t < types; ++t)
+              PutEntry(b, uint32_t(t + 1), kPeResourceHighBit | uint32_t(typeTables + t * (16 + 8 * names)));
+            for (size_t t = 0; t < types; ++t) {
+              PutTable(b, names);
+              for (size_t n = 0; n < names; ++n)
+                PutEntry(b, uint32_t(n + 1), kPeResourceHighBit | uint32_t(nameTables + 16 * (t * names + n)));
+            }
+            for (size_t i = 0; i < types * names; ++i) PutTable(b, 0);
+            return b;
+          },
+          kPeDirectoryResource};
+}
+
+// `dlls` descriptors that all name KERNEL32.dll and share one table of
+// `functions` imports of HeapFree (or of `name`).
+SectionMaker Imports(size_t dlls, size_t functions, const std::string &name = "HeapFree") {
+  return {[=](uint32_t rva) {
+            uint32_t lookup = uint32_t(20 * (dlls + 1)), address = uint32_t(lookup + 4 * (functions + 1));
+            uint32_t hint = uint32_t(address + 4 * (functions + 1));
+            uint32_t dll = uint32_t(hint + 2 + name.size() + 2) & ~1u;
+            Bytes b(dll + 16, 0);
+            for (size_t i = 0; i < dlls; ++i) {
+              Set32(b, 20 * i, rva + lookup);
+              Set32(b, 20 * i + 12, rva + dll);
+              Set32(b, 20 * i + 16, rva + address);
+            }
+            for (size_t i = 0; i < functions; ++i) {
+              Set32(b, lookup + 4 * i, rva + hint);
+              Set32(b, address + 4 * i, rva + hint);
+            }
+            std::copy(name.begin(), name.end(), b.begin() + hint + 2);
+            const std::string kernel = "KERNEL32.dll";
+            std::copy(kernel.begin(), kernel.end(), b.begin() + dll);
+            return b;
+          },
+          kDirImport};
+}
+
+SectionMaker Filler() {
+  return {[](uint32_t) { return Bytes(1, 0); }};
+}
+
+std::vector<SectionMaker> Sections(size_t count) { return std::vector<SectionMaker>(count, Filler()); }
+
+struct Boundary {
+  const char *name;
+  std::function<Bytes()> make;
+  const char *refusal;  // a fragment of the reader's reason; null where it reads the file
+};
+
+// Every limit of the reader at the value it takes and the one past it.
+const Boundary kBoundaries[] = {
+    {"file and section alignment 64 K", [] { return MakeDll(0x10000, 0x10000, {Languages(1)}); }, nullptr},
+    {"file alignment 128 K", [] { return MakeDll(0x20000, 0x20000, {Languages(1)}); },
+     "file alignment 0x20000, expected a power of two from 0x200 to 0x10000"},
+    {"file alignment 512", [] { return MakeDll(0x200, 0x200, {Languages(1)}); }, nullptr},
+    {"file alignment 256", [] { return MakeDll(0x100, 0x1000, {Languages(1)}); }, "file alignment 0x100,"},
+    {"section alignment the file's", [] { return MakeDll(0x1000, 0x1000, {Languages(1)}); }, nullptr},
+    {"section alignment half the file's", [] { return MakeDll(0x1000, 0x800, {Languages(1)}); },
+     "section alignment 0x800, expected a power of two no smaller than the file alignment 0x1000"},
+    {"96 sections",
+     [] {
+       std::vector<SectionMaker> s = Sections(95);
+       s.push_back(Languages(1));
+       return MakeDll(0x200, 0x1000, s);
+     },
+     nullptr},
+    {"97 sections", [] { return MakeDll(0x200, 0x1000, Sections(97)); }, "97 sections, at most 96 expected"},
+    {"a type name of 256 characters", [] { return MakeDll(0x200, 0x1000, {Languages(1, 256)}); }, nullptr},
+    {"a type name of 257 characters", [] { return MakeDll(0x200, 0x1000, {Languages(1, 257)}); },
+     "a name of 257 characters at 0x"},
+    {"65,536 resources", [] { return MakeDll(0x200, 0x1000, {Languages(kPeMaxResources)}); }, nullptr},
+    {"65,537 resources", [] { return MakeDll(0x200, 0x1000, {Languages(kPeMaxResources + 1)}); },
+     "more than 65536 resources"},
+    {"262,144 directory entries", [] { return MakeDll(0x200, 0x1000, {EmptyNames(4, 65535)}); }, nullptr},
+    {"262,145 directory entries", [] { return MakeDll(0x200, 0x1000, {EmptyNames(5, 52428)}); },
+     "more than 262144 entries in all"},
+    {"65,536 imported functions", [] { return MakeDll(0x200, 0x1000, {Imports(1, kPeMaxImportedFunctions)}); },
+     nullptr},
+    {"65,537 imported functions",
+     [] { return MakeDll(0x200, 0x1000, {Imports(1, kPeMaxImportedFunctions + 1)}); },
+     "import table: more than 65536 functions"},
+    {"4,096 imported DLLs", [] { return MakeDll(0x200, 0x1000, {Imports(kPeMaxImportedDlls, 1)}); }, nullptr},
+    {"4,097 imported DLLs", [] { return MakeDll(0x200, 0x1000, {Imports(kPeMaxImportedDlls + 1, 1)}); },
+     "import table: more than 4096 DLLs"},
+    {"an imported name of 256 characters", [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(256, 'F'))}); },
+     nullptr},
+    {"an imported name of 257 characters",
+     [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(257, 'F'))}); },
+     "import table: the functions of KERNEL32.dll: a name at RVA 0x"},
+};
+
+TEST(PeReaderLimits, EachIsTakenAtItsBoundaryAndRefusedOnePast) {
+  for (const Boundary &c : kBoundaries) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = c.make();
+    PeImage image = ParsePeImage(bytes.data(), bytes.size());
+    if (!c.refusal) {
+      EXPECT_TRUE(image.valid) << image.error;
+    } else {
+      EXPECT_FALSE(image.valid);
+      EXPECT_NE(image.error.find(c.refusal), std::string::npos) << "got: " << image.error;
+    }
+  }
+}
+
+// The writer's directory holds as many resources as the reader takes, and
+// no more.
+TEST(PeWriterLimits, ResourcesAtTheReadersLimitAreWrittenAndOneMoreRefused) {
+  Bytes templateDll = MakeDll(0x200, 0x1000, {Languages(1)}), out;
+  std::vector<PeResourceData> resources;
+  for (size_t i = 0; i < kPeMaxResources; ++i)
+    resources.push_back({IdKey(10), IdKey(uint16_t(i / 2)), uint16_t(i % 2), 1252, Bytes(1, uint8_t(i))});
+  std::string error;
+  ASSERT_TRUE(PeReplaceResources(templateDll, resources, out, error)) << error;
+  PeImage image = ParsePeImage(out.data(), out.size());
+  ASSERT_TRUE(image.valid) << image.error;
+  EXPECT_EQ(image.resources.size(), kPeMaxResources);
+  resources.push_back({IdKey(11), IdKey(1), 0, 1252, Bytes(1, 0)});
+  out.clear();
+  EXPECT_FALSE(PeReplaceResources(templateDll, resources, out, error));
+  EXPECT_EQ(error, "65537 resources, at most 65536 expected");
+  EXPECT_TRUE(out.empty());
+}
+
+// The reader's own count of its work: doubling what the file holds about
+// doubles it, and a count that the file cannot hold costs nothing.
+TEST(PeReaderWork, GrowsInProportionToTheFile) {
+  auto steps = [](const Bytes &b) {
+    PeImage image = ParsePeImage(b.data(), b.size());
+    EXPECT_TRUE(image.valid) << image.error;
+    return double(image.steps);
+  };
+  const struct {
+    const char *name;
+    std::function<Bytes(size_t)> make;
+  } kinds[] = {
+      {"resources", [](size_t n) { return MakeDll(0x200, 0x1000, {Languages(n)}); }},
+      {"names", [](size_t n) { return MakeDll(0x200, 0x1000, {EmptyNames(2, n)}); }},
+      {"imports", [](size_t n) { return MakeDll(0x200, 0x1000, {Imports(n / 8, 8)}); }},
+      {"sections and resources",
+       [](size_t n) {
+         std::vector<SectionMaker> s = Sections(n / 256);
+         s.push_back(Languages(n));
+         return MakeDll(0x200, 0x1000, s);
+       }},
+  };
+  for (const auto &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    Bytes small = kind.make(12000), large = kind.make(24000);
+    double files = double(large.size()) / double(small.size()), work = steps(large) / steps(small);
+    EXPECT_GT(files, 1.6);
+    EXPECT_LT(work, 1.25 * files) << steps(small) << " steps for " << small.size() << " bytes, " << steps(large)
+                                   << " for " << large.size();
+  }
+}
+
+TEST_F(CraftedLibrary, A65535SectionCountCostsNoMoreThanTheSkinItself) {
+  Bytes copy = skin;
+  Set16(copy, image.coffHeaderOffset + 2, 0xFFFF);
+  copy.resize(copy.size() + 0xFFFF * 40, 0);
+  PeImage parsed = ParsePeImage(copy.data(), copy.size());
+  EXPECT_FALSE(parsed.valid);
+  EXPECT_LT(parsed.steps, image.steps);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+namespace {
+
+enum class Loader { kLoads, kRefuses, kCrashes, kHangs };
+const char *LoaderWord(Loader l) {
+  return l == Loader::kLoads ? "loads" : l == Loader::kRefuses ? "refuses" : l == Loader::kCrashes ? "crashes" : "hangs";
+}
+
+// What the system loader does with the file: maps it and resolves its
+// imports, or refuses it, or crashes in the entry point it then calls (a
+// crafted file may overlay the code the entry point runs); asked in a
+// child process, load_library.exe beside the tests.
+Loader SystemLoader(const Bytes &bytes, const std::string &path) {
+  if (!WriteWholeFile(path, bytes)) {
+    ADD_FAILURE() << "cannot write " << path;
+    return Loader::kRefuses;
+  }
+  std::string name = path;
+  for (char &c : name)
+    if (c == '/') c = '\\';
+  std::string command = "\"" + BesideTestProgram("load_library.exe") + "\" \"" + name + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  Loader result = Loader::kRefuses;
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    ADD_FAILURE() << "cannot run " << command;
+  } else {
+    DWORD status = 1;
+    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+      TerminateProcess(process.hProcess, 4);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      result = Loader::kHangs;
+    } else {
+      GetExitCodeProcess(process.hProcess, &status);
+      result = status == 0 ? Loader::kLoads : status == 1 ? Loader::kRefuses : Loader::kCrashes;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  remove(path.c_str());
+  return result;
+}
+
+// Why check, judging the bytes as data, refuses them as a library; empty
+// when it takes them.
+std::string CheckRefusal(const Bytes &bytes) {
+  Library library;
+  std::string error;
+  if (!OpenLibraryBytes("crafted.dll", bytes, library, error)) return error;
+  std::vector<std::string> violations;
+  CheckImports(library, violations);
+  return violations.empty() ? "" : violations[0];
+}
+
+// Every file of the crafted tables and every boundary file: what check
+// takes, the system loader loads. Where the loader loads a file that check
+// refuses, check is the stricter; those are listed.
+TEST_F(CraftedLibrary, TheSystemLoaderLoadsEveryFileCheckTakes) {
+  Scratch scratch;
+  std::string path = scratch.File("loaded", ".dll");
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const Crafted &c : kCrafted) {
+    files.push_back({c.name, skin});
+    c.patch(files.back().second, image);
+  }
+  for (const Crafted &c : kCraftedImports) {
+    files.push_back({c.name, skin});
+    c.patch(files.back().second, image);
+  }
+  for (const Boundary &c : kBoundaries) files.push_back({c.name, c.make()});
+  files.push_back({"the built skin", skin});
+  for (const auto &file : files) {
+    std::string refusal = CheckRefusal(file.second);
+    Loader loader = SystemLoader(file.second, path);
+    EXPECT_TRUE(loader == Loader::kLoads || !refusal.empty()) << file.first << ": check takes it, the loader "
+                                                              << LoaderWord(loader);
+    printf("[ loader   ] %-55s %-8s check: %s\n", file.first.c_str(), LoaderWord(loader),
+           refusal.empty() ? "takes it" : refusal.c_str());
+  }
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// A .res file: the empty leading entry, then `count` resources of type
+// RCDATA (or a type named by `typeNameLength` characters), each with 4
+// bytes of data.
+Bytes ResFile(size_t count, size_t typeNameLength = 0) {
+  Bytes b = {0, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0};
+  b.resize(32, 0);
+  for (size_t i = 0; i < count; ++i) {
+    size_t at = b.size();
+    b.resize(at + 8, 0);
+    if (typeNameLength) {
+      for (size_t k = 0; k < typeNameLength; ++k) b.push_back('T'), b.push_back(0);
+      b.push_back(0), b.push_back(0);
+    } else {
+      b.insert(b.end(), {0xFF, 0xFF, 10, 0});
+    }
+    b.insert(b.end(), {0xFF, 0xFF, uint8_t(i), uint8_t(i >> 8)});
+    while ((b.size() - at) % 4) b.push_back(0);
+    b.resize(b.size() + 16, 0);
+    Set32(b, at, 4);
+    Set32(b, at + 4, uint32_t(b.size() - at));
+    b.insert(b.end(), {1, 2, 3, 4});
+  }
+  return b;
+}
+
+TEST(ResReaderLimits, EachIsTakenAtItsBoundaryAndRefusedOnePast) {
+  const struct {
+    const char *name;
+    Bytes bytes;
+    const char *refusal;
+  } cases[] = {
+      {"65,536 resources", ResFile(kPeMaxResources), nullptr},
+      {"65,537 resources", ResFile(kPeMaxResources + 1), "more than 65536 resources"},
+      {"a type name of 256 characters", ResFile(1, kPeMaxNameLength), nullptr},
+      {"a type name of 257 characters", ResFile(1, kPeMaxNameLength + 1), "or is longer than 256 characters"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PeResource> resources;
+    std::string damage;
+    EXPECT_EQ(ParseResFile(c.bytes.data(), c.bytes.size(), resources, damage), !c.refusal) << damage;
+    if (c.refusal) {
+      EXPECT_NE(damage.find(c.refusal), std::string::npos) << damage;
+    }
+  }
+}
+
+TEST(ResReaderWork, GrowsInProportionToTheFile) {
+  for (size_t nameLength : {size_t(0), size_t(40)}) {
+    Bytes small = ResFile(12000, nameLength), large = ResFile(24000, nameLength);
+    std::vector<PeResource> resources;
+    std::string damage;
+    uint64_t smallSteps = 0, largeSteps = 0;
+    ASSERT_TRUE(ParseResFile(small.data(), small.size(), resources, damage, &smallSteps)) << damage;
+    resources.clear();
+    ASSERT_TRUE(ParseResFile(large.data(), large.size(), resources, damage, &largeSteps)) << damage;
+    double files = double(large.size()) / double(small.size());
+    EXPECT_LT(double(largeSteps) / double(smallSteps), 1.25 * files) << smallSteps << " and " << largeSteps;
+    EXPECT_GT(smallSteps, 12000u);
+  }
 }
 
 }  // namespace
