@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/library_oracle.h"
+// skinkit's headers first: the oracle's Finding() then hides skinkit's
+// record of that name, which this target does not use by name.
 #include "tools/skinkit/skin_folder.h"
+#include "fuzz/library_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SkinIni first, second;
-  std::vector<std::string> problems, again;
+  FindingList problems, again;
   ParseSkinIni(std::string(data, data + size), first, problems);
   std::string written = FormatSkinIni(first);
   ParseSkinIni(written, second, again);
@@ -18,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (first.entries[i].line <= 0) continue;  // not given, or refused: nothing to keep
     if (second.entries[i].line <= 0)
       Finding(std::string("'") + value.name + "' is lost when written back" +
-              (again.empty() ? "" : ": " + again[0]));
+              (again.empty() ? "" : ": " + FindingText(again.shown[0])));
     if (SkinValueRecord(value, first.entries[i]) != SkinValueRecord(value, second.entries[i]))
       Finding(std::string("'") + value.name + "' changes when written back");
   }

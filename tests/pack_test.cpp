@@ -150,6 +150,12 @@ std::string Joined(const std::vector<std::string> &lines) {
   return text;
 }
 
+std::string Joined(const FindingList &findings) {
+  std::string text;
+  for (const Finding &f : findings) text += "\n  " + FindingText(f);
+  return text;
+}
+
 // The images of a skin library as its GetPNGSkin gives them, by id.
 std::map<uint16_t, Image> ImagesOf(const std::string &path) {
   std::map<uint16_t, Image> images;
@@ -294,7 +300,7 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
     EXPECT_TRUE(packed[e.first].rgba == e.second.rgba);
   }
   SkinIni given;
-  std::vector<std::string> problems;
+  FindingList problems;
   ParseSkinIni(ini, given, problems);
   EXPECT_TRUE(problems.empty()) << Joined(problems);
   {
@@ -525,7 +531,7 @@ TEST_F(PackTest, ABadFolderNamesItsProblemAndWritesNothing) {
       EXPECT_FALSE(Pack(dir, output, outcome, withTemplate));
       std::string want = c.expected(ini);
       bool found = false;
-      for (const std::string &line : outcome.problems) found = found || line.find(want) != std::string::npos;
+      for (const Finding &f : outcome.problems) found = found || FindingText(f).find(want) != std::string::npos;
       EXPECT_TRUE(found) << "no problem says \"" << want << "\"; got:" << Joined(outcome.problems) << "\n"
                          << outcome.error;
     }
@@ -805,7 +811,7 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     }
     EXPECT_FALSE(packed);
     bool found = false;
-    for (const std::string &line : outcome.problems) found = found || line.find(side.refused) != std::string::npos;
+    for (const Finding &f : outcome.problems) found = found || FindingText(f).find(side.refused) != std::string::npos;
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
   }

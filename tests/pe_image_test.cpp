@@ -529,6 +529,7 @@ TEST_F(CraftedLibrary, TheSkinsImportListIsWhatTheBuiltSkinImports) {
 struct SectionMaker {
   std::function<Bytes(uint32_t rva)> make;
   uint32_t directory = UINT32_MAX;  // the data directory it holds, if any
+  const char *name = ".s";
 };
 uint32_t AlignUp(size_t value, uint32_t alignment) {
   return uint32_t((value + alignment - 1) / alignment * alignment);
@@ -558,7 +559,7 @@ Bytes MakeDll(uint32_t fileAlignment, uint32_t sectionAlignment, const std::vect
     Bytes data = sections[i].make(rva);
     if (data.empty()) data.push_back(0);
     size_t header = table + 40 * i, rawOffset = b.size();
-    b[header] = '.', b[header + 1] = 's';
+    for (size_t k = 0; k < 8 && sections[i].name[k]; ++k) b[header + k] = uint8_t(sections[i].name[k]);
     Set32(b, header + kSecVirtualSize, uint32_t(data.size()));
     Set32(b, header + kSecVirtualAddress, rva);
     Set32(b, header + 16, AlignUp(data.size(), fileAlignment));
@@ -751,6 +752,57 @@ TEST(PeWriterLimits, ResourcesAtTheReadersLimitAreWrittenAndOneMoreRefused) {
   EXPECT_TRUE(out.empty());
 }
 
+// What the writer takes of a template and what it refuses, at each rule's
+// boundary.
+TEST(PeWriterLimits, EachTemplateRuleAtItsBoundary) {
+  const PeResourceData english = {IdKey(10), IdKey(1), 1033, 1252, Bytes(3, 1)};
+  PeResourceData neutral = english;
+  neutral.language = 0;
+  const SectionMaker relocations = {[](uint32_t) { return Bytes(8, 0); }, UINT32_MAX, ".reloc"};
+  const SectionMaker data = {[](uint32_t) { return Bytes(8, 0); }, UINT32_MAX, ".data"};
+  auto withDirectories = [](uint32_t count) {
+    Bytes b = MakeDll(0x200, 0x1000, {Languages(1)});
+    Set32(b, ParsePeImage(b.data(), b.size()).optionalHeaderOffset + 92, count);
+    return b;
+  };
+  auto signedWith = [](uint32_t size) {
+    Bytes b = MakeDll(0x200, 0x1000, {Languages(1)});
+    Set32(b, ParsePeImage(b.data(), b.size()).directoriesOffset + 8 * 4 + 4, size);
+    return b;
+  };
+  const struct {
+    const char *name;
+    Bytes templateDll;
+    std::vector<PeResourceData> resources;
+    const char *refusal;  // null where the writer takes it
+  } cases[] = {
+      {"three data directories, the resources' the last", withDirectories(3), {english}, nullptr},
+      {"two data directories", withDirectories(2), {english}, "no resource directory"},
+      {"a security directory of 0 bytes", signedWith(0), {english}, nullptr},
+      {"a security directory of 1 byte", signedWith(1), {english}, "signed; a new resource section would break"},
+      {"relocations after the resources", MakeDll(0x200, 0x1000, {Languages(1), relocations}), {english}, nullptr},
+      {"data after the resources", MakeDll(0x200, 0x1000, {Languages(1), data}), {english},
+       "section .data follows the resources; only relocations may"},
+      {"one resource in two languages", MakeDll(0x200, 0x1000, {Languages(1)}), {english, neutral}, nullptr},
+      {"one resource twice in one language", MakeDll(0x200, 0x1000, {Languages(1)}), {english, english},
+       "resource 10 1 given twice"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes out;
+    std::string error;
+    EXPECT_EQ(PeReplaceResources(c.templateDll, c.resources, out, error), !c.refusal) << error;
+    if (c.refusal) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+      EXPECT_TRUE(out.empty());
+    } else {
+      PeImage image = ParsePeImage(out.data(), out.size());
+      EXPECT_TRUE(image.valid) << image.error;
+      EXPECT_EQ(image.resources.size(), c.resources.size());
+    }
+  }
+}
+
 // The reader's own count of its work: doubling what the file holds about
 // doubles it, and a count that the file cannot hold costs nothing.
 TEST(PeReaderWork, GrowsInProportionToTheFile) {
@@ -844,9 +896,9 @@ std::string CheckRefusal(const Bytes &bytes) {
   Library library;
   std::string error;
   if (!OpenLibraryBytes("crafted.dll", bytes, library, error)) return error;
-  std::vector<std::string> violations;
+  FindingList violations;
   CheckImports(library, violations);
-  return violations.empty() ? "" : violations[0];
+  return violations.empty() ? "" : violations.shown[0].message;
 }
 
 // Every file of the crafted tables and every boundary file: what check

@@ -44,9 +44,21 @@ int LineOf(const std::string &text, const std::string &start) {
   return 0;
 }
 
+std::vector<std::string> Lines(const FindingList &findings) {
+  std::vector<std::string> lines;
+  for (const Finding &f : findings) lines.push_back(FindingText(f));
+  return lines;
+}
+
 std::string Joined(const std::vector<std::string> &lines) {
   std::string text;
   for (const std::string &l : lines) text += "\n  " + l;
+  return text;
+}
+
+std::string Joined(const FindingList &findings) {
+  std::string text;
+  for (const Finding &f : findings) text += "\n  " + FindingText(f);
   return text;
 }
 
@@ -95,7 +107,7 @@ TEST(SkinIni, AwkwardCreditsComeBackByteForByte) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> record = CreditRecord(c.units);
     SkinIni ini;
-    std::vector<std::string> problems;
+    FindingList problems;
     ParseSkinIni(kValues, ini, problems);
     ASSERT_TRUE(problems.empty()) << Joined(problems) << "\n" << kValues;
     std::string problem;
@@ -145,11 +157,11 @@ TEST(SkinIni, RefusesCreditsTheRecordCannotHold) {
     std::string text = kValues;
     text.replace(text.find("credit = plain"), 14, "credit = " + c.value);
     SkinIni ini;
-    std::vector<std::string> problems;
+    FindingList problems;
     ParseSkinIni(text, ini, problems);
-    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    ASSERT_EQ(problems.Total(), 1u) << Joined(problems);
     std::string where = "skin.ini:" + std::to_string(LineOf(text, "credit = ")) + ": ";
-    EXPECT_EQ(problems[0].rfind(where + c.expected, 0), 0u) << problems[0];
+    EXPECT_EQ(FindingText(problems.shown[0]).rfind(where + c.expected, 0), 0u) << FindingText(problems.shown[0]);
   }
 }
 
@@ -182,11 +194,11 @@ TEST(SkinIni, LineEndsOfEverySystemReadTheSame) {
     for (char c : kValues) text += c == '\n' ? std::string(ending) : std::string(1, c);
     text += std::string("pin = 1, 2, 3, 4") + ending;
     SkinIni ini;
-    std::vector<std::string> problems;
+    FindingList problems;
     ParseSkinIni(text, ini, problems);
-    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    ASSERT_EQ(problems.Total(), 1u) << Joined(problems);
     int last = int(std::count(kValues.begin(), kValues.end(), '\n')) + 1;
-    EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(last) + ": 'pin' given again (first on line " +
+    EXPECT_EQ(FindingText(problems.shown[0]), "skin.ini:" + std::to_string(last) + ": 'pin' given again (first on line " +
                                std::to_string(LineOf(kValues, "pin = ")) + ")");
     EXPECT_EQ(ini.entries[1].numbers[1], -9);
     EXPECT_EQ(ini.entries[14].line, LineOf(kValues, "vertical toolbar = "));
@@ -198,10 +210,10 @@ TEST(SkinIni, AValueGivenAgainAfterABadOneNamesItsLine) {
   text.replace(text.find("pin = -10"), 9, "pin = 12x");
   text += "pin = 1, 2, 3, 4\n";
   SkinIni ini;
-  std::vector<std::string> problems;
+  FindingList problems;
   ParseSkinIni(text, ini, problems);
-  ASSERT_EQ(problems.size(), 2u) << Joined(problems);
-  EXPECT_EQ(problems[1], "skin.ini:" + std::to_string(LineOf(text, "pin = 1,")) +
+  ASSERT_EQ(problems.Total(), 2u) << Joined(problems);
+  EXPECT_EQ(FindingText(problems.shown[1]), "skin.ini:" + std::to_string(LineOf(text, "pin = 1,")) +
                              ": 'pin' given again (first on line " + std::to_string(LineOf(text, "pin = 12x")) + ")");
 }
 
@@ -209,15 +221,15 @@ TEST(SkinIni, AFileOverOneMegabyteIsRefusedInOneLine) {
   std::string text = kValues;
   text += std::string((size_t(1) << 20) - text.size(), ';');  // a comment line
   SkinIni ini;
-  std::vector<std::string> problems;
+  FindingList problems;
   ParseSkinIni(text, ini, problems);
   EXPECT_TRUE(problems.empty()) << Joined(problems);  // exactly 1 MB is read
 
   text += "\n";
   SkinIni over;
   ParseSkinIni(text, over, problems);
-  ASSERT_EQ(problems.size(), 1u) << Joined(problems);
-  EXPECT_EQ(problems[0], "skin.ini: 1048577 bytes, at most 1048576 (1 MB) expected");
+  ASSERT_EQ(problems.Total(), 1u) << Joined(problems);
+  EXPECT_EQ(FindingText(problems.shown[0]), "skin.ini: 1048577 bytes, at most 1048576 (1 MB) expected");
 }
 
 // As a Windows editor's "Unicode" saves it, and the same without the byte
@@ -242,8 +254,9 @@ TEST(SkinIni, AFileSavedAsUtf16IsNamedInOneLine) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.encoding);
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(c.text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(c.text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     EXPECT_EQ(problems, std::vector<std::string>{std::string("skin.ini: saved as ") + c.encoding +
                                                  "; expected UTF-8 or plain ASCII, so save it again in one of those"});
   }
@@ -251,8 +264,9 @@ TEST(SkinIni, AFileSavedAsUtf16IsNamedInOneLine) {
   // what is wrong with them.
   std::string text = kValues + std::string("\0\0\n", 3);
   SkinIni ini;
-  std::vector<std::string> problems;
-  ParseSkinIni(text, ini, problems);
+  FindingList findings;
+  ParseSkinIni(text, ini, findings);
+  std::vector<std::string> problems = Lines(findings);
   ASSERT_EQ(problems.size(), 1u) << Joined(problems);
   EXPECT_EQ(problems[0], "skin.ini:" + std::to_string(LineOf(text, std::string("\0", 1))) +
                              ": not a 'name = value' line");
@@ -278,8 +292,9 @@ TEST(SkinIni, OutsideBytesInAProblemAreShownEscapedAndWhole) {
     if (at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
     text += c.line + "\n";
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     std::string where = "skin.ini:" + std::to_string(LineOf(text, c.line)) + ": ";
     bool found = false;
     for (const std::string &p : problems) found = found || p.rfind(where + c.expected, 0) == 0;
@@ -330,8 +345,9 @@ TEST(SkinIni, EachLimitOfAValueTakesItsBoundaryAndRefusesOnePast) {
     size_t at = text.find("\n" + name + " = ") + 1;
     text.replace(at, text.find('\n', at) - at, c.line);
     SkinIni ini;
-    std::vector<std::string> problems;
-    ParseSkinIni(text, ini, problems);
+    FindingList findings;
+    ParseSkinIni(text, ini, findings);
+    std::vector<std::string> problems = Lines(findings);
     size_t index = 0;
     while (kSkinFolderValues[index].name != name) ++index;
     if (!c.refused.empty()) {

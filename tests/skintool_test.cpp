@@ -160,12 +160,18 @@ std::string Joined(const std::vector<std::string> &lines) {
   return text;
 }
 
+std::string Joined(const FindingList &findings) {
+  std::string text;
+  for (const Finding &f : findings) text += "\n  " + FindingText(f);
+  return text;
+}
+
 // One violation per fragment, in that order, and no other: one cause gives
 // one line, and what depends on a fault is not reported again.
 testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
-  bool same = report.violations.size() == fragments.size();
+  bool same = report.violations.Total() == fragments.size();
   for (size_t i = 0; same && i < fragments.size(); ++i)
-    same = report.violations[i].find(fragments[i]) != std::string::npos;
+    same = report.violations.shown[i].message.find(fragments[i]) != std::string::npos;
   if (same) return testing::AssertionSuccess();
   testing::AssertionResult failure = testing::AssertionFailure();
   failure << "expected " << fragments.size() << " lines:" << Joined(fragments) << "\ngot:" << Joined(report.violations);

@@ -212,3 +212,223 @@ test('mutated libraries and PNGs give findings, never a trap', () => {
   }
   assert.deepEqual(traps, []);
 });
+
+// The built-in skin's folder, with skin.ini's `name` line given `value`.
+function builtInFolder() {
+  const unpacked = core.unpack(template, 'brevane.dll');
+  assert.equal(unpacked.ok, true, JSON.stringify(unpacked.findings));
+  return unpacked.files;
+}
+function withValue(files, name, value) {
+  const ini = files['skin.ini'];
+  const lines = (typeof ini === 'string' ? ini : new TextDecoder().decode(ini)).split('\n');
+  const at = lines.findIndex((l) => l.startsWith(name + ' ='));
+  assert.ok(at >= 0, name);
+  lines[at] = name + ' = ' + value;
+  return { files: { ...files, 'skin.ini': lines.join('\n') }, line: at + 1 };
+}
+function valueOf(files, name) {
+  return core.parseIni(files['skin.ini']).values.find((v) => v.name === name).numbers;
+}
+// A PNG of the given chunks after the signature: [type, data] pairs.
+function pngOf(chunks) {
+  return new Uint8Array(Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    ...chunks.map(([type, data]) => chunk(type, data))]));
+}
+function ihdr(width, height, depth = 8, colour = 2) {
+  const h = Buffer.alloc(13);
+  h.writeUInt32BE(width, 0), h.writeUInt32BE(height, 4), h[8] = depth, h[9] = colour;
+  return h;
+}
+
+test('the contract is what the checks hold a skin to, on both sides of each bound', () => {
+  const c = core.contract();
+  const files = builtInFolder();
+  const fixed = (name) => c.values.find((v) => v.name === name).fixedSize;
+  const strip = valueOf(files, 'button strip'), glyphs = valueOf(files, 'glyph area'), cell = valueOf(files, 'cell 1');
+  const rect = (r) => r.join(', ');
+  const at = (r, width, height) => rect([r[0], r[1], r[0] + width, r[1] + height]);
+  const credit = (units) => '"' + 'x'.repeat(units) + '"';
+  // [what, skin.ini name, value, the rule broken or null]
+  const cases = [
+    ['button strip at its size', 'button strip', at(strip, fixed('button strip').width, fixed('button strip').height), null],
+    ['button strip a pixel narrower', 'button strip', at(strip, fixed('button strip').width - 1, fixed('button strip').height), 'button-strip-size'],
+    ['button strip a pixel taller', 'button strip', at(strip, fixed('button strip').width, fixed('button strip').height + 1), 'button-strip-size'],
+    ['button strip ending at the lowest bottom', 'button strip',
+      rect([strip[0], c.buttonStripLowestBottom - (strip[3] - strip[1]), strip[2], c.buttonStripLowestBottom]), null],
+    ['button strip a pixel above it', 'button strip',
+      rect([strip[0], c.buttonStripLowestBottom - 1 - (strip[3] - strip[1]), strip[2], c.buttonStripLowestBottom - 1]),
+      'button-strip-bottom'],
+    ['glyph area at its size', 'glyph area', at(glyphs, fixed('glyph area').width, fixed('glyph area').height), null],
+    ['glyph area a pixel wider', 'glyph area', at(glyphs, fixed('glyph area').width + 1, fixed('glyph area').height), 'glyph-area-size'],
+    ['cells at the least height', 'cells', c.cells.minHeight, null],
+    ['cells a pixel lower', 'cells', c.cells.minHeight - 1, 'cell-height'],
+    ['icon count as fixed', 'icon count', c.cells.count, null],
+    ['icon count one more', 'icon count', c.cells.count + 1, 'icon-count'],
+    ['credit at its most units', 'credit', credit(c.creditUnits), null],
+    ['credit a unit over', 'credit', credit(c.creditUnits + 1), 'credit'],
+  ];
+  for (const [what, name, value, rule] of cases) {
+    let edited;
+    if (name === 'cells') {
+      // The whole row at that height, its pitch kept.
+      let text = files['skin.ini'];
+      for (const id of c.cells.ids) {
+        const v = c.values.find((x) => x.id === id), n = valueOf(files, v.name);
+        text = withValue({ ...files, 'skin.ini': text }, v.name, rect([n[0], n[1], n[2], n[1] + value])).files['skin.ini'];
+      }
+      edited = { ...files, 'skin.ini': text };
+    } else {
+      edited = withValue(files, name, value).files;
+    }
+    const r = core.pack(edited, template, 'brevane.dll');
+    const rules = r.findings.map((f) => f.rule);
+    if (rule === null) assert.deepEqual(r.findings, [], what);
+    else assert.ok(rules.includes(rule), what + ': ' + JSON.stringify(rules));
+    // Every rule a finding names is one of the contract's.
+    for (const f of r.findings) assert.ok(c.rules.some((x) => x.id === f.rule), f.rule);
+  }
+
+  // The cells' pitch: one cell a pixel off either way breaks the row.
+  const cell2 = valueOf(files, 'cell 2');
+  assert.equal(cell2[0] - cell[0], c.cells.pitch);
+  for (const off of [-1, 1]) {
+    const r = core.pack(withValue(files, 'cell 2', rect([cell2[0] + off, cell2[1], cell2[2] + off, cell2[3]])).files,
+      template, 'brevane.dll');
+    assert.deepEqual(r.findings.map((f) => [f.rule, f.subject.name]), [['cell-row', 'cell 2']]);
+  }
+
+  // The read limits: the bound taken, a byte past it refused, as skintool reads.
+  const padded = (bytes, size) => {
+    const out = new Uint8Array(size);
+    out.set(bytes);
+    out.fill(0x20, bytes.length);  // trailing spaces: a blank last line
+    return out;
+  };
+  const ini = files['skin.ini'];
+  assert.deepEqual(core.pack({ ...files, 'skin.ini': padded(ini, c.limits.skinIni) }, template, 'b.dll').findings, []);
+  const overIni = core.pack({ ...files, 'skin.ini': padded(ini, c.limits.skinIni + 1) }, template, 'b.dll');
+  assert.deepEqual(overIni.findings.map((f) => [f.file, f.rule]).slice(0, 1), [['skin.ini', 'file-read']]);
+  assert.equal(overIni.findings[0].text, 'skin.ini: cannot read the file: larger than ' + c.limits.skinIni + ' bytes');
+  for (const [size, refused] of [[c.limits.imageFile, false], [c.limits.imageFile + 1, true]]) {
+    const big = new Uint8Array(size);
+    big.set(files['icons.png']);
+    const r = core.pack({ ...files, 'icons.png': big }, template, 'b.dll');
+    const read = r.findings.filter((f) => f.file === 'icons.png').map((f) => f.rule);
+    assert.deepEqual(read, [refused ? 'file-read' : 'author-png'], String(size));
+  }
+});
+
+test('findings are records: file, line, subject, what they point at and a suggestion that passes', () => {
+  const c = core.contract();
+  const files = builtInFolder();
+  const moved = withValue(files, 'text area', '300, 300, 400, 400');
+  const r = core.skin(moved.files, template, 'brevane.dll');
+  const f = r.findings.find((x) => x.subject && x.subject.name === 'text area');
+  assert.deepEqual([f.file, f.line, f.subject, f.box, f.rule],
+    ['skin.ini', moved.line, { kind: 'rect', type: 'DORV_DIM', id: 25010, name: 'text area' },
+      { left: 300, top: 300, right: 400, bottom: 400 }, 'inside-note']);
+  assert.equal(f.text, 'skin.ini:' + moved.line + ': ' + f.message);
+
+  // A pixel near the key colour in the icons: the image, and the pixel.
+  const icons = core.decodePng(files['icons.png'], 'icons.png');
+  const rgba = icons.rgba.slice();
+  rgba.set([250, 10, 250, 255], (3 * icons.width + 40) * 4);
+  const near = rgbaPng(icons.width, icons.height, rgba);
+  const p = core.pack({ ...files, 'icons.png': near }, template, 'b.dll').findings;
+  assert.deepEqual(p.map((x) => [x.file, x.subject.kind, x.subject.name, x.pixel, x.rule]),
+    [['icons.png', 'image', 'icons.png', { x: 40, y: 3 }, 'near-key-colour']]);
+
+  // Suggestions, across the layout's checks: each is made only when the
+  // value passes every check, and applying it leaves its subject clean.
+  const strip = valueOf(files, 'button strip'), pin = valueOf(files, 'pin'), glyphs = valueOf(files, 'glyph area');
+  const broken = [
+    ['glyph area', [glyphs[0], glyphs[1], glyphs[0] + 20, glyphs[1] + 12]],
+    ['glyph area', [pin[2] - 10, 0, pin[2], 10]],  // the fit at the pin's right runs onto key colour
+    ['glyph area', [0, 0, 0, 0]],
+    ['button strip', [strip[0], strip[1], strip[2] - 3, strip[3]]],
+    ['button strip', [20, 150, 166, 164]],
+    ['pin', [141, pin[1], pin[2], pin[3]]],
+    ['pin', [60, -3, 70, 12]],
+    ['icon count', [8, 0, 0, 0]],
+  ];
+  let suggested = 0;
+  for (const [name, value] of broken) {
+    const edited = withValue(files, name, value.slice(0, name === 'icon count' ? 1 : 4).join(', ')).files;
+    const found = core.pack(edited, template, 'b.dll').findings.filter((x) => x.subject && x.subject.name === name);
+    assert.ok(found.length, name + ' ' + value);
+    for (const s of found.filter((x) => x.suggestion)) {
+      ++suggested;
+      const kind = c.values.find((v) => v.name === name).kind;
+      const mended = withValue(files, name, (kind === 'count' ? s.suggestion.slice(0, 1) : s.suggestion).join(', '));
+      const after = core.pack(mended.files, template, 'b.dll').findings;
+      assert.deepEqual(after.filter((x) => x.subject && x.subject.name === name), [], name + ' ' + s.suggestion);
+    }
+  }
+  assert.ok(suggested >= 3, 'some of the table has suggestions');
+});
+
+// An 8-bit RGBA PNG of top-down pixels.
+function rgbaPng(width, height, rgba) {
+  const rows = [];
+  for (let y = 0; y < height; ++y) rows.push(Buffer.from([0]), Buffer.from(rgba.subarray(y * width * 4, (y + 1) * width * 4)));
+  return pngOf([['IHDR', ihdr(width, height, 8, 6)], ['IDAT', zlib.deflateSync(Buffer.concat(rows))], ['IEND', Buffer.alloc(0)]]);
+}
+
+test('an emoticon replaced is refused exactly where pack refuses the picture in a folder', () => {
+  const c = core.contract();
+  const side = c.emoticons.side;
+  const face = (x, y) => ((x === 0 || x === side - 1) && (y === 0 || y === side - 1) ? [255, 0, 255] : [x * 14, y * 14, 90]);
+  const good = rgbPng(side, side, face);
+  const withCrc = good.slice();
+  withCrc[29] ^= 1;  // IHDR's CRC
+  const idatAt = 8 + 25;
+  const tRNS = new Uint8Array(Buffer.concat([Buffer.from(good.subarray(0, idatAt)), chunk('tRNS', Buffer.from([0, 0, 0, 0, 0, 0])),
+    Buffer.from(good.subarray(idatAt))]));
+  const see = (rgba) => { const out = new Uint8Array(side * side * 4); for (let i = 0; i < side * side; ++i) out.set(rgba(i), 4 * i); return out; };
+  const huge = new Uint8Array(c.limits.imageFile + 1);
+  huge.set(good);
+  // [what, picture, the rule broken or null]
+  const cases = [
+    ['a clean picture', good, null],
+    ['a wrong CRC', withCrc, 'author-png'],
+    ['a tRNS chunk', tRNS, 'author-png'],
+    ['a pixel wider', rgbPng(side + 1, side, face), 'author-png'],
+    ['stated 30000 x 30000, never decoded', rgbPng(1, 1, () => [1, 2, 3], [30000, 30000]), 'author-png'],
+    ['a pixel not opaque', rgbaPng(side, side, see((i) => [10, 20, 30, i === 40 ? 128 : 255])), 'author-png'],
+    ['a corner not key colour', rgbPng(side, side, () => [10, 20, 30]), 'emoticon-corners'],
+    ['past the read limit', huge, 'file-read'],
+  ];
+  const folder = core.unpack(smileys, 'smileys.dll').files;
+  for (const [what, png, rule] of cases) {
+    const replaced = core.replaceEmoticon(smileys, 8007, png, 'smileys.dll', 'face.png');
+    const packed = core.pack({ ...folder, '8007.png': png }, smileys, 'smileys.dll');
+    assert.equal(replaced.ok, rule === null, what + ': ' + JSON.stringify(replaced.findings));
+    assert.equal(packed.ok, rule === null, what);
+    const mine = (findings, file) => findings.filter((f) => f.file === file).map((f) => [f.rule, f.message]);
+    assert.deepEqual(mine(replaced.findings, 'face.png'), mine(packed.findings, '8007.png'), what);
+    if (rule) assert.equal(replaced.findings[0].rule, rule, what);
+    if (rule === null) assert.deepEqual(replaced.library, packed.dll, what);
+  }
+});
+
+test('exhausted input and hostile counts: findings, sound state, the same instance after', () => {
+  const files = builtInFolder();
+  const instance = core.instance;
+  // Five 32 MB inputs: each is past the image limit and refused by its size.
+  const big = new Uint8Array(32 * 1024 * 1024).fill(0x41);
+  const r = core.pack({ 'note.png': big, 'icons.png': big, 'glyphs.png': big, 'buttons.png': big, 'skin.ini': big },
+    big, 'brevane.dll');
+  assert.equal(r.ok, false);
+  assert.deepEqual(r.findings.map((f) => f.rule).slice(0, 5), ['file-read', 'file-read', 'file-read', 'file-read', 'file-read']);
+  assert.equal(core.instance, instance);
+  assert.equal(core.check(template, 'brevane.dll').ok, true);
+
+  // 262,144 bad lines: the first hundred, and how many more.
+  const bad = 'nonsense\n'.repeat(262144);
+  const many = core.pack({ ...files, 'skin.ini': bad.slice(0, core.contract().limits.skinIni) }, template, 'b.dll');
+  assert.equal(many.findings.length, core.contract().limits.findingsShown);
+  assert.ok(many.unshown > 100000, String(many.unshown));
+  assert.deepEqual(many.findings[0].line, 1);
+  assert.equal(core.instance, instance);
+});

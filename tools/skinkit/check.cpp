@@ -2,16 +2,18 @@
 #include "tools/skinkit/check.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/pe_write.h"
+#include "tools/skinkit/pixels.h"
 #include "tools/skinkit/skin_imports.h"
 
-void CheckImports(const Library &library, std::vector<std::string> &violations) {
+void CheckImports(const Library &library, FindingList &violations) {
   const size_t kShown = 3;
   for (const PeImport &dll : library.pe.imports) {
     const char *known = SkinImportDll(dll.dll);
     if (!known) {
-      violations.push_back("imports " + dll.dll + ": only KERNEL32, USER32 and GDI32 may be");
+      violations.push_back(PlainFinding(Rule::kImports, "imports " + dll.dll + ": only KERNEL32, USER32 and GDI32 may be"));
       continue;
     }
     std::string refused, allowed;
@@ -24,8 +26,8 @@ void CheckImports(const Library &library, std::vector<std::string> &violations) 
     if (count > kShown) refused += " and " + std::to_string(count - kShown) + " more";
     for (size_t i = 0; i < kSkinImportCount; ++i)
       if (kSkinImports[i].dll == known) allowed += (allowed.empty() ? "" : ", ") + std::string(kSkinImports[i].function);
-    violations.push_back("imports " + refused + " from " + dll.dll + ": of it only " + allowed +
-                         " may be imported, by name");
+    violations.push_back(PlainFinding(Rule::kImports, "imports " + refused + " from " + dll.dll + ": of it only " +
+                                                          allowed + " may be imported, by name"));
   }
 }
 
@@ -39,7 +41,7 @@ CheckReport CheckKind(const Library &library, LibraryKind kind) {
       char text[96];
       snprintf(text, sizeof text, "PE checksum: got 0x%08X, expected 0x%08X, what the image sums to",
                unsigned(library.pe.checksum), unsigned(expected));
-      report.violations.push_back(text);
+      report.violations.push_back(PlainFinding(Rule::kChecksum, text));
     }
   }
   return report;
@@ -57,8 +59,9 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   CheckReport report;
   LibraryKind kind = DetectKind(library);
   if (kind == LibraryKind::kUnknown) {
-    report.violations.push_back(
-        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)");
+    report.violations.push_back(PlainFinding(
+        Rule::kLibraryKind,
+        "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)"));
     return report;
   }
   // The data first, judged by code of our own over the library's resources
@@ -70,7 +73,13 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   report = CheckKind(library, kind);
   if (!runner) report.notes.push_back("the library's code not run: checked as data only");
   if (!runner || !runner->runsLibraryCode) {
-    if (runner && !loaded) report.violations.insert(report.violations.begin(), WithoutName(library, error));
+    if (runner && !loaded) {
+      FindingList first;
+      first.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+      for (Finding &f : report.violations.shown) first.push_back(std::move(f));
+      first.unshown += report.violations.unshown;
+      report.violations = std::move(first);
+    }
     return report;
   }
   if (!report.violations.empty()) {
@@ -79,16 +88,25 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   }
   UnloadLibraryModule(library);
   if (!LoadLibraryModule(library, *runner, error)) {
-    report.violations.push_back(WithoutName(library, error));
+    report.violations.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
     return report;
   }
   CheckReport run = CheckKind(library, kind);
   if (!library.codeFailure.empty()) {
     // What the exports gave before the failure is not worth judging.
-    run.violations.assign(1, library.codeFailure);
+    run.violations = FindingList();
+    run.violations.push_back(PlainFinding(Rule::kLoads, library.codeFailure));
     run.notes.assign(1, "the skin's exports not checked further: its code failed");
   }
   return run;
+}
+
+Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,
+                     const PixelTally &tally) {
+  Finding finding = ResourceFinding(rule, type, id, subject + ": " + tally.Line());
+  if (tally.count == 1) PointAtPixel(finding, tally.firstX, tally.firstY);
+  else PointAtBox(finding, tally.left, tally.top, tally.right + 1, tally.bottom + 1);
+  return finding;
 }
 
 namespace {
@@ -98,14 +116,14 @@ const size_t kNamesShown = 3, kTypesShown = 4;
 void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, const ResourceKey &name) {
   std::string label = TypeLabel(type);
   auto found = unexpected.indexOf.emplace(label, unexpected.types.size());
-  if (found.second) unexpected.types.push_back({label, {}, 0});
+  if (found.second) unexpected.types.push_back({label, type, name.isId ? name.id : uint16_t(0), {}, 0});
   UnexpectedType &entry = unexpected.types[found.first->second];
   if (entry.firstNames.size() < kNamesShown) entry.firstNames.push_back(name.ToString());
   ++entry.count;
 }
 
-void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason,
-                      std::vector<std::string> &violations) {
+void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason, Rule rule,
+                      FindingList &violations) {
   size_t shown = 0, restTypes = 0, restCount = 0;
   for (const UnexpectedType &t : unexpected.types) {
     if (shown == kTypesShown) {
@@ -117,9 +135,9 @@ void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &
     std::string line = "unexpected resource " + t.type + " ";
     for (size_t i = 0; i < t.firstNames.size(); ++i) line += (i ? ", " : "") + t.firstNames[i];
     if (t.count > t.firstNames.size()) line += " and " + std::to_string(t.count - t.firstNames.size()) + " more";
-    violations.push_back(line + reason);
+    violations.push_back(ResourceFinding(rule, t.key, t.firstId, line + reason));
   }
   if (restTypes)
-    violations.push_back("unexpected resources of " + std::to_string(restTypes) + " more types, " +
-                         std::to_string(restCount) + " in all" + reason);
+    violations.push_back(PlainFinding(rule, "unexpected resources of " + std::to_string(restTypes) + " more types, " +
+                                                std::to_string(restCount) + " in all" + reason));
 }

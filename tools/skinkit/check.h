@@ -1,6 +1,6 @@
 // Checking a library against the contract the host relies on. Each check
-// returns its findings so that tests can look at them directly; the check
-// command prints one violation a line.
+// returns its findings as records so that tests can look at them directly;
+// the check command prints one violation a line.
 #ifndef TOOLS_SKINKIT_CHECK_H
 #define TOOLS_SKINKIT_CHECK_H
 
@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/skinkit/finding.h"
 #include "tools/skinkit/library.h"
 
 struct CheckReport {
   LibraryKind kind = LibraryKind::kUnknown;
-  std::vector<std::string> violations;
+  FindingList violations;
   std::vector<std::string> notes;  // what could not be checked, and why
 };
 
@@ -30,12 +31,20 @@ CheckReport CheckEmoticonLibrary(const Library &library);
 CheckReport CheckLibrary(Library &library, const LibraryRunner *runner);
 
 // Shared by both checks: exports and imports of a PE image.
-void CheckImports(const Library &library, std::vector<std::string> &violations);
+void CheckImports(const Library &library, FindingList &violations);
+
+// The pixels of one rule broken in one image, as one finding pointing at
+// them: "SUBJECT: near the key colour: 3 pixels within ...".
+struct PixelTally;
+Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,
+                     const PixelTally &tally);
 
 // Resources that do not belong, gathered by type: a library of thousands
 // of them gives a line per type, the first few names and how many more.
 struct UnexpectedType {
   std::string type;
+  ResourceKey key;    // the type
+  uint16_t firstId = 0;  // the first one's id, when it has one
   std::vector<std::string> firstNames;
   size_t count = 0;
 };
@@ -46,7 +55,7 @@ struct UnexpectedResources {
 void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, const ResourceKey &name);
 // "unexpected resource RCDATA 25003, 25004, 25005 and 9 more" and the
 // reason, if any; past a few types, one line for the rest.
-void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason,
-                      std::vector<std::string> &violations);
+void ReportUnexpected(const UnexpectedResources &unexpected, const std::string &reason, Rule rule,
+                      FindingList &violations);
 
 #endif  // TOOLS_SKINKIT_CHECK_H

@@ -9,11 +9,8 @@
 
 namespace {
 
-const uint16_t kFirst = 8001, kLast = 8121;
-const uint16_t kUsEnglish = 1033;
-const uint32_t kResourceSize = 1048;
-const int kSide = 18;
-const size_t kStride = 56;  // 18 pixels of 3 bytes, padded to 4
+const uint16_t kFirst = kFirstEmoticon, kLast = kLastEmoticon;
+const int kSide = kEmoticonSide;
 
 uint32_t Le32(const uint8_t *p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -21,36 +18,16 @@ uint32_t Le32(const uint8_t *p) {
 
 std::string Bitmap(uint16_t id) { return "BITMAP " + std::to_string(id); }
 
-struct Variant {
-  uint32_t sizeImage;
-  int32_t resolution;
-  bool zeroPadding;
-};
-
-// Three header variants, each over one range of ids.
-Variant VariantOf(uint16_t id) {
-  if (id <= 8033) return {1008, 0, true};
-  if (id <= 8044) return {0, 3780, false};
-  return {1008, 3780, true};
-}
-
-// Corners a drawing may cover: 8042's smoke the right ones, 8090's hair and
-// 8112's sign the lower ones. The top-left one is key colour everywhere.
-bool CornerMayBeCovered(uint16_t id, int x, int y) {
-  bool right = x == kSide - 1, bottom = y == kSide - 1;
-  if (id == 8042) return right;
-  if (id == 8090 || id == 8112) return bottom;
-  return false;
-}
+Finding About(Rule rule, uint16_t id, const std::string &line) { return ResourceFinding(rule, kTypeBitmap, id, line); }
 
 // Every field that differs, in one line; false when there is one.
-bool Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
-  Variant v = VariantOf(id);
+bool Header(uint16_t id, const uint8_t *h, FindingList &out) {
+  const EmoticonHeader &v = EmoticonHeaderOf(id);
   struct Field {
     const char *name;
     int64_t got, want;
   } fields[] = {
-      {"biSize", Le32(h), 40},
+      {"biSize", Le32(h), int64_t(kEmoticonHeaderSize)},
       {"biWidth", int32_t(Le32(h + 4)), kSide},
       {"biHeight", int32_t(Le32(h + 8)), kSide},
       {"biPlanes", h[12] | h[13] << 8, 1},
@@ -70,11 +47,11 @@ bool Header(uint16_t id, const uint8_t *h, std::vector<std::string> &out) {
     want += separator + f.name + " " + std::to_string(f.want);
   }
   if (got.empty()) return true;
-  out.push_back(Bitmap(id) + ": header: got " + got + ", expected " + want);
+  out.push_back(About(Rule::kEmoticonHeader, id, Bitmap(id) + ": header: got " + got + ", expected " + want));
   return false;
 }
 
-void Pixels(uint16_t id, const Image &image, std::vector<std::string> &out) {
+void Pixels(uint16_t id, const Image &image, FindingList &out) {
   PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
@@ -82,10 +59,10 @@ void Pixels(uint16_t id, const Image &image, std::vector<std::string> &out) {
   PixelTally corners = NewPixelTally("not key colour at a corner", "FF00FF, the key colour");
   const int cornerAt[4][2] = {{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}};
   for (const int *c : cornerAt)
-    if (!IsKeyColour(image.At(c[0], c[1])) && !CornerMayBeCovered(id, c[0], c[1]))
+    if (!IsKeyColour(image.At(c[0], c[1])) && !EmoticonCornerMayBeCovered(id, c[0], c[1]))
       corners.Add(c[0], c[1], PixelHex(image.At(c[0], c[1])));
-  for (const PixelTally *tally : {&corners, &nearKey})
-    if (tally->count) out.push_back(Bitmap(id) + ": " + tally->Line());
+  if (corners.count) out.push_back(TallyFinding(Rule::kEmoticonCorners, kTypeBitmap, id, Bitmap(id), corners));
+  if (nearKey.count) out.push_back(TallyFinding(Rule::kNearKeyColour, kTypeBitmap, id, Bitmap(id), nearKey));
 }
 
 }  // namespace
@@ -93,7 +70,7 @@ void Pixels(uint16_t id, const Image &image, std::vector<std::string> &out) {
 CheckReport CheckEmoticonLibrary(const Library &library) {
   CheckReport report;
   report.kind = LibraryKind::kEmoticons;
-  std::vector<std::string> &out = report.violations;
+  FindingList &out = report.violations;
 
   std::map<uint16_t, int> seen;
   UnexpectedResources unexpected;
@@ -103,56 +80,57 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       AddUnexpected(unexpected, r.type, r.name);
       continue;
     }
-    if (++seen[r.name.id] == 2) out.push_back(subject + ": got more than one copy, expected one");
-    if (r.language != kUsEnglish)
-      out.push_back(subject + ": got language " + std::to_string(r.language) + ", expected 1033");
+    if (++seen[r.name.id] == 2) out.push_back(About(Rule::kEmoticonSet, r.name.id, subject + ": got more than one copy, expected one"));
+    if (r.language != kEmoticonLanguage)
+      out.push_back(About(Rule::kLanguage, r.name.id, subject + ": got language " + std::to_string(r.language) + ", expected 1033"));
   }
-  ReportUnexpected(unexpected, ": only bitmaps 8001 to 8121 belong here", out);
+  ReportUnexpected(unexpected, ": only bitmaps 8001 to 8121 belong here", Rule::kEmoticonSet, out);
   if (library.isPe) {
     for (const PeExport &e : library.pe.exports)
-      out.push_back("exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : e.name) +
-                    ": an emoticon library exports nothing");
+      out.push_back(PlainFinding(Rule::kExports, "exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : e.name) +
+                                                     ": an emoticon library exports nothing"));
     CheckImports(library, out);
   }
 
   std::map<std::vector<uint8_t>, uint16_t> drawings;
   for (uint16_t id = kFirst; id <= kLast; ++id) {
     if (!seen.count(id)) {
-      out.push_back("missing " + Bitmap(id));
+      out.push_back(About(Rule::kResourceMissing, id, "missing " + Bitmap(id)));
       continue;
     }
     const uint8_t *data;
     size_t size;
     if (!FindResourceData(library, kTypeBitmap, id, data, size)) {
-      out.push_back(Bitmap(id) + ": data lies outside the file");
+      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": data lies outside the file"));
       continue;
     }
-    if (size != kResourceSize) {
-      out.push_back(Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected 1048");
-      if (size < 40) continue;
+    if (size != kEmoticonResourceSize) {
+      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected 1048"));
+      if (size < kEmoticonHeaderSize) continue;
     }
     // The pixels are read by the header: a wrong one would only be reported again.
     if (!Header(id, data, out)) continue;
     Image image;
     std::string error;
     if (!ImageFromDibResource(data, size, image, error)) {
-      out.push_back(Bitmap(id) + ": " + error);
+      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": " + error));
       continue;
     }
     if (image.width != kSide || image.height != kSide) continue;  // the header lines said so
     Pixels(id, image, out);
-    if (VariantOf(id).zeroPadding && size == kResourceSize) {
+    if (EmoticonHeaderOf(id).zeroPadding && size == kEmoticonResourceSize) {
       for (int row = 0; row < kSide; ++row) {
-        const uint8_t *pad = data + 40 + kStride * size_t(row) + kSide * 3;
+        const uint8_t *pad = data + kEmoticonHeaderSize + kEmoticonStride * size_t(row) + kSide * 3;
         if (pad[0] || pad[1]) {
-          out.push_back(Bitmap(id) + ": row padding: got nonzero bytes in stored row " + std::to_string(row) +
-                        ", expected zeros");
+          out.push_back(About(Rule::kEmoticonPadding, id, Bitmap(id) + ": row padding: got nonzero bytes in stored row " +
+                                                             std::to_string(row) + ", expected zeros"));
           break;
         }
       }
     }
     auto twin = drawings.emplace(image.rgba, id);
-    if (!twin.second) out.push_back(Bitmap(id) + ": the same picture as " + Bitmap(twin.first->second));
+    if (!twin.second)
+      out.push_back(About(Rule::kEmoticonUnique, id, Bitmap(id) + ": the same picture as " + Bitmap(twin.first->second)));
   }
   return report;
 }

@@ -17,59 +17,11 @@
 
 namespace {
 
-enum : uint16_t {
-  kNote = 25000,
-  kIcons = 25001,
-  kGlyphs = 25002,
-  kButtons = 25017,
-  kMain = 25010,
-  kPin = 25011,
-  kButtonArea = 25018,
-  kGlyphArea = 25019,
-  kCellCount = 25022,
-  kMask = 25016,
-  kInfo = 25020,
-  kVertTbr = 25021,
-};
-
-// The row of cells, in order; the ids are not contiguous.
-const uint16_t kCells[] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
-const int kCellTotal = 7;
-
-struct Expected {
-  const ResourceKey *type;
-  uint16_t id;
-  uint32_t size;  // 0: any (the PNG files)
-};
-
-const Expected kResourceSet[] = {
-    {&kTypeRcdata, kNote, 0},    {&kTypeRcdata, kIcons, 0},    {&kTypeRcdata, kGlyphs, 0},
-    {&kTypeRcdata, kButtons, 0}, {&kTypeDim, kMain, 16},       {&kTypeDim, kPin, 16},
-    {&kTypeDim, 25012, 16},      {&kTypeDim, 25013, 16},       {&kTypeDim, 25014, 16},
-    {&kTypeDim, 25015, 16},      {&kTypeMask, kMask, 4},       {&kTypeDim, kButtonArea, 16},
-    {&kTypeDim, kGlyphArea, 16}, {&kTypeInfo, kInfo, 256},     {&kTypeVertTbr, kVertTbr, 4},
-    {&kTypeDim, kCellCount, 16}, {&kTypeDim, 25023, 16},       {&kTypeDim, 25024, 16},
-    {&kTypeDim, 25025, 16},
-};
-
-struct ExpectedImage {
-  uint16_t id;
-  const char *what;
-  int width, height, bitCount;
-  uint8_t colorType;
-};
-
-const ExpectedImage kImages[] = {
-    {kNote, "note image", 200, 200, 24, 2},
-    {kIcons, "icon strip", 112, 16, 32, 6},
-    {kGlyphs, "glyph pair", 26, 12, 24, 2},
-    {kButtons, "button strip", 144, 12, 32, 6},
-};
-
-// Fixed by the host, whatever the images hold.
-const int kIconSide = 16;
-const int kButtonStripWidth = 146, kButtonStripHeight = 14;  // the button strip and a pixel round it
-const int kGlyphAreaWidth = 26, kGlyphAreaHeight = 12;
+const uint16_t kNote = kNoteImageId, kIcons = kIconImageId, kGlyphs = kGlyphImageId, kButtons = kButtonImageId;
+const uint16_t kMain = kTextAreaId, kPin = kPinAreaId, kButtonArea = kButtonAreaId, kGlyphArea = kGlyphAreaId;
+const uint16_t kCellCount = kCellCountId, kMask = kKeyColourId, kInfo = kCreditId;
+const uint16_t *const kCells = kCellIds;
+const SkinFolderImage &kNoteImage = kSkinFolderImages[0];
 
 std::string Subject(const ResourceKey &type, const ResourceKey &name) {
   return TypeLabel(type) + " " + name.ToString();
@@ -91,18 +43,32 @@ std::string EmptyText(const RECT &r) {
 
 // Within the note image's frame, whatever its pixels.
 bool InsideNote(const RECT &r) {
-  return r.left >= 0 && r.top >= 0 && r.right <= kImages[0].width && r.bottom <= kImages[0].height;
+  return r.left >= 0 && r.top >= 0 && r.right <= kNoteImage.width && r.bottom <= kNoteImage.height;
 }
 const char kNotInsideNote[] = "not inside the note image: expected within 0, 0, 200, 200";
 
 // The rectangle of that size at r's top-left corner, where it lies
 // within the note image.
-std::string FitAt(const RECT &r, int width, int height) {
-  if (r.left < 0 || r.top < 0 || int64_t(r.left) + width > kImages[0].width ||
-      int64_t(r.top) + height > kImages[0].height)
-    return "";
-  RECT fit = {r.left, r.top, LONG(r.left + width), LONG(r.top + height)};
-  return " (" + RectText(fit) + " would fit)";
+bool FitAt(const RECT &r, int64_t width, int64_t height, RECT &fit) {
+  if (r.left < 0 || r.top < 0 || int64_t(r.left) + width > kNoteImage.width ||
+      int64_t(r.top) + height > kNoteImage.height)
+    return false;
+  fit = RECT{r.left, r.top, LONG(r.left + width), LONG(r.top + height)};
+  return true;
+}
+
+// A suggestion awaiting its trial: the finding it belongs to and the words
+// that follow the value in its line, "would fit" or "would".
+struct Proposal {
+  size_t finding;
+  const char *words;
+};
+
+// A finding about a layout record, pointing at the rectangle it holds.
+Finding RectFinding(Rule rule, uint16_t id, const RECT &r, const std::string &line) {
+  Finding f = ResourceFinding(rule, kTypeDim, id, line);
+  PointAtBox(f, r.left, r.top, r.right, r.bottom);
+  return f;
 }
 
 struct SkinCheck {
@@ -113,27 +79,46 @@ struct SkinCheck {
   std::map<uint16_t, RECT> rects;    // DORV_DIM records of 16 bytes that GetRectangle gives as stored
   std::set<std::pair<std::string, uint16_t>> faulty;  // resources with a fault of their own
   bool keyColourRecordRight = true;
+  std::vector<Proposal> proposals;
 
-  void Add(const std::string &line) { report.violations.push_back(line); }
+  void Add(Finding finding) { report.violations.push_back(std::move(finding)); }
+  void Add(Rule rule, const ResourceKey &type, uint16_t id, const std::string &line) {
+    Add(ResourceFinding(rule, type, id, line));
+  }
+  void AddPlain(Rule rule, const std::string &line) { Add(PlainFinding(rule, line)); }
+  // With a value for the subject, kept only if it passes every check
+  // (TrySuggestions).
+  void Add(Finding finding, const RECT &value, const char *words) {
+    finding.suggestion = value;
+    Add(std::move(finding));
+    if (!report.violations.unshown) proposals.push_back({report.violations.shown.size() - 1, words});
+  }
   void Note(const std::string &line) { report.notes.push_back(line); }
+
+  void ExpectResource(const ResourceKey &type, uint16_t id, uint32_t size,
+                      std::set<std::pair<std::string, uint16_t>> &known) {
+    known.insert({type.ToString(), id});
+    std::vector<const PeResource *> found = FindResources(library, type, IdKey(id));
+    std::string subject = Subject(type, IdKey(id));
+    if (found.empty()) {
+      Add(Rule::kResourceMissing, type, id, "missing " + subject);
+      faulty.insert({type.ToString(), id});
+      return;
+    }
+    if (found.size() > 1)
+      Add(Rule::kResourceSet, type, id, subject + ": got " + std::to_string(found.size()) + " copies, expected one");
+    if (size && found[0]->size != size) {
+      Add(Rule::kRecordSize, type, id,
+          subject + ": got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(size));
+      faulty.insert({type.ToString(), id});
+    }
+  }
 
   void ResourceSet() {
     std::set<std::pair<std::string, uint16_t>> known;
-    for (const Expected &e : kResourceSet) {
-      known.insert({e.type->ToString(), e.id});
-      std::vector<const PeResource *> found = FindResources(library, *e.type, IdKey(e.id));
-      std::string subject = Subject(*e.type, IdKey(e.id));
-      if (found.empty()) {
-        Add("missing " + subject);
-        faulty.insert({e.type->ToString(), e.id});
-        continue;
-      }
-      if (found.size() > 1) Add(subject + ": got " + std::to_string(found.size()) + " copies, expected one");
-      if (e.size && found[0]->size != e.size) {
-        Add(subject + ": got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(e.size));
-        faulty.insert({e.type->ToString(), e.id});
-      }
-    }
+    for (const SkinFolderImage &image : kSkinFolderImages) ExpectResource(kTypeRcdata, image.id, 0, known);
+    for (const SkinFolderValue &value : kSkinFolderValues)
+      ExpectResource(*value.type, value.id, value.recordSize, known);
     UnexpectedResources unexpected;
     for (const PeResource &r : library.pe.resources) {
       std::string subject = Subject(r.type, r.name);
@@ -143,11 +128,13 @@ struct SkinCheck {
         continue;
       }
       if (r.language != 0)
-        Add(subject + ": got language " + std::to_string(r.language) + ", expected neutral (0)");
-      if (library.isPe && r.codePage != 1252)
-        Add(subject + ": got code page " + std::to_string(r.codePage) + ", expected 1252");
+        Add(Rule::kLanguage, r.type, r.name.id,
+            subject + ": got language " + std::to_string(r.language) + ", expected neutral (0)");
+      if (library.isPe && r.codePage != kSkinCodePage)
+        Add(Rule::kCodePage, r.type, r.name.id,
+            subject + ": got code page " + std::to_string(r.codePage) + ", expected " + std::to_string(kSkinCodePage));
     }
-    ReportUnexpected(unexpected, "", report.violations);
+    ReportUnexpected(unexpected, "", Rule::kResourceSet, report.violations);
     if (!library.isPe) Note("a .res file: code pages, exports and imports not checked");
   }
 
@@ -155,19 +142,20 @@ struct SkinCheck {
 
   void Exports() {
     if (!library.isPe) return;
-    static const PeExport kExports[] = {{1, "GetMarksCount"}, {2, "GetPNGSkin"}, {3, "GetRectangle"}};
-    for (const PeExport &want : kExports) {
+    auto wanted = [](const PeExport &e) {
+      for (const ContractExport &want : kSkinExports)
+        if (e.ordinal == want.ordinal && e.name == want.name) return true;
+      return false;
+    };
+    for (const ContractExport &want : kSkinExports) {
       bool found = false;
       for (const PeExport &e : library.pe.exports) found = found || (e.ordinal == want.ordinal && e.name == want.name);
-      if (!found) Add("missing export " + want.name + " @" + std::to_string(want.ordinal));
+      if (!found) AddPlain(Rule::kExports, std::string("missing export ") + want.name + " @" + std::to_string(want.ordinal));
     }
-    for (const PeExport &e : library.pe.exports) {
-      bool wanted = false;
-      for (const PeExport &want : kExports) wanted = wanted || (e.ordinal == want.ordinal && e.name == want.name);
-      if (!wanted)
-        Add("unexpected export " + (e.name.empty() ? std::string("(by ordinal)") : e.name) + " @" +
-            std::to_string(e.ordinal));
-    }
+    for (const PeExport &e : library.pe.exports)
+      if (!wanted(e))
+        AddPlain(Rule::kExports, "unexpected export " + (e.name.empty() ? std::string("(by ordinal)") : e.name) +
+                                     " @" + std::to_string(e.ordinal));
     CheckImports(library, report.violations);
   }
 
@@ -177,14 +165,14 @@ struct SkinCheck {
     const uint8_t *data;
     size_t size;
     if (Faulty(kTypeMask, kMask) || !FindResourceData(library, kTypeMask, kMask, data, size) ||
-        !ReadU32Record(data, size, value) || value == 0x00FF00FF)
+        !ReadU32Record(data, size, value) || value == kKeyColourRef)
       return;
     char text[160];
     snprintf(text, sizeof text,
              "SKN_MASK 25016: got 0x%08X (%u, %u, %u), expected 0x00FF00FF (255, 0, 255): the host keys out "
              "magenta only",
              unsigned(value), unsigned(value & 0xFF), unsigned(value >> 8 & 0xFF), unsigned(value >> 16 & 0xFF));
-    Add(text);
+    Add(Rule::kKeyColourRecord, kTypeMask, kMask, text);
     keyColourRecordRight = false;
     Note("the images' key colour and the layout against the paper not checked until SKN_MASK is right");
   }
@@ -196,8 +184,8 @@ struct SkinCheck {
     std::string credit, problem;
     if (FindResourceData(library, kTypeInfo, kInfo, data, size) &&
         !ReadCreditTextExactly(data, size, credit, problem))
-      Add("SKN_INFO 25020: " + problem);
-    for (const Expected &e : kResourceSet) {
+      Add(Rule::kCredit, kTypeInfo, kInfo, "SKN_INFO 25020: " + problem);
+    for (const SkinFolderValue &e : kSkinFolderValues) {
       if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
       RECT rect;
       if (!FindResourceData(library, kTypeDim, e.id, data, size) || !ReadRectRecord(data, size, rect)) continue;
@@ -205,12 +193,13 @@ struct SkinCheck {
       RECT got;
       if (LibraryGetRectangle(library, e.id, got)) {
         if (memcmp(&got, &rect, sizeof rect) != 0) {
-          Add(Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
-              ", what the record holds");
+          Add(Rule::kRecordAsStored, kTypeDim, e.id,
+              Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
+                  ", what the record holds");
           continue;
         }
       } else if (LibraryHasSkinExports(library)) {
-        Add(Dim(e.id) + ": GetRectangle finds no record");
+        Add(Rule::kRecordAsStored, kTypeDim, e.id, Dim(e.id) + ": GetRectangle finds no record");
         continue;
       }
       rects[e.id] = rect;
@@ -219,38 +208,39 @@ struct SkinCheck {
 
   // The file as stored: a PNG whose header has the form and size the host
   // is given. False when decoding it would only repeat the fault.
-  bool PngFile(const ExpectedImage &want, const std::string &subject, const uint8_t *data, size_t size) {
+  bool PngFile(const SkinFolderImage &want, const std::string &subject, const uint8_t *data, size_t size) {
     PngFileInfo png = ReadPngInfo(data, size);
+    auto add = [&](Rule rule, const std::string &line) { Add(rule, kTypeRcdata, want.id, subject + ": " + line); };
     if (!png.isPng) {
-      Add(subject + ": not a PNG file");
+      add(Rule::kPngFile, "not a PNG file");
       return false;
     }
     if (!png.error.empty()) {
-      Add(subject + ": damaged PNG: " + png.error);
+      add(Rule::kPngFile, "damaged PNG: " + png.error);
       return false;
     }
-    if (png.interlace != 0) Add(subject + ": got an interlaced file, expected one without interlacing");
+    if (png.interlace != 0) add(Rule::kPngFile, "got an interlaced file, expected one without interlacing");
     if (png.trailingBytes)
-      Add(subject + ": got " + std::to_string(png.trailingBytes) + " bytes after IEND, expected none");
+      add(Rule::kPngFile, "got " + std::to_string(png.trailingBytes) + " bytes after IEND, expected none");
     if (png.bitDepth == 8 && png.colorType == want.colorType && png.width == uint32_t(want.width) &&
         png.height == uint32_t(want.height))
       return true;
-    Add(subject + ": got " + Size(png.width, png.height) + ", " + PngColorTypeName(png.colorType) + " at " +
-        std::to_string(png.bitDepth) + " bits, expected " + Size(want.width, want.height) + ", " +
-        PngColorTypeName(want.colorType) + " at 8 bits");
+    add(Rule::kImageForm, "got " + Size(png.width, png.height) + ", " + PngColorTypeName(png.colorType) + " at " +
+                              std::to_string(png.bitDepth) + " bits, expected " + Size(want.width, want.height) +
+                              ", " + PngColorTypeName(want.colorType) + " at 8 bits");
     return false;
   }
 
   void Images() {
-    for (const ExpectedImage &want : kImages) {
+    for (const SkinFolderImage &want : kSkinFolderImages) {
       const uint8_t *data;
       size_t size;
       if (!FindResourceData(library, kTypeRcdata, want.id, data, size)) continue;  // reported above
-      std::string subject = Rcdata(want.id) + " (" + want.what + ")";
+      std::string subject = Rcdata(want.id) + " (" + want.label + ")";
       if (!PngFile(want, subject, data, size) || !LibraryHasSkinExports(library)) continue;
       HBITMAP bitmap = LibraryGetPngSkin(library, want.id);
       if (!bitmap) {
-        Add(subject + ": GetPNGSkin gives no bitmap");
+        Add(Rule::kImageBitmap, kTypeRcdata, want.id, subject + ": GetPNGSkin gives no bitmap");
         continue;
       }
       Image image;
@@ -258,13 +248,14 @@ struct SkinCheck {
       bool read = ImageFromBitmap(bitmap, image, error);
       DeleteObject(bitmap);
       if (!read) {
-        Add(subject + ": " + error);
+        Add(Rule::kImageBitmap, kTypeRcdata, want.id, subject + ": " + error);
         continue;
       }
       if (image.width != want.width || image.height != want.height || image.bitCount != want.bitCount) {
-        Add(subject + ": GetPNGSkin gives " + Size(image.width, image.height) + " at " +
-            std::to_string(image.bitCount) + " bits, expected " + Size(want.width, want.height) + " at " +
-            std::to_string(want.bitCount));
+        Add(Rule::kImageBitmap, kTypeRcdata, want.id,
+            subject + ": GetPNGSkin gives " + Size(image.width, image.height) + " at " +
+                std::to_string(image.bitCount) + " bits, expected " + Size(want.width, want.height) + " at " +
+                std::to_string(want.bitCount));
         continue;
       }
       PixelRules(want.id, subject, image);
@@ -277,7 +268,7 @@ struct SkinCheck {
   // Where a pixel must, may or must not be key colour.
   enum class Key { kMust, kMustNot, kMay };
 
-  static Key Rule(uint16_t id, const Image &image, int x, int y) {
+  static Key KeyRule(uint16_t id, const Image &image, int x, int y) {
     int w = image.width, h = image.height;
     if (id == kButtons) {
       // Square buttons side by side: their four corners, and nothing else.
@@ -310,31 +301,42 @@ struct SkinCheck {
         const uint8_t *p = image.At(x, y);
         if (image.bitCount == 32 && p[3] != 255) alpha.Add(x, y, "alpha " + std::to_string(p[3]));
         if (!keyColourRecordRight) continue;
-        Key rule = Rule(id, image, x, y);
+        Key rule = KeyRule(id, image, x, y);
         if (rule == Key::kMust && !IsKeyColour(p)) missingKey.Add(x, y, PixelHex(p));
         else if (rule == Key::kMustNot && IsKeyColour(p)) strayKey.Add(x, y, PixelHex(p));
         else if (IsNearKeyColour(p)) nearKey.Add(x, y, PixelHex(p));
       }
     }
-    for (const PixelTally *tally : {&missingKey, &nearKey, &strayKey, &alpha})
-      if (tally->count) Add(subject + ": " + tally->Line());
+    const std::pair<const PixelTally *, Rule> tallies[] = {{&missingKey, Rule::kKeyColourPlaces},
+                                                           {&nearKey, Rule::kNearKeyColour},
+                                                           {&strayKey, Rule::kKeyColourPlaces},
+                                                           {&alpha, Rule::kOpaque}};
+    for (const auto &t : tallies)
+      if (t.first->count) Add(TallyFinding(t.second, kTypeRcdata, id, subject, *t.first));
     if (missingKey.count || nearKey.count || strayKey.count) keyFaults.insert(id);
   }
 
-  // Inside the note image and free of key colour: the paper itself.
-  static bool OnPaper(const RECT &r, const Image &note, std::string &why) {
+  // Inside the note image and free of key colour: the paper itself. Off
+  // it, `why` is the rule broken and the pixel that breaks it, if one does.
+  struct OffPaper {
+    Rule rule = Rule::kNone;
+    std::string text;
+    bool atPixel = false;
+    int x = 0, y = 0;
+  };
+  static bool OnPaper(const RECT &r, const Image &note, OffPaper &why) {
     if (IsEmpty(r)) {
-      why = EmptyText(r);
+      why = {Rule::kRectNotEmpty, EmptyText(r)};
       return false;
     }
     if (!InsideNote(r)) {
-      why = kNotInsideNote;
+      why = {Rule::kInsideNote, kNotInsideNote};
       return false;
     }
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x)
         if (IsKeyColour(note.At(x, y))) {
-          why = "key colour at " + At(x, y) + ", expected none: wholly on the paper";
+          why = {Rule::kOnPaper, "key colour at " + At(x, y) + ", expected none: wholly on the paper", true, x, y};
           return false;
         }
     return true;
@@ -364,10 +366,12 @@ struct SkinCheck {
   }
 
   bool RequireOnPaper(uint16_t id, const Image *paper) {
-    std::string why;
+    OffPaper why;
     auto it = rects.find(id);
     if (!paper || it == rects.end() || OnPaper(it->second, *paper, why)) return true;
-    Add(Dim(id) + " (" + RectText(it->second) + "): " + why);
+    Finding f = RectFinding(why.rule, id, it->second, Dim(id) + " (" + RectText(it->second) + "): " + why.text);
+    if (why.atPixel) PointAtPixel(f, why.x, why.y);
+    Add(std::move(f));
     return false;
   }
 
@@ -392,31 +396,37 @@ struct SkinCheck {
     auto count = rects.find(kCellCount);
     if (count != rects.end()) {
       const RECT &c = count->second;
-      if (c.left != kCellTotal || c.top || c.right || c.bottom)
-        Add(Dim(kCellCount) + ": got " + RectText(c) + ", expected 7, 0, 0, 0 (fixed by the host: the number of "
-            "icons and of cells)");
+      if (c.left != kCellTotal || c.top || c.right || c.bottom) {
+        Finding f = ResourceFinding(Rule::kIconCount, kTypeDim, kCellCount,
+                                    Dim(kCellCount) + ": got " + RectText(c) +
+                                        ", expected 7, 0, 0, 0 (fixed by the host: the number of icons and of cells)");
+        // Its one legal value, which no other check depends on.
+        f.hasSuggestion = true;
+        f.suggestion = RECT{kCellTotal, 0, 0, 0};
+        Add(std::move(f));
+      }
     }
     // Each cell proposes where the first one lies; the place most of them
     // agree on is the row's, the first cell's on a tie. One cell moved
     // then gives one line, whichever it is.
-    std::vector<std::pair<int, RECT>> proposals;  // cell index, its first cell
+    std::vector<std::pair<int, RECT>> places;  // cell index, its first cell
     for (int k = 0; k < kCellTotal; ++k) {
       auto cell = rects.find(kCells[k]);
       if (cell == rects.end()) continue;
       const RECT &b = cell->second;
       int64_t step = int64_t(kIconSide) * k;
       if (int64_t(b.left) - step < INT32_MIN || int64_t(b.right) - step < INT32_MIN) continue;  // fits no row
-      proposals.push_back({k, RECT{LONG(b.left - step), b.top, LONG(b.right - step), b.bottom}});
+      places.push_back({k, RECT{LONG(b.left - step), b.top, LONG(b.right - step), b.bottom}});
     }
     size_t best = 0, bestVotes = 0;
-    for (size_t i = 0; i < proposals.size(); ++i) {
+    for (size_t i = 0; i < places.size(); ++i) {
       size_t votes = 0;
-      for (const auto &p : proposals) votes += memcmp(&p.second, &proposals[i].second, sizeof(RECT)) == 0;
+      for (const auto &p : places) votes += memcmp(&p.second, &places[i].second, sizeof(RECT)) == 0;
       if (votes > bestVotes) best = i, bestVotes = votes;
     }
     if (!bestVotes) return row;
     row.known = true;
-    row.first = proposals[best].second;
+    row.first = places[best].second;
     // A row that would run past the 32-bit range fits no cell.
     int64_t span = int64_t(kIconSide) * (kCellTotal - 1);
     if (int64_t(row.first.left) + span > INT32_MAX || int64_t(row.first.right) + span > INT32_MAX) row.known = false;
@@ -430,8 +440,11 @@ struct SkinCheck {
       if (row.known) {
         RECT want = CellOf(row.first, k);
         if (memcmp(&want, &b, sizeof b) != 0) {
-          Add(subject + ": got " + RectText(b) + ", expected " + RectText(want) + " (cell " + std::to_string(k + 1) +
-              " of the row the other cells form, " + std::to_string(kIconSide) + " apart)");
+          Add(RectFinding(Rule::kCellRow, kCells[k], b,
+                          subject + ": got " + RectText(b) + ", expected " + RectText(want) + " (cell " +
+                              std::to_string(k + 1) + " of the row the other cells form, " +
+                              std::to_string(kIconSide) + " apart)"),
+              want, nullptr);
           continue;
         }
       }
@@ -440,16 +453,25 @@ struct SkinCheck {
     }
     if (!row.known) return row;
     const RECT &first = row.first;
-    if (Height(first) < kIconSide)
-      Add(Dim(kCells[0]) + " (" + RectText(first) + "): got cells " + std::to_string(Height(first)) +
-          " high, expected " + std::to_string(kIconSide) + " or more (an icon's height)" +
-          (Width(first) > 0 && Width(first) <= kImages[0].width ? FitAt(first, int(Width(first)), kIconSide) : ""));
+    RECT fit;
+    if (Height(first) < kIconSide) {
+      Finding f = RectFinding(Rule::kCellHeight, kCells[0], first,
+                              Dim(kCells[0]) + " (" + RectText(first) + "): got cells " +
+                                  std::to_string(Height(first)) + " high, expected " + std::to_string(kIconSide) +
+                                  " or more (an icon's height)");
+      if (Width(first) > 0 && Width(first) <= kNoteImage.width && FitAt(first, Width(first), kIconSide, fit))
+        Add(std::move(f), fit, "would fit");
+      else
+        Add(std::move(f));
+    }
     const RECT *pin = PinToPlaceBy();
-    if (pin && row.Right() > pin->left)
-      Add(Dim(kCells[kCellTotal - 1]) + " (" + RectText(CellOf(first, kCellTotal - 1)) +
-          "): the row of cells ends at " +
-          std::to_string(row.Right()) + ", expected " + std::to_string(pin->left) +
-          " or less (left of the pin area " + Dim(kPin) + ")");
+    if (pin && row.Right() > pin->left) {
+      RECT last = CellOf(first, kCellTotal - 1);
+      Add(RectFinding(Rule::kCellsLeftOfPin, kCells[kCellTotal - 1], last,
+                      Dim(kCells[kCellTotal - 1]) + " (" + RectText(last) + "): the row of cells ends at " +
+                          std::to_string(row.Right()) + ", expected " + std::to_string(pin->left) +
+                          " or less (left of the pin area " + Dim(kPin) + ")"));
+    }
     return row;
   }
 
@@ -468,9 +490,10 @@ struct SkinCheck {
     if (it == rects.end() || !RequireOnPaper(kMain, paper)) return;
     const RECT &r = it->second;
     if (row.known && r.top < row.first.bottom)
-      Add(Dim(kMain) + " (" + RectText(r) + "): got top " + std::to_string(r.top) + ", expected " +
-          std::to_string(row.first.bottom) + " or more (below the cells, which end at " +
-          std::to_string(row.first.bottom) + ")");
+      Add(RectFinding(Rule::kTextBelowCells, kMain, r,
+                      Dim(kMain) + " (" + RectText(r) + "): got top " + std::to_string(r.top) + ", expected " +
+                          std::to_string(row.first.bottom) + " or more (below the cells, which end at " +
+                          std::to_string(row.first.bottom) + ")"));
   }
 
   // The pin reaches the top row, and the pin area covers all of it there.
@@ -479,15 +502,16 @@ struct SkinCheck {
     if (it == rects.end()) return;
     const RECT &r = it->second;
     std::string subject = Dim(kPin) + " (" + RectText(r) + ")";
+    auto finding = [&](Rule rule, const std::string &line) { return RectFinding(rule, kPin, r, subject + ": " + line); };
     if (IsEmpty(r)) {
-      Add(subject + ": " + EmptyText(r));
+      Add(finding(Rule::kRectNotEmpty, EmptyText(r)));
       return;
     }
     if (r.top > 0)
-      Add(subject + ": got top " + std::to_string(r.top) + ", expected 0 or less (the pin reaches row 0)");
+      Add(finding(Rule::kPinReachesRow0, "got top " + std::to_string(r.top) + ", expected 0 or less (the pin reaches row 0)"));
     else if (r.bottom <= 0)
-      Add(subject + ": got bottom " + std::to_string(r.bottom) +
-          ", expected 1 or more (the pin reaches row 0 inside it)");
+      Add(finding(Rule::kPinReachesRow0,
+                  "got bottom " + std::to_string(r.bottom) + ", expected 1 or more (the pin reaches row 0 inside it)"));
     if (!paper) return;
     int inside = 0, outsideFirst = -1, outsideLast = -1, tipLeft = r.left, tipRight = r.right;
     for (int x = 0; x < paper->width; ++x) {
@@ -503,11 +527,15 @@ struct SkinCheck {
     }
     if (outsideFirst >= 0) {
       RECT fit = {LONG(tipLeft), r.top < 0 ? r.top : 0, LONG(tipRight), r.bottom > 0 ? r.bottom : 1};
-      Add(subject + ": row 0 of the note image is not key colour from " + At(outsideFirst, 0) + " to " +
-          At(outsideLast, 0) + ", outside the pin area; expected the pin area to cover all of row 0 that is not "
-          "key colour (" + RectText(fit) + " would)");
+      Finding f = finding(Rule::kPinCoversRow0, "row 0 of the note image is not key colour from " +
+                                                    At(outsideFirst, 0) + " to " + At(outsideLast, 0) +
+                                                    ", outside the pin area; expected the pin area to cover all of "
+                                                    "row 0 that is not key colour");
+      PointAtBox(f, outsideFirst, 0, outsideLast + 1, 1);
+      Add(std::move(f), fit, "would");
     } else if (!inside) {
-      Add(subject + ": row 0 of the note image is all key colour; expected the pin to reach row 0 inside it");
+      Add(finding(Rule::kPinCoversRow0,
+                  "row 0 of the note image is all key colour; expected the pin to reach row 0 inside it"));
     }
   }
 
@@ -518,33 +546,43 @@ struct SkinCheck {
     if (it == rects.end()) return;
     const RECT &r = it->second;
     std::string subject = Dim(kButtonArea) + " (" + RectText(r) + ")";
-    const ExpectedImage &note = kImages[0];
+    auto finding = [&](Rule rule, const std::string &line) {
+      return RectFinding(rule, kButtonArea, r, subject + ": " + line);
+    };
+    RECT fit;
     if (Width(r) != kButtonStripWidth || Height(r) != kButtonStripHeight) {
-      Add(subject + ": got " + Size(Width(r), Height(r)) + ", expected " + Size(kButtonStripWidth, kButtonStripHeight) +
-          ", the button strip's 144 x 12 plus a pixel round it" + FitAt(r, kButtonStripWidth, kButtonStripHeight));
+      Finding f = finding(Rule::kButtonStripSize, "got " + Size(Width(r), Height(r)) + ", expected " +
+                                                      Size(kButtonStripWidth, kButtonStripHeight) +
+                                                      ", the button strip's 144 x 12 plus a pixel round it");
+      if (FitAt(r, kButtonStripWidth, kButtonStripHeight, fit)) Add(std::move(f), fit, "would fit");
+      else Add(std::move(f));
       return;
     }
     if (!InsideNote(r)) {
-      Add(subject + ": " + kNotInsideNote);
+      Add(finding(Rule::kInsideNote, kNotInsideNote));
       return;
     }
-    if (r.bottom < note.height * 9 / 10)
-      Add(subject + ": got bottom " + std::to_string(r.bottom) + ", expected " + std::to_string(note.height * 9 / 10) +
-          " or more (along the bottom edge of the note)");
+    if (r.bottom < kButtonStripLowestBottom)
+      Add(finding(Rule::kButtonStripBottom, "got bottom " + std::to_string(r.bottom) + ", expected " +
+                                                std::to_string(kButtonStripLowestBottom) +
+                                                " or more (along the bottom edge of the note)"));
     if (!paper) return;
     int key = 0, onPaper = 0;
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) (IsKeyColour(paper->At(x, y)) ? key : onPaper)++;
-    std::string fit = key && onPaper ? "" : TornEdgeFit(r, *paper);
-    if (!key) Add(subject + ": no key colour inside; expected it partly over the torn edge" + fit);
-    if (!onPaper) Add(subject + ": all key colour inside; expected it partly on the paper" + fit);
+    bool fits = !(key && onPaper) && TornEdgeFit(r, *paper, fit);
+    auto add = [&](const std::string &line) {
+      if (fits) Add(finding(Rule::kButtonStripTornEdge, line), fit, "would");
+      else Add(finding(Rule::kButtonStripTornEdge, line));
+    };
+    if (!key) add("no key colour inside; expected it partly over the torn edge");
+    if (!onPaper) add("all key colour inside; expected it partly on the paper");
   }
 
   // The place for the strip nearest r along the bottom edge with both key
-  // colour and paper inside, as " (l, t, r, b would)"; empty when there is
-  // none.
-  static std::string TornEdgeFit(const RECT &r, const Image &paper) {
-    const int w = kButtonStripWidth, h = kButtonStripHeight, lowestTop = paper.height * 9 / 10 - h;
+  // colour and paper inside; false when there is none.
+  static bool TornEdgeFit(const RECT &r, const Image &paper, RECT &best) {
+    const int w = kButtonStripWidth, h = kButtonStripHeight, lowestTop = kButtonStripLowestBottom - h;
     // Key pixels above and left of each point, so that each place is
     // counted in four reads.
     std::vector<int> keys(size_t(paper.width + 1) * size_t(paper.height + 1), 0);
@@ -553,7 +591,6 @@ struct SkinCheck {
       for (int x = 0; x < paper.width; ++x)
         at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (IsKeyColour(paper.At(x, y)) ? 1 : 0);
     int64_t bestDistance = -1;
-    RECT best = {};
     for (int top = lowestTop; top + h <= paper.height; ++top)
       for (int left = 0; left + w <= paper.width; ++left) {
         int key = at(left + w, top + h) - at(left, top + h) - at(left + w, top) + at(left, top);
@@ -563,7 +600,7 @@ struct SkinCheck {
         bestDistance = distance;
         best = RECT{left, top, left + w, top + h};
       }
-    return bestDistance < 0 ? "" : " (" + RectText(best) + " would)";
+    return bestDistance >= 0;
   }
 
   // The glyph pair's size, on the paper, right of the pin area.
@@ -574,25 +611,76 @@ struct SkinCheck {
     std::string subject = Dim(kGlyphArea) + " (" + RectText(r) + ")";
     const RECT *pin = PinToPlaceBy();
     std::string size;
+    RECT fit;
+    bool fits = false;
     if (Width(r) != kGlyphAreaWidth || Height(r) != kGlyphAreaHeight) {
       // The suggestion keeps clear of the pin, so that it is the one line.
       RECT at = r;
       if (pin && at.left < pin->right) at.left = pin->right;
       size = "got " + Size(Width(r), Height(r)) + ", expected " + Size(kGlyphAreaWidth, kGlyphAreaHeight) +
-             ", the glyph pair's size" + FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight);
+             ", the glyph pair's size";
+      fits = FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight, fit);
     }
+    auto add = [&](Rule rule, const std::string &line) {
+      Finding f = RectFinding(rule, kGlyphArea, r, subject + ": " + line);
+      if (fits) Add(std::move(f), fit, "would fit");
+      else Add(std::move(f));
+    };
     if (!InsideNote(r)) {
-      Add(subject + ": " + kNotInsideNote + (size.empty() ? "" : "; " + size));
+      add(Rule::kInsideNote, kNotInsideNote + (size.empty() ? "" : "; " + size));
       return;
     }
     if (!size.empty()) {
-      Add(subject + ": " + size);
+      add(Rule::kGlyphAreaSize, size);
       return;
     }
     RequireOnPaper(kGlyphArea, paper);
     if (pin && r.left < pin->right)
-      Add(subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->right) +
-          " or more (right of the pin area " + Dim(kPin) + ")");
+      Add(RectFinding(Rule::kGlyphAreaRightOfPin, kGlyphArea, r,
+                      subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->right) +
+                          " or more (right of the pin area " + Dim(kPin) + ")"));
+  }
+
+  // Keeps each proposed value that passes every check of the layout: the
+  // layout checked again with it, its subject has no finding and no other
+  // has one it did not have before. The rest are dropped.
+  void TrySuggestions() {
+    std::vector<Proposal> pending;
+    pending.swap(proposals);
+    std::set<std::pair<uint16_t, std::string>> before;  // the layout's findings as they stand
+    for (const Finding &f : report.violations)
+      if (f.type == "DORV_DIM") before.insert({f.id, f.message});
+    for (const Proposal &p : pending) {
+      Finding &f = report.violations.shown[p.finding];
+      std::map<uint16_t, RECT> trial = rects;
+      if (f.rule == Rule::kCellHeight) {  // the row keeps its pitch
+        for (int k = 0; k < kCellTotal; ++k)
+          if (trial.count(kCells[k])) trial[kCells[k]] = CellOf(f.suggestion, k);
+      } else {
+        trial[f.id] = f.suggestion;
+      }
+      if (!PassesWith(trial, f.id, before)) {
+        f.suggestion = RECT{};
+        continue;
+      }
+      f.hasSuggestion = true;
+      if (p.words) f.message += " (" + RectText(f.suggestion) + " " + p.words + ")";
+    }
+  }
+
+  bool PassesWith(const std::map<uint16_t, RECT> &trial, uint16_t id,
+                  const std::set<std::pair<uint16_t, std::string>> &before) const {
+    CheckReport scratch;
+    SkinCheck again{library, scratch, images, keyFaults, trial, faulty, keyColourRecordRight, {}};
+    again.Layout();
+    bool row = id == kCells[0];
+    for (const Finding &f : scratch.violations) {
+      if (f.type != "DORV_DIM") continue;
+      bool cell = false;
+      for (uint16_t c : kCellIds) cell = cell || f.id == c;
+      if (f.id == id || (row && cell) || !before.count({f.id, f.message})) return false;
+    }
+    return scratch.violations.unshown == 0;
   }
 };
 
@@ -601,12 +689,13 @@ struct SkinCheck {
 CheckReport CheckSkinLibrary(const Library &library) {
   CheckReport report;
   report.kind = LibraryKind::kSkin;
-  SkinCheck check{library, report, {}, {}, {}, {}, true};
+  SkinCheck check{library, report, {}, {}, {}, {}, true, {}};
   check.ResourceSet();
   check.Exports();
   check.KeyColourRecord();
   check.Records();
   check.Images();
   check.Layout();
+  check.TrySuggestions();
   return report;
 }

@@ -9,8 +9,7 @@
 
 #include "tools/skinkit/library.h"
 
-const uint16_t kFirstEmoticon = 8001, kLastEmoticon = 8121;
-const int kEmoticonSide = 18;
+#include "tools/skinkit/contract.h"
 
 std::string EmoticonFileName(uint16_t id);  // "8001.png"
 

@@ -13,48 +13,51 @@
 
 namespace {
 
-const uint32_t kCodePage = 1252;
-
-// The size each image of the folder must have, known from its IHDR before
-// anything is decoded; in the order of kSkinFolderImages.
-struct ImageSize {
-  uint32_t width, height;
-};
-const ImageSize kSkinImageSizes[4] = {{200, 200}, {112, 16}, {26, 12}, {144, 12}};
+// A problem of one file of the folder, about the resource it makes.
+Finding FileFinding(Rule rule, const std::string &file, const ResourceKey &type, uint16_t id,
+                    const std::string &message) {
+  Finding f = ResourceFinding(rule, type, id, message);
+  f.file = file;
+  return f;
+}
 
 }  // namespace
 
 bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes, const std::string &templateName,
               const PackRunner &runner, PackOutcome &outcome) {
-  std::vector<std::string> &problems = outcome.problems;
+  FindingList &problems = outcome.problems;
   std::vector<PeResourceData> resources;
   PackOrigins origins;
   origins.fallback = templateName;
 
-  for (size_t i = 0; i < 4; ++i) {
-    const SkinFolderImage &image = kSkinFolderImages[i];
-    std::string subject = "RCDATA " + std::to_string(image.id);
-    origins.bySubject.push_back({subject, image.file});
+  for (const SkinFolderImage &image : kSkinFolderImages) {
+    PackSubject subject = {TypeLabel(kTypeRcdata), image.id};
+    origins.bySubject[subject] = {image.file, 0};
     HostPng png;
     std::string problem;
-    if (!FolderFileMissing(folder, image.file, problem))
-      MakeHostPng(folder.files.at(image.file), image.channels, kSkinImageSizes[i].width, kSkinImageSizes[i].height,
-                  png, problem);
+    Rule rule = Rule::kFileRead;
+    if (!FolderFileMissing(folder, image.file, kImageFileLimit, problem)) {
+      rule = Rule::kAuthorPng;
+      MakeHostPng(folder.files.at(image.file), image.channels, uint32_t(image.width), uint32_t(image.height), png,
+                  problem);
+    }
     if (!problem.empty()) {
-      problems.push_back(std::string(image.file) + ": " + problem);
+      problems.push_back(FileFinding(rule, image.file, kTypeRcdata, image.id, problem));
       origins.alreadyReported.insert(subject);
       continue;
     }
     if (png.converted)
       outcome.conversions.push_back(std::string(image.file) + ": converted from " + png.from + " to 8-bit " +
                                     (image.channels == 3 ? "RGB" : "RGB+alpha"));
-    resources.push_back({kTypeRcdata, IdKey(image.id), 0, kCodePage, std::move(png.bytes)});
+    resources.push_back({kTypeRcdata, IdKey(image.id), 0, kSkinCodePage, std::move(png.bytes)});
   }
 
   SkinIni ini;
   std::string problem;
-  if (FolderFileMissing(folder, "skin.ini", problem)) {
-    problems.push_back("skin.ini: " + problem);
+  if (FolderFileMissing(folder, "skin.ini", kSkinIniLimit, problem)) {
+    Finding f = PlainFinding(Rule::kFileRead, problem);
+    f.file = "skin.ini";
+    problems.push_back(std::move(f));
   } else {
     const std::vector<uint8_t> &text = folder.files.at("skin.ini");
     ParseSkinIni(std::string(text.begin(), text.end()), ini, problems);
@@ -62,14 +65,13 @@ bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateByt
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     const SkinIni::Entry &entry = ini.entries[i];
-    std::string subject = value.type->ToString() + " " + std::to_string(value.id);
-    int line = entry.line < 0 ? -entry.line : entry.line;
-    origins.bySubject.push_back({subject, line ? "skin.ini:" + std::to_string(line) : "skin.ini"});
+    PackSubject subject = {TypeLabel(*value.type), value.id};
+    origins.bySubject[subject] = {"skin.ini", entry.line < 0 ? -entry.line : entry.line};
     if (entry.line <= 0) {
       origins.alreadyReported.insert(subject);
       continue;
     }
-    resources.push_back({*value.type, IdKey(value.id), 0, kCodePage, SkinValueRecord(value, entry)});
+    resources.push_back({*value.type, IdKey(value.id), 0, kSkinCodePage, SkinValueRecord(value, entry)});
   }
   return PackAndCheck(templateBytes, templateName, LibraryKind::kSkin, resources, origins, runner, outcome);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/skinkit/finding.h"
 #include "tools/skinkit/library.h"
 
 // A folder as pack reads it and unpack writes it, by file name: note.png,
@@ -40,10 +41,10 @@ struct PackRunner {
 
 struct PackOutcome {
   std::vector<uint8_t> bytes;  // the library; empty unless packed
-  // One line per problem, each naming the file or the line of skin.ini to
-  // mend ("skin.ini:14: ...", "buttons.png: ..."); the template's name for
-  // what lies in the template.
-  std::vector<std::string> problems;
+  // One finding per problem, each naming the file or the line of skin.ini
+  // to mend ("skin.ini:14: ...", "buttons.png: ..."); the template's name
+  // for what lies in the template.
+  FindingList problems;
   // What the checks of the packed library could not run, and why: those
   // waiting on an image or a record that failed.
   std::vector<std::string> notes;
@@ -62,6 +63,15 @@ bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateByt
 // library), whose bitmap headers and row padding each picture keeps.
 bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes,
                    const std::string &templateName, const PackRunner &runner, PackOutcome &outcome);
+
+// An emoticon library with picture `id` replaced by `png`, held to exactly
+// the rules pack holds an emoticon folder's pictures to: the library's own
+// pictures with that one replaced are packed into the library itself.
+// Findings about the picture name `pngName`; `unreadable` is the front
+// end's reason when it could not take the file (as FolderFiles has it).
+bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &library, uint16_t id,
+                     std::vector<uint8_t> png, const std::string &unreadable, const std::string &pngName,
+                     const PackRunner &runner, PackOutcome &outcome);
 
 struct UnpackOutcome {
   LibraryKind kind = LibraryKind::kUnknown;

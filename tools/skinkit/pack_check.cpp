@@ -4,38 +4,43 @@
 
 namespace {
 
-std::string Place(const PackOrigins &origins, const std::string &line) {
-  size_t best = std::string::npos;
-  std::string place = origins.fallback;
-  for (const auto &o : origins.bySubject) {
-    size_t at = line.find(o.first);
-    if (at < best) best = at, place = o.second;
+// The file, and the line of skin.ini, a finding of the packed library's
+// check comes from: its subject's origin, else the template.
+void Place(const PackOrigins &origins, Finding &finding) {
+  auto origin = origins.bySubject.find({finding.type, finding.id});
+  if (origin == origins.bySubject.end() || finding.type.empty()) {
+    finding.file = origins.fallback;
+    return;
   }
-  return place;
+  finding.file = origin->second.file;
+  finding.line = origin->second.line;
 }
 
 // "missing X" for a resource that pack left out because of a problem it
 // has named already.
-bool Repeats(const PackOrigins &origins, const std::string &line) {
-  for (const std::string &subject : origins.alreadyReported)
-    if (line == "missing " + subject) return true;
-  return false;
+bool Repeats(const PackOrigins &origins, const Finding &finding) {
+  return finding.rule == Rule::kResourceMissing && origins.alreadyReported.count({finding.type, finding.id});
 }
 
 }  // namespace
 
-bool FolderFileMissing(const FolderFiles &folder, const std::string &file, std::string &problem) {
-  if (folder.files.count(file)) return false;
+std::string TooLargeReason(size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
+bool FolderFileMissing(const FolderFiles &folder, const std::string &file, size_t limit, std::string &problem) {
+  auto found = folder.files.find(file);
+  if (found != folder.files.end() && found->second.size() <= limit) return false;
   auto unreadable = folder.unreadable.find(file);
   problem = "cannot read the file: " +
-            (unreadable != folder.unreadable.end() ? unreadable->second : std::string("not in the folder"));
+            (found != folder.files.end()          ? TooLargeReason(limit)
+             : unreadable != folder.unreadable.end() ? unreadable->second
+                                                     : std::string("not in the folder"));
   return true;
 }
 
 bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &templateName, LibraryKind kind,
                   const std::vector<PeResourceData> &resources, const PackOrigins &origins,
                   const PackRunner &runner, PackOutcome &outcome) {
-  std::vector<std::string> &problems = outcome.problems;
+  FindingList &problems = outcome.problems;
   outcome.resourceCount = resources.size();
   if (resources.empty()) {
     outcome.error = "nothing to pack: no file of the folder could be used";
@@ -60,16 +65,25 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
     }
     if (OpenLibraryBytes(name, packed, library, error)) {
       if (DetectKind(library) != kind) {
-        problems.push_back(origins.fallback + ": the packed library is not " + what + " library");
+        Finding f = PlainFinding(Rule::kTemplate, "the packed library is not " + what + " library");
+        f.file = origins.fallback;
+        problems.push_back(std::move(f));
       } else {
         CheckReport report = CheckLibrary(library, runner.code);
-        for (const std::string &v : report.violations)
-          if (!Repeats(origins, v)) problems.push_back(Place(origins, v) + ": " + v);
+        for (const Finding &v : report.violations) {
+          if (Repeats(origins, v)) continue;
+          Finding placed = v;
+          Place(origins, placed);
+          problems.push_back(std::move(placed));
+        }
+        problems.unshown += report.violations.unshown;
         outcome.notes = report.notes;
       }
     } else {
       if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);
-      problems.push_back(origins.fallback + ": " + error);
+      Finding f = PlainFinding(Rule::kLoads, error);
+      f.file = origins.fallback;
+      problems.push_back(std::move(f));
     }
   }  // the module is let go of here, before the front end moves or removes its file
   if (!problems.empty()) return false;

@@ -4,6 +4,7 @@
 #ifndef TOOLS_SKINKIT_PACK_CHECK_H
 #define TOOLS_SKINKIT_PACK_CHECK_H
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,10 +15,15 @@
 
 // Where each resource came from, so that a finding about it names the file
 // or the line of skin.ini to mend.
+struct PackOrigin {
+  std::string file;  // "skin.ini", "note.png"
+  int line = 0;      // of skin.ini
+};
+using PackSubject = std::pair<std::string, uint16_t>;  // {"DORV_DIM", 25011}
 struct PackOrigins {
-  std::vector<std::pair<std::string, std::string>> bySubject;  // "DORV_DIM 25011" -> "skin.ini:4"
-  std::set<std::string> alreadyReported;                       // subjects with a problem of their own
-  std::string fallback;                                        // the template's name
+  std::map<PackSubject, PackOrigin> bySubject;
+  std::set<PackSubject> alreadyReported;  // subjects with a problem of their own
+  std::string fallback;                   // the template's name
 };
 
 // Builds the library from the template and `resources` and checks it; the
@@ -27,8 +33,11 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
                   const std::vector<PeResourceData> &resources, const PackOrigins &origins,
                   const PackRunner &runner, PackOutcome &outcome);
 
-// "cannot read the file: <reason>" for a file the folder lacks or the
-// front end could not read; false when the file is there.
-bool FolderFileMissing(const FolderFiles &folder, const std::string &file, std::string &problem);
+// "cannot read the file: <reason>" for a file the folder lacks, the front
+// end could not read or that is larger than `limit` (the words skintool's
+// reading gives); false when the file is there.
+// "larger than 16777216 bytes": why a file past its read limit is not read.
+std::string TooLargeReason(size_t limit);
+bool FolderFileMissing(const FolderFiles &folder, const std::string &file, size_t limit, std::string &problem);
 
 #endif  // TOOLS_SKINKIT_PACK_CHECK_H

@@ -12,8 +12,8 @@
 
 namespace {
 
-const size_t kHeaderSize = 40, kStride = 56;  // 18 pixels of 3 bytes, padded to 4
-const size_t kResourceSize = kHeaderSize + kStride * kEmoticonSide;
+const size_t kHeaderSize = kEmoticonHeaderSize, kStride = kEmoticonStride;
+const size_t kResourceSize = kEmoticonResourceSize;
 
 int32_t Le32(const uint8_t *p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -46,8 +46,9 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
   origins.fallback = templateName;
   std::vector<PeResourceData> resources;
   for (uint16_t id = kFirstEmoticon; id <= kLastEmoticon; ++id) {
-    std::string file = EmoticonFileName(id), subject = "BITMAP " + std::to_string(id);
-    origins.bySubject.push_back({subject, file});
+    std::string file = EmoticonFileName(id);
+    PackSubject subject = {TypeLabel(kTypeBitmap), id};
+    origins.bySubject[subject] = {file, 0};
     const PeResource *model = TemplateBitmap(base, id);
     if (!model) {
       outcome.error = templateName + ": not an emoticon template: no 18 x 18 bitmap " + std::to_string(id) +
@@ -56,10 +57,15 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
     }
     AuthorPng png;
     std::string problem;
-    if (!FolderFileMissing(folder, file, problem))
+    Rule rule = Rule::kFileRead;
+    if (!FolderFileMissing(folder, file, kImageFileLimit, problem)) {
+      rule = Rule::kAuthorPng;
       ReadAuthorPng(folder.files.at(file), kEmoticonSide, kEmoticonSide, png, problem);
+    }
     if (!problem.empty()) {
-      outcome.problems.push_back(file + ": " + problem);
+      Finding f = ResourceFinding(rule, kTypeBitmap, id, problem);
+      f.file = file;
+      outcome.problems.push_back(std::move(f));
       origins.alreadyReported.insert(subject);
       continue;
     }

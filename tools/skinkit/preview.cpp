@@ -108,7 +108,7 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
     return;
   }
   SkinIni values;
-  std::vector<std::string> problems;  // the checks report them
+  FindingList problems;  // the checks report them
   ParseSkinIni(std::string(ini->second.begin(), ini->second.end()), values, problems);
   for (uint16_t id : kRectangles)
     for (size_t i = 0; i < kSkinFolderValueCount; ++i) {

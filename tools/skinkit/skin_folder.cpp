@@ -8,52 +8,7 @@
 #include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/skin_records.h"
 
-const SkinFolderImage kSkinFolderImages[4] = {
-    {25000, "note.png",
-     "the note paper, 200 x 200, RGB; its four corners, and row 0 outside the pin area, key colour", 3},
-    {25001, "icons.png", "seven 16 x 16 icons side by side, 112 x 16, RGBA", 4},
-    {25002, "glyphs.png", "two glyphs in 13 x 12 cells, 26 x 12, RGB; column 0 of each cell key colour", 3},
-    {25017, "buttons.png",
-     "twelve 12 x 12 buttons, 144 x 12, RGBA; the four corners of each button key colour, no other pixel", 4},
-};
-
-const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
-    {"text area", &kTypeDim, 25010, SkinValueKind::kRect,
-     "the text area: wholly on the paper (no key colour inside), its top at or below the bottom of the cells"},
-    {"pin", &kTypeDim, 25011, SkinValueKind::kRect,
-     "round the drawing pin: its top 0 or less (it may start above the image); the pin reaches row 0 of "
-     "note.png inside it, and every pixel of row 0 that is not key colour lies inside it"},
-    {"cell 1", &kTypeDim, 25012, SkinValueKind::kRect,
-     "the row of seven cells, each wholly on the paper: all the same size and level, at least 16 high (an "
-     "icon's height), each 16 (an icon's width) right of the one before, the row ending left of the pin "
-     "area"},
-    {"cell 2", &kTypeDim, 25013, SkinValueKind::kRect, "as cell 1, 16 further right"},
-    {"cell 3", &kTypeDim, 25014, SkinValueKind::kRect, "as cell 1, 32 further right"},
-    {"cell 4", &kTypeDim, 25015, SkinValueKind::kRect, "as cell 1, 48 further right"},
-    {"cell 5", &kTypeDim, 25023, SkinValueKind::kRect, "as cell 1, 64 further right"},
-    {"cell 6", &kTypeDim, 25024, SkinValueKind::kRect, "as cell 1, 80 further right"},
-    {"cell 7", &kTypeDim, 25025, SkinValueKind::kRect, "as cell 1, 96 further right"},
-    {"button strip", &kTypeDim, 25018, SkinValueKind::kRect,
-     "exactly 146 x 14, buttons.png with a pixel round it; along the bottom edge (its bottom 180 or more) "
-     "and partly over the torn edge (both key colour and paper inside)"},
-    {"glyph area", &kTypeDim, 25019, SkinValueKind::kRect,
-     "exactly 26 x 12, the size of glyphs.png; wholly on the paper, its left at or right of the pin area's right"},
-    {"icon count", &kTypeDim, 25022, SkinValueKind::kCount,
-     "fixed by the host: 7, the number of icons and of cells; not a rectangle"},
-    {"credit", &kTypeInfo, 25020, SkinValueKind::kText,
-     "the credit line, at most 127 characters (one past U+FFFF counts as two). Put it in double quotes "
-     "when it begins or ends with a space, holds a control character or begins with a quote; within the "
-     "quotes \\\" is a quote, \\\\ a backslash, \\n, \\r and \\t a line feed, carriage return and tab, and "
-     "\\uXXXX the character of that hexadecimal code"},
-    {"key colour", &kTypeMask, 25016, SkinValueKind::kColour,
-     "fixed by the host: 255, 0, 255 (red, green, blue), what shows through"},
-    {"vertical toolbar", &kTypeVertTbr, 25021, SkinValueKind::kInteger,
-     "0: the toolbar lies horizontal; the host gives other values their meaning"},
-};
-
 namespace {
-
-const size_t kCreditUnits = 128;
 
 std::string Trim(const std::string &s) {
   size_t begin = 0, end = s.size();
@@ -96,8 +51,6 @@ Number ParseNumber(const std::string &token, int64_t low, int64_t high, int32_t 
   value = int32_t(v);
   return Number::kOk;
 }
-
-const size_t kSkinIniLimit = size_t(1) << 20;
 
 // A skin.ini saved as UTF-16, as a Windows editor's "Unicode" saves it,
 // described for its one line; empty for any other text. Without a byte
@@ -278,17 +231,24 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
 
 }  // namespace
 
-void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string> &problems) {
+void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) {
+  auto problem = [&](Rule rule, int line, const std::string &message, const SkinFolderValue *value) {
+    Finding f = value ? ResourceFinding(rule, *value->type, value->id, message) : PlainFinding(rule, message);
+    f.file = "skin.ini";
+    f.line = line;
+    problems.push_back(std::move(f));
+  };
   if (text.size() > kSkinIniLimit) {
-    problems.push_back("skin.ini: " + std::to_string(text.size()) + " bytes, at most " +
-                       std::to_string(kSkinIniLimit) + " (1 MB) expected");
+    problem(Rule::kFileRead, 0,
+            std::to_string(text.size()) + " bytes, at most " + std::to_string(kSkinIniLimit) + " (1 MB) expected",
+            nullptr);
     return;
   }
   std::string utf16 = Utf16Form(text);
   if (!utf16.empty()) {
     // Read as bytes it would give a line per line, none of them saying why.
-    problems.push_back("skin.ini: saved as " + utf16 +
-                       "; expected UTF-8 or plain ASCII, so save it again in one of those");
+    problem(Rule::kIniEncoding, 0, "saved as " + utf16 + "; expected UTF-8 or plain ASCII, so save it again in one of those",
+            nullptr);
     return;
   }
   int lineNumber = 0;
@@ -301,30 +261,30 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string
     std::string line = Trim(text.substr(start, end - start));
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++lineNumber;
-    std::string where = "skin.ini:" + std::to_string(lineNumber) + ": ";
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     size_t equals = line.find('=');
     if (equals == std::string::npos) {
-      problems.push_back(where + "not a 'name = value' line");
+      problem(Rule::kIniLine, lineNumber, "not a 'name = value' line", nullptr);
       continue;
     }
     std::string name = Lower(Trim(line.substr(0, equals)));
     size_t index = 0;
     while (index < kSkinFolderValueCount && name != kSkinFolderValues[index].name) ++index;
     if (index == kSkinFolderValueCount) {
-      problems.push_back(where + "unknown name '" + EscapedText(name) + "'");
+      problem(Rule::kIniLine, lineNumber, "unknown name '" + EscapedText(name) + "'", nullptr);
       continue;
     }
     const SkinFolderValue &value = kSkinFolderValues[index];
     SkinIni::Entry &entry = ini.entries[index];
     if (entry.line) {
-      problems.push_back(where + "'" + name + "' given again (first on line " + std::to_string(std::abs(entry.line)) +
-                         ")");
+      problem(Rule::kIniLine, lineNumber,
+              "'" + name + "' given again (first on line " + std::to_string(std::abs(entry.line)) + ")", &value);
       continue;
     }
     std::string wrong = ParseValue(value, Trim(line.substr(equals + 1)), entry);
     if (!wrong.empty()) {
-      problems.push_back(where + "'" + name + "': " + wrong);
+      problem(value.kind == SkinValueKind::kText ? Rule::kCredit : Rule::kIniValue, lineNumber,
+              "'" + name + "': " + wrong, &value);
       entry.line = -lineNumber;  // given, but unusable
       continue;
     }
@@ -332,9 +292,10 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string
   }
   for (size_t i = 0; i < kSkinFolderValueCount; ++i)
     if (!ini.entries[i].line)
-      problems.push_back(std::string("skin.ini: '") + kSkinFolderValues[i].name + "' (" +
-                         kSkinFolderValues[i].type->ToString() + " " + std::to_string(kSkinFolderValues[i].id) +
-                         ") is missing");
+      problem(Rule::kIniMissing, 0,
+              std::string("'") + kSkinFolderValues[i].name + "' (" + kSkinFolderValues[i].type->ToString() + " " +
+                  std::to_string(kSkinFolderValues[i].id) + ") is missing",
+              &kSkinFolderValues[i]);
 }
 
 namespace {

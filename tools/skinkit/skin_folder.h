@@ -11,26 +11,8 @@
 #include <vector>
 
 #include "platform/pe_image.h"
-
-struct SkinFolderImage {
-  uint16_t id;  // RCDATA
-  const char *file;
-  const char *what;  // for the comment in skin.ini
-  int channels;      // in the host's form: 3 RGB, 4 RGBA
-};
-extern const SkinFolderImage kSkinFolderImages[4];
-
-enum class SkinValueKind { kRect, kCount, kColour, kInteger, kText };
-
-struct SkinFolderValue {
-  const char *name;  // in skin.ini
-  const ResourceKey *type;
-  uint16_t id;
-  SkinValueKind kind;
-  const char *comment;
-};
-const size_t kSkinFolderValueCount = 15;
-extern const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount];
+#include "tools/skinkit/contract.h"
+#include "tools/skinkit/finding.h"
 
 // What skin.ini gives for each entry of kSkinFolderValues, by index.
 struct SkinIni {
@@ -42,8 +24,9 @@ struct SkinIni {
   Entry entries[kSkinFolderValueCount];
 };
 
-// Reads skin.ini; each problem is one line "skin.ini:LINE: what".
-void ParseSkinIni(const std::string &text, SkinIni &ini, std::vector<std::string> &problems);
+// Reads skin.ini; each problem a finding on skin.ini and its line, about
+// the value the line names when it names one.
+void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems);
 // skin.ini as unpack writes it, with a comment naming each resource.
 std::string FormatSkinIni(const SkinIni &ini);
 

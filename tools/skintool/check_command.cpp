@@ -11,6 +11,7 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/library_file.h"
 #include "tools/skintool/library_runner.h"
+#include "tools/skintool/print_findings.h"
 
 int RunCheck(int argc, char **argv) {
   const char *path = nullptr;
@@ -30,14 +31,14 @@ int RunCheck(int argc, char **argv) {
   CheckReport report = CheckLibrary(library, run ? &SkintoolLibraryRunner() : &SkintoolDataRunner());
   if (!run) report.notes.push_back("the library's code not run (--no-run): its resources judged by skintool's skin code");
   std::string name = BaseName(library.path);
-  for (const std::string &v : report.violations) printf("%s: %s\n", name.c_str(), v.c_str());
+  PrintFindings(report.violations, name);
   for (const std::string &n : report.notes) printf("%s: note: %s\n", name.c_str(), n.c_str());
   const char *kind = report.kind == LibraryKind::kSkin        ? "skin library"
                      : report.kind == LibraryKind::kEmoticons ? "emoticon library"
                                                               : "library";
   if (!report.violations.empty()) {
-    printf("%s: %zu violation%s (%s)\n", name.c_str(), report.violations.size(),
-           report.violations.size() == 1 ? "" : "s", kind);
+    printf("%s: %zu violation%s (%s)\n", name.c_str(), report.violations.Total(),
+           report.violations.Total() == 1 ? "" : "s", kind);
     return 1;
   }
   printf("%s: %s, %zu resources, every check passed%s\n", name.c_str(), kind,

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "tools/skinkit/contract.h"
 #include "tools/skinkit/library.h"
 
-// Far beyond any skin or emoticon library; a larger file is refused before
-// it is all read.
-const size_t kLibraryFileLimit = 64u << 20;
+// A file past the contract's kLibraryFileLimit is refused before it is all
+// read.
 
 // Reads and parses `path`; false with `error` set when the file is missing
 // or is neither a PE image nor a .res file.

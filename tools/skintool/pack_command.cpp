@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/skintool/commands.h"
+#include "tools/skintool/print_findings.h"
 #include "tools/skintool/pack_files.h"
 
 namespace {
@@ -28,7 +29,7 @@ int RunPack(int argc, char **argv) {
   LibraryKind kind;
   bool written = PackFolderToFile(request, outcome, kind);
   for (const std::string &c : outcome.conversions) printf("%s\n", c.c_str());
-  for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
+  PrintFindings(outcome.problems, "");
   for (const std::string &n : outcome.notes) printf("note: %s\n", n.c_str());
   fflush(stdout);  // the problems before the verdict, in one stream or two
   if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());

@@ -9,9 +9,8 @@
 
 #include "tools/skinkit/pack.h"
 
-// Bounds on what pack reads, each refused as soon as the reading passes it.
-const size_t kSkinIniLimit = 1u << 20;
-const size_t kImageFileLimit = 16u << 20;
+// What pack reads is bounded by the contract's kSkinIniLimit and
+// kImageFileLimit, each refused as soon as the reading passes it.
 
 // The library built with this skintool that pack takes unless told: the
 // skin library for a skin folder, the emoticon library for an emoticon

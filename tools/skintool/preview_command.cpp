@@ -8,6 +8,7 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skintool/commands.h"
+#include "tools/skintool/print_findings.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
 #include "tools/skintool/library_runner.h"
@@ -65,7 +66,7 @@ bool FolderParts(const std::string &input, const std::string &output, SkinParts 
   std::string staged;
   failed = !PackFolderInMemory(folder, LibraryKind::kSkin, "", output, outcome, staged);
   if (!staged.empty()) remove(staged.c_str());
-  for (const std::string &p : outcome.problems) printf("%s\n", p.c_str());
+  PrintFindings(outcome.problems, "");
   if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
   return true;
 }

@@ -1,41 +1,67 @@
 // The skin studio's boundary between JavaScript and the skin tools compiled
-// to wasm32: the only file that knows it. Inputs are files the page puts in
-// the in-memory file system of its WASI shim (studio-core.js), named by
-// path; each call leaves one result, JSON text and numbered blobs of bytes,
-// which the page copies out before the next call. No pointer into this
-// module outlives a call on the JavaScript side.
+// to wasm32: the only file that knows it. Inputs are blocks of bytes the
+// page asks for with studio_alloc, fills and passes as (pointer, length);
+// each call takes its blocks over and leaves one result, JSON text and
+// numbered blobs of bytes, which the page copies out before the next call.
+// No pointer into this module outlives a call on the JavaScript side.
 //
-// Every result is an object {"ok": true|false, ..., "findings": [...]},
-// each finding {"text", "place", "message"}: `text` the line as skintool
-// prints it, `place` what it names (a file, "skin.ini:LINE", the template)
-// when it names one, `message` the rest.
+// Every result is an object {"ok": true|false, ..., "findings": [...],
+// "unshown": N}: skinkit's finding records, the first kFindingsShown of
+// them, and how many more there were.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <map>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/pe_write.h"
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/contract.h"
 #include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/finding.h"
 #include "tools/skinkit/host_png.h"
 #include "tools/skinkit/in_memory_runner.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
+#include "tools/skinkit/pack_check.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
-#include "tools/skintool/file_io.h"
+#include "tools/skinkit/skin_imports.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+// Without exceptions the C++ library's operator new gives back null when
+// memory runs out, and a container then writes through it: with the stack
+// first in memory, over the stack. Here it stops the module at once
+// instead, before anything is overwritten; the page then starts a fresh
+// instance. Calls bound their work first (the contract's read limits, the
+// blocks' sizes) so that a sound call never gets here.
+void *operator new(size_t size) {
+  void *p = malloc(size ? size : 1);
+  if (!p) __builtin_trap();
+  return p;
+}
+void *operator new[](size_t size) { return operator new(size); }
+void *operator new(size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
+void *operator new[](size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
 
 namespace {
 
 // The result of the last call.
 std::string resultJson;
 std::vector<std::vector<uint8_t>> resultBlobs;
+
+// Input blocks by address, each owned here until a call takes it or the
+// page frees it.
+std::map<uintptr_t, std::vector<uint8_t>> blocks;
 
 // A JSON object written field by field; strings escaped, numbers as they are.
 class JsonWriter {
@@ -62,6 +88,11 @@ class JsonWriter {
     text_ += value ? "true" : "false";
     return *this;
   }
+  JsonWriter &Null() {
+    Separate();
+    text_ += "null";
+    return *this;
+  }
   JsonWriter &Open(char bracket) {
     Separate();
     text_ += bracket;
@@ -77,6 +108,10 @@ class JsonWriter {
     Key(key).Open('[');
     for (const std::string &v : values) String(v);
     return Close(']');
+  }
+  JsonWriter &Rect(const RECT &r) {
+    return Open('{').Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right)
+        .Key("bottom").Number(r.bottom).Close('}');
   }
   const std::string &Text() const { return text_; }
 
@@ -110,29 +145,69 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
-// A place at the start of a line: "note.png: ...", "skin.ini:14: ...",
-// "brevane.dll: ...". Anything else is a message without a place.
-bool SplitPlace(const std::string &line, std::string &place, std::string &message) {
-  size_t colon = line.find(": ");
-  if (colon == std::string::npos || colon == 0) return false;
-  std::string head = line.substr(0, colon);
-  bool file = head.find(' ') == std::string::npos &&
-              (head.find(".png") != std::string::npos || head.find(".dll") != std::string::npos ||
-               head.compare(0, 8, "skin.ini") == 0);
-  if (!file) return false;
-  place = head;
-  message = line.substr(colon + 2);
-  return true;
+const char *SubjectName(Subject subject) {
+  switch (subject) {
+    case Subject::kRect: return "rect";
+    case Subject::kSetting: return "setting";
+    case Subject::kImage: return "image";
+    case Subject::kEmoticon: return "emoticon";
+    case Subject::kResource: return "resource";
+    default: return "";
+  }
 }
 
-void Findings(JsonWriter &json, const std::vector<std::string> &lines) {
-  json.Key("findings").Open('[');
-  for (const std::string &line : lines) {
-    std::string place, message = line;
-    SplitPlace(line, place, message);
-    json.Open('{').Key("text").String(line).Key("place").String(place).Key("message").String(message).Close('}');
+// The skin.ini name, the file or the emoticon's file that the subject is.
+std::string SubjectLabel(const Finding &f) {
+  if (f.subject == Subject::kRect || f.subject == Subject::kSetting)
+    for (const SkinFolderValue &value : kSkinFolderValues)
+      if (value.id == f.id && TypeLabel(*value.type) == f.type) return value.name;
+  if (f.subject == Subject::kImage) {
+    const SkinFolderImage *image = FindSkinImage(f.id);
+    return image ? image->file : "";
   }
-  json.Close(']');
+  if (f.subject == Subject::kEmoticon) return EmoticonFileName(f.id);
+  return "";
+}
+
+void WriteFinding(JsonWriter &json, const Finding &f) {
+  json.Open('{').Key("text").String(FindingText(f)).Key("file").String(f.file).Key("line").Number(f.line);
+  // Where it points, as the older pages read it: the file, or skin.ini and its line.
+  json.Key("place").String(f.file.empty() ? "" : f.line ? f.file + ":" + std::to_string(f.line) : f.file);
+  json.Key("subject");
+  if (f.subject == Subject::kNone) {
+    json.Null();
+  } else {
+    json.Open('{').Key("kind").String(SubjectName(f.subject)).Key("type").String(f.type).Key("id").Number(f.id);
+    json.Key("name").String(SubjectLabel(f)).Close('}');
+  }
+  json.Key("box");
+  if (f.hasBox) json.Rect(f.box);
+  else json.Null();
+  json.Key("pixel");
+  if (f.hasPixel) json.Open('{').Key("x").Number(f.pixelX).Key("y").Number(f.pixelY).Close('}');
+  else json.Null();
+  json.Key("rule").String(RuleOf(f.rule).id).Key("message").String(f.message);
+  json.Key("suggestion");
+  if (f.hasSuggestion) {
+    json.Open('[');
+    for (LONG n : {f.suggestion.left, f.suggestion.top, f.suggestion.right, f.suggestion.bottom}) json.Number(n);
+    json.Close(']');
+  } else {
+    json.Null();
+  }
+  json.Close('}');
+}
+
+void Findings(JsonWriter &json, const FindingList &list) {
+  json.Key("findings").Open('[');
+  for (const Finding &f : list) WriteFinding(json, f);
+  json.Close(']').Key("unshown").Number(int64_t(list.unshown));
+}
+
+FindingList One(Rule rule, const std::string &message) {
+  FindingList list;
+  list.push_back(PlainFinding(rule, message));
+  return list;
 }
 
 // Starts a result: {"ok": ok, ...; the caller adds fields and Finish closes.
@@ -149,11 +224,12 @@ int Finish(JsonWriter &json, bool ok) {
   return ok ? 1 : 0;
 }
 
-int Fail(const std::vector<std::string> &lines) {
+int Fail(const FindingList &findings) {
   JsonWriter json = Begin(false);
-  Findings(json, lines);
+  Findings(json, findings);
   return Finish(json, false);
 }
+int Fail(Rule rule, const std::string &message) { return Fail(One(rule, message)); }
 
 // Blob numbers are given in the JSON, so the page never counts them.
 size_t AddBlob(std::vector<uint8_t> bytes) {
@@ -165,7 +241,27 @@ const char *KindName(LibraryKind kind) {
   return kind == LibraryKind::kSkin ? "skin" : kind == LibraryKind::kEmoticons ? "emoticons" : "unknown";
 }
 
-std::string Path(const char *path, uint32_t size) { return std::string(path, size); }
+// The block at `pointer`, taken over by the call; empty for a null pointer
+// or one the page did not get from studio_alloc.
+std::vector<uint8_t> Take(const uint8_t *pointer, uint32_t size) {
+  auto block = blocks.find(uintptr_t(pointer));
+  if (block == blocks.end()) return {};
+  std::vector<uint8_t> bytes = std::move(block->second);
+  blocks.erase(block);
+  if (bytes.size() > size) bytes.resize(size);
+  return bytes;
+}
+std::string TakeText(const uint8_t *pointer, uint32_t size) {
+  std::vector<uint8_t> bytes = Take(pointer, size);
+  return std::string(bytes.begin(), bytes.end());
+}
+bool Given(const uint8_t *pointer) { return blocks.count(uintptr_t(pointer)) != 0; }
+
+// A file name for messages, with no folder in it.
+std::string ShownName(const std::string &name, const char *fallback) {
+  std::string base = BaseName(name);
+  return base.empty() || base == "." || base == ".." ? fallback : base;
+}
 
 // The skin.ini values as the page sends them for FormatSkinIni: per entry
 // of kSkinFolderValues, little-endian int32 line, four int32 numbers,
@@ -192,17 +288,21 @@ bool ReadIniValues(const std::vector<uint8_t> &bytes, SkinIni &ini) {
   return at == bytes.size();
 }
 
+const char *ValueKindName(SkinValueKind kind) {
+  return kind == SkinValueKind::kRect      ? "rect"
+         : kind == SkinValueKind::kCount   ? "count"
+         : kind == SkinValueKind::kColour  ? "colour"
+         : kind == SkinValueKind::kInteger ? "integer"
+                                           : "text";
+}
+
 void IniValues(JsonWriter &json, const SkinIni &ini) {
   json.Key("values").Open('[');
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     const SkinIni::Entry &entry = ini.entries[i];
     json.Open('{').Key("name").String(value.name).Key("id").Number(value.id);
-    json.Key("kind").String(value.kind == SkinValueKind::kRect      ? "rect"
-                            : value.kind == SkinValueKind::kCount   ? "count"
-                            : value.kind == SkinValueKind::kColour  ? "colour"
-                            : value.kind == SkinValueKind::kInteger ? "integer"
-                                                                    : "text");
+    json.Key("kind").String(ValueKindName(value.kind));
     json.Key("line").Number(entry.line).Key("numbers").Open('[');
     for (int32_t n : entry.numbers) json.Number(n);
     json.Close(']').Key("text").String(entry.text).Close('}');
@@ -210,41 +310,75 @@ void IniValues(JsonWriter &json, const SkinIni &ini) {
   json.Close(']');
 }
 
-// A library the page gave, named in messages by its file name alone: the
-// folder it lies in is the page's own.
-bool OpenInput(const std::string &path, Library &library, std::string &error) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    error = BaseName(path) + ": cannot read the file";
-    return false;
+void Rects(JsonWriter &json, const std::vector<std::pair<uint16_t, RECT>> &rects,
+           const std::map<uint16_t, std::string> &labels) {
+  json.Key("rects").Open('[');
+  for (const auto &entry : rects) {
+    const RECT &r = entry.second;
+    auto label = labels.find(entry.first);
+    json.Open('{').Key("name").String(label != labels.end() ? label->second : std::to_string(entry.first));
+    json.Key("id").Number(entry.first).Key("left").Number(r.left).Key("top").Number(r.top);
+    json.Key("right").Number(r.right).Key("bottom").Number(r.bottom).Close('}');
   }
-  return OpenLibraryBytes(BaseName(path), std::move(bytes), library, error);
+  json.Close(']');
 }
 
-// Opens a library and loads its module, as check and preview need it.
-bool OpenLoaded(const std::string &path, Library &library, std::vector<std::string> &problems) {
-  std::string error;
-  if (!OpenInput(path, library, error) || !LoadLibraryModule(library, kInMemoryRunner, error)) {
-    problems.push_back(error);
+// A library the page gave, named in messages by its file name alone, held
+// to the read limit skintool holds a library file to. Sizes are the ones
+// the page states: past a limit it need not copy the bytes at all.
+bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Library &library, std::string &error) {
+  std::vector<uint8_t> bytes = Take(block, size);
+  if (size > kLibraryFileLimit) {
+    error = name + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit);
     return false;
+  }
+  return OpenLibraryBytes(name, std::move(bytes), library, error);
+}
+
+// A folder as the page sends it: `count` entries of four little-endian
+// uint32 (name pointer, name length, bytes pointer, bytes length), each
+// pointer a block. A file over its read limit is unreadable, as skintool's
+// reading makes it, and its bytes are let go of at once.
+bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder) {
+  std::vector<uint8_t> table = Take(entries, count * 16u);
+  if (count > 1024 || table.size() != size_t(count) * 16) return false;
+  auto word = [&](size_t at) {
+    return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
+           uint32_t(table[at + 3]) << 24;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    size_t at = size_t(i) * 16;
+    std::string name = TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4));
+    const uint8_t *data = reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8)));
+    uint32_t size = word(at + 12);
+    size_t limit = name == "skin.ini" ? kSkinIniLimit : kImageFileLimit;
+    if (!Given(data)) return false;
+    if (size > limit) {
+      Take(data, 0);
+      folder.unreadable[name] = TooLargeReason(limit);
+      continue;
+    }
+    folder.files[name] = Take(data, size);
   }
   return true;
 }
 
-// The skin's files present in the folder at `path`.
-FolderFiles ReadSkinFolder(const std::string &path) {
-  FolderFiles files;
-  std::vector<uint8_t> bytes;
-  for (const SkinFolderImage &image : kSkinFolderImages)
-    if (ReadWholeFile(JoinPath(path, image.file), bytes)) files.files[image.file] = bytes;
-  if (ReadWholeFile(JoinPath(path, "skin.ini"), bytes)) files.files["skin.ini"] = bytes;
-  return files;
+// The folder, the template and its name of a pack; false with the failed
+// result made when they cannot be used.
+bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
+                    const uint8_t *templateName, uint32_t templateNameSize, FolderFiles &folder,
+                    std::vector<uint8_t> &model, std::string &name) {
+  name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
+  model = Take(templateBytes, templateSize);
+  if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed"), false;
+  if (templateSize > kLibraryFileLimit)
+    return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
+  return true;
 }
 
 // The note composed from the files as they are, whatever checks they fail.
-bool ComposeFolder(const std::string &name, const FolderFiles &files, SkinParts &parts, Preview &preview,
-                   std::string &error) {
-  SkinPartsFromFolder(name, files, parts, preview.warnings);
+bool ComposeFolder(const FolderFiles &files, SkinParts &parts, Preview &preview, std::string &error) {
+  SkinPartsFromFolder("skin", files, parts, preview.warnings);
   return ComposePreview(parts, PreviewOptions(), preview, error);
 }
 
@@ -256,28 +390,28 @@ void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const
   json.Key("composed").Bool(composed).Key("composeError").String(composeError);
   json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
   json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY);
-  json.Key("rects").Open('[');
-  for (const auto &entry : parts.rects) {
-    const RECT &r = entry.second;
-    json.Open('{').Key("name").String(parts.labels.at(entry.first)).Key("id").Number(entry.first);
-    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
-    json.Key("bottom").Number(r.bottom).Close('}');
-  }
-  json.Close(']');
+  Rects(json, parts.rects, parts.labels);
   json.Key("rgba").Number(composed ? int64_t(AddBlob(std::move(preview.canvas.rgba))) : -1);
   json.Strings("warnings", preview.warnings);
 }
 
-// The sizes pack holds the images of kSkinFolderImages to, in its order.
-const uint32_t kImageSizes[4][2] = {{200, 200}, {112, 16}, {26, 12}, {144, 12}};
-
 }  // namespace
 
-// Memory for the page to fill with a path before a call.
+// A block of `size` bytes for the page to fill before a call; 0 when there
+// is no memory for it, which the page reports as a finding.
 STUDIO_EXPORT("studio_alloc") uint8_t *StudioAlloc(uint32_t size) {
-  return static_cast<uint8_t *>(malloc(size ? size : 1));
+  // Probed with malloc first, so that a block too large for the memory
+  // left is refused here rather than stopping the module.
+  void *probe = malloc(size ? size : 1);
+  if (!probe) return nullptr;
+  free(probe);
+  std::vector<uint8_t> block(size ? size : 1);
+  uint8_t *at = block.data();
+  blocks[uintptr_t(at)] = std::move(block);
+  return at;
 }
-STUDIO_EXPORT("studio_free") void StudioFree(uint8_t *block) { free(block); }
+// Lets go of a block no call took.
+STUDIO_EXPORT("studio_free") void StudioFree(uint8_t *block) { blocks.erase(uintptr_t(block)); }
 
 STUDIO_EXPORT("studio_result_json") const char *StudioResultJson() { return resultJson.c_str(); }
 STUDIO_EXPORT("studio_result_json_size") uint32_t StudioResultJsonSize() { return uint32_t(resultJson.size()); }
@@ -288,33 +422,96 @@ STUDIO_EXPORT("studio_result_blob") const uint8_t *StudioResultBlob(uint32_t ind
 STUDIO_EXPORT("studio_result_blob_size") uint32_t StudioResultBlobSize(uint32_t index) {
   return index < resultBlobs.size() ? uint32_t(resultBlobs[index].size()) : 0;
 }
-// Lets go of the last result's memory once the page has copied it.
+// Lets go of the last result's memory, and of any block left over, once
+// the page has copied the result.
 STUDIO_EXPORT("studio_result_clear") void StudioResultClear() {
   std::string().swap(resultJson);
   std::vector<std::vector<uint8_t>>().swap(resultBlobs);
+  blocks.clear();
+}
+
+// The skin contract, whole: {images, values, cells, fixed, keyColour,
+// emoticons, limits, rules}.
+STUDIO_EXPORT("studio_contract") int StudioContract() {
+  JsonWriter json = Begin(true);
+  json.Key("images").Open('[');
+  for (const SkinFolderImage &image : kSkinFolderImages) {
+    json.Open('{').Key("file").String(image.file).Key("id").Number(image.id).Key("rule").String(image.what);
+    json.Key("label").String(image.label).Key("width").Number(image.width).Key("height").Number(image.height);
+    json.Key("channels").Number(image.channels).Key("bitCount").Number(image.bitCount);
+    json.Key("colorType").Number(image.colorType).Close('}');
+  }
+  json.Close(']').Key("values").Open('[');
+  for (const SkinFolderValue &value : kSkinFolderValues) {
+    json.Open('{').Key("name").String(value.name).Key("type").String(TypeLabel(*value.type));
+    json.Key("id").Number(value.id).Key("kind").String(ValueKindName(value.kind)).Key("rule").String(value.comment);
+    json.Key("recordSize").Number(value.recordSize).Key("fixedSize");
+    if (value.fixedWidth) json.Open('{').Key("width").Number(value.fixedWidth).Key("height").Number(value.fixedHeight).Close('}');
+    else json.Null();
+    json.Close('}');
+  }
+  json.Close(']');
+  json.Key("cells").Open('{').Key("ids").Open('[');
+  for (uint16_t id : kCellIds) json.Number(id);
+  json.Close(']').Key("pitch").Number(kIconSide).Key("minHeight").Number(kIconSide).Key("count").Number(kCellTotal);
+  json.Close('}');
+  const SkinFolderImage &note = kSkinFolderImages[0];
+  json.Key("note").Open('{').Key("width").Number(note.width).Key("height").Number(note.height).Close('}');
+  json.Key("buttonStripLowestBottom").Number(kButtonStripLowestBottom);
+  json.Key("keyColour").Open('[').Number(kKeyColourRef & 0xFF).Number(kKeyColourRef >> 8 & 0xFF);
+  json.Number(kKeyColourRef >> 16 & 0xFF).Close(']').Key("nearKeyDistance").Number(kNearKeyDistance);
+  json.Key("creditUnits").Number(int64_t(kCreditUnits - 1)).Key("codePage").Number(kSkinCodePage);
+  json.Key("exports").Open('[');
+  for (const ContractExport &e : kSkinExports)
+    json.Open('{').Key("ordinal").Number(e.ordinal).Key("name").String(e.name).Close('}');
+  json.Close(']').Key("imports").Open('[');
+  for (size_t i = 0; i < kSkinImportCount; ++i)
+    json.Open('{').Key("dll").String(kSkinImports[i].dll).Key("function").String(kSkinImports[i].function).Close('}');
+  json.Close(']');
+  json.Key("emoticons").Open('{').Key("first").Number(kFirstEmoticon).Key("last").Number(kLastEmoticon);
+  json.Key("side").Number(kEmoticonSide).Key("language").Number(kEmoticonLanguage);
+  json.Key("resourceSize").Number(kEmoticonResourceSize).Key("headerSize").Number(int64_t(kEmoticonHeaderSize));
+  json.Key("stride").Number(int64_t(kEmoticonStride)).Key("headers").Open('[');
+  for (const EmoticonHeader &h : kEmoticonHeaders) {
+    json.Open('{').Key("lastId").Number(h.lastId).Key("sizeImage").Number(h.sizeImage);
+    json.Key("resolution").Number(h.resolution).Key("zeroPadding").Bool(h.zeroPadding).Close('}');
+  }
+  json.Close(']').Close('}');
+  json.Key("limits").Open('{').Key("skinIni").Number(int64_t(kSkinIniLimit));
+  json.Key("imageFile").Number(int64_t(kImageFileLimit)).Key("libraryFile").Number(int64_t(kLibraryFileLimit));
+  json.Key("findingsShown").Number(int64_t(kFindingsShown)).Close('}');
+  json.Key("rules").Open('[');
+  for (const RuleText &rule : kRules)
+    if (rule.rule != Rule::kNone) json.Open('{').Key("id").String(rule.id).Key("text").String(rule.text).Close('}');
+  json.Close(']');
+  Findings(json, FindingList());
+  return Finish(json, true);
 }
 
 // What a library is: {kind, resources, pe}.
-STUDIO_EXPORT("studio_inspect") int StudioInspect(const char *path, uint32_t pathSize) {
+STUDIO_EXPORT("studio_inspect")
+int StudioInspect(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  std::string error;
-  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   JsonWriter json = Begin(true);
   json.Key("kind").String(KindName(DetectKind(library))).Key("pe").Bool(library.isPe);
   json.Key("resources").Number(int64_t(library.pe.resources.size()));
   // The host is a 32-bit program: a PE32+ library is none it can load.
-  std::vector<std::string> notes;
+  FindingList notes;
   if (library.isPe && library.pe.isPe32Plus)
-    notes.push_back(BaseName(library.path) + ": a 64-bit (PE32+) library; the host loads 32-bit (PE32) libraries only");
+    notes.push_back(PlainFinding(
+        Rule::kLoads, shown + ": a 64-bit (PE32+) library; the host loads 32-bit (PE32) libraries only"));
   Findings(json, notes);
   return Finish(json, true);
 }
 
 // skintool check: {kind, findings, notes}; ok when no finding.
-STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSize) {
+STUDIO_EXPORT("studio_check")
+int StudioCheck(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  std::string error;
-  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
@@ -328,159 +525,190 @@ STUDIO_EXPORT("studio_check") int StudioCheck(const char *path, uint32_t pathSiz
 // alpha 0 where the key colour shows the desk; the layout rectangles, in
 // note coordinates, with their skin.ini names.
 STUDIO_EXPORT("studio_preview")
-int StudioPreview(const char *path, uint32_t pathSize, uint32_t scale, uint32_t overlay) {
-  if (scale < 1 || scale > 8) return Fail({"the scale is 1 to 8"});
+int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize, uint32_t scale,
+                  uint32_t overlay) {
+  std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  std::vector<std::string> problems;
-  if (!OpenLoaded(Path(path, pathSize), library, problems)) return Fail(problems);
-  if (DetectKind(library) != LibraryKind::kSkin) return Fail({BaseName(library.path) + ": not a skin library"});
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  if (scale < 1 || scale > 8) return Fail(Rule::kNone, "the scale is 1 to 8");
+  if (!LoadLibraryModule(library, kInMemoryRunner, error))
+    return Fail(Rule::kLoads, error);
+  if (DetectKind(library) != LibraryKind::kSkin) return Fail(Rule::kLibraryKind, shown + ": not a skin library");
   PreviewOptions options;
   options.scale = int(scale);
   options.overlay = overlay != 0;
   Preview preview;
-  std::string error;
-  if (!ComposePreview(library, options, preview, error)) return Fail({error});
+  if (!ComposePreview(library, options, preview, error)) return Fail(Rule::kImageBitmap, error);
   JsonWriter json = Begin(true);
   json.Key("width").Number(preview.canvas.width).Key("height").Number(preview.canvas.height);
   json.Key("originX").Number(preview.originX).Key("originY").Number(preview.originY).Key("scale").Number(scale);
-  json.Key("rects").Open('[');
+  std::vector<std::pair<uint16_t, RECT>> rects;
+  std::map<uint16_t, std::string> labels;
   for (const SkinFolderValue &value : kSkinFolderValues) {
     RECT r;
     if (value.kind != SkinValueKind::kRect || !LibraryGetRectangle(library, value.id, r)) continue;
-    json.Open('{').Key("name").String(value.name).Key("id").Number(value.id);
-    json.Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right);
-    json.Key("bottom").Number(r.bottom).Close('}');
+    rects.push_back({value.id, r});
+    labels[value.id] = value.name;
   }
-  json.Close(']');
+  Rects(json, rects, labels);
   json.Key("rgba").Number(int64_t(AddBlob(std::move(preview.canvas.rgba))));
   json.Strings("warnings", preview.warnings);
-  Findings(json, {});
+  Findings(json, FindingList());
   return Finish(json, true);
 }
 
-// One author's PNG in the host's form for image `index` of the folder
-// (0 note.png, 1 icons.png, 2 glyphs.png, 3 buttons.png), reported as pack
-// reports it: blob `png`, and `conversion` when it was converted.
-STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const char *path, uint32_t pathSize, uint32_t index) {
-  if (index >= 4) return Fail({"no such image"});
+// One author's PNG in the host's form for image `index` of the contract's
+// images, reported as pack reports it: blob `png`, and `conversion` when
+// it was converted.
+STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const uint8_t *bytes, uint32_t size, uint32_t index) {
+  std::vector<uint8_t> file = Take(bytes, size);
+  if (index >= kSkinImageCount) return Fail(Rule::kNone, "no such image");
   const SkinFolderImage &image = kSkinFolderImages[index];
-  std::vector<uint8_t> file;
-  if (!ReadWholeFile(Path(path, pathSize), file)) return Fail({std::string(image.file) + ": cannot read the file"});
+  FolderFiles folder;
+  if (size > kImageFileLimit) folder.unreadable[image.file] = TooLargeReason(kImageFileLimit);
+  else folder.files[image.file] = std::move(file);
   HostPng png;
   std::string problem;
-  if (!MakeHostPng(file, image.channels, kImageSizes[index][0], kImageSizes[index][1], png, problem))
-    return Fail({std::string(image.file) + ": " + problem});
+  Rule rule = Rule::kFileRead;
+  if (!FolderFileMissing(folder, image.file, kImageFileLimit, problem)) {
+    rule = Rule::kAuthorPng;
+    MakeHostPng(folder.files[image.file], image.channels, uint32_t(image.width), uint32_t(image.height), png,
+                problem);
+  }
+  if (!problem.empty()) {
+    Finding f = ResourceFinding(rule, kTypeRcdata, image.id, problem);
+    f.file = image.file;
+    FindingList list;
+    list.push_back(std::move(f));
+    return Fail(list);
+  }
   JsonWriter json = Begin(true);
   json.Key("file").String(image.file).Key("converted").Bool(png.converted);
   json.Key("conversion").String(png.converted ? std::string(image.file) + ": converted from " + png.from +
                                                     " to 8-bit " + (image.channels == 3 ? "RGB" : "RGB+alpha")
                                               : std::string());
   json.Key("png").Number(int64_t(AddBlob(std::move(png.bytes))));
-  Findings(json, {});
+  Findings(json, FindingList());
   return Finish(json, true);
 }
 
 // Any PNG our decoder reads, as it is, for the page to show: {width,
 // height, rgba (blob, top-down RGBA)}.
-STUDIO_EXPORT("studio_decode_png") int StudioDecodePng(const char *path, uint32_t pathSize) {
-  std::vector<uint8_t> file;
-  std::string name = BaseName(Path(path, pathSize)), problem;
-  if (!ReadWholeFile(Path(path, pathSize), file)) return Fail({name + ": cannot read the file"});
+STUDIO_EXPORT("studio_decode_png")
+int StudioDecodePng(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "image.png"), problem;
+  std::vector<uint8_t> file = Take(bytes, size);
+  if (size > kImageFileLimit)
+    return Fail(Rule::kFileRead, shown + ": cannot read the file: " + TooLargeReason(kImageFileLimit));
   AuthorPng png;
-  if (!DecodeAuthorPng(file, png, problem)) return Fail({name + ": " + problem});
+  if (!DecodeAuthorPng(file, png, problem)) return Fail(Rule::kAuthorPng, shown + ": " + problem);
   JsonWriter json = Begin(true);
   json.Key("width").Number(png.width).Key("height").Number(png.height);
   json.Key("rgba").Number(int64_t(AddBlob(std::move(png.rgba))));
-  Findings(json, {});
+  Findings(json, FindingList());
   return Finish(json, true);
 }
 
 // skin.ini read: {values: [{name, id, kind, line, numbers, text}], findings}.
-STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const char *path, uint32_t pathSize) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(Path(path, pathSize), bytes)) return Fail({"skin.ini: cannot read the file"});
+STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const uint8_t *bytes, uint32_t size) {
+  std::string text = TakeText(bytes, size);
   SkinIni ini;
-  std::vector<std::string> problems;
-  ParseSkinIni(std::string(bytes.begin(), bytes.end()), ini, problems);
+  FindingList problems;
+  if (size > kSkinIniLimit) {
+    Finding f = PlainFinding(Rule::kFileRead,
+                             "cannot read the file: " + TooLargeReason(kSkinIniLimit));
+    f.file = "skin.ini";
+    problems.push_back(std::move(f));
+  } else {
+    ParseSkinIni(text, ini, problems);
+  }
   JsonWriter json = Begin(problems.empty());
   IniValues(json, ini);
   Findings(json, problems);
   return Finish(json, problems.empty());
 }
 
-// skin.ini written, as unpack writes it, from the values in the file at
-// `path` (see ReadIniValues): blob `text`.
-STUDIO_EXPORT("studio_format_ini") int StudioFormatIni(const char *path, uint32_t pathSize) {
-  std::vector<uint8_t> bytes;
+// skin.ini written, as unpack writes it, from the values in the block (see
+// ReadIniValues): blob `text`.
+STUDIO_EXPORT("studio_format_ini") int StudioFormatIni(const uint8_t *bytes, uint32_t size) {
   SkinIni ini;
-  if (!ReadWholeFile(Path(path, pathSize), bytes) || !ReadIniValues(bytes, ini))
-    return Fail({"the skin.ini values are malformed"});
+  if (!ReadIniValues(Take(bytes, size), ini)) return Fail(Rule::kIniValue, "the skin.ini values are malformed");
   std::string text = FormatSkinIni(ini);
   JsonWriter json = Begin(true);
   json.Key("text").Number(int64_t(AddBlob(std::vector<uint8_t>(text.begin(), text.end()))));
-  Findings(json, {});
+  Findings(json, FindingList());
   return Finish(json, true);
 }
 
-// skintool pack FOLDER -o OUTPUT --template TEMPLATE: the output is written
-// only when every check passes. {conversions, resources, error, findings}.
+// skintool pack of a folder (see ReadFolderBlocks), skin or emoticons by
+// its files, with the template: blob `dll` only when every check passes.
+// {kind, dll, conversions, resources, error, notes, findings}.
 STUDIO_EXPORT("studio_pack")
-int StudioPack(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize,
-               const char *output, uint32_t outputSize) {
-  std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
-  if (templateName.empty()) return Fail({"pack needs a template"});
-  FolderFiles files;
-  std::vector<uint8_t> templateBytes, bytes;
-  for (const char *name : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
-    if (ReadWholeFile(JoinPath(folderPath, name), bytes)) files.files[name] = bytes;
+int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
+               const uint8_t *templateName, uint32_t templateNameSize) {
+  std::string name;
+  FolderFiles folder;
+  std::vector<uint8_t> model;
+  if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, folder, model,
+                      name))
+    return 0;
+  LibraryKind kind = FolderKind(folder);
+  if (kind == LibraryKind::kUnknown)
+    return Fail(Rule::kLibraryKind,
+                "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon "
+                "folder (8001.png to 8121.png)");
   PackOutcome outcome;
-  if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
-  bool written = PackSkin(files, templateBytes, templateName, PackRunner(&kInMemoryRunner), outcome) &&
-                 WriteWholeFile(Path(output, outputSize), outcome.bytes);
-  JsonWriter json = Begin(written);
+  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, model, name, PackRunner(&kInMemoryRunner), outcome)
+                                           : PackEmoticons(folder, model, name, PackRunner(&kInMemoryRunner), outcome);
+  JsonWriter json = Begin(packed);
+  json.Key("kind").String(KindName(kind));
+  json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Key("resources").Number(int64_t(outcome.resourceCount));
-  json.Key("error").String(outcome.error);
+  json.Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
-  return Finish(json, written);
+  return Finish(json, packed);
 }
 
-// The note alone, composed from the folder at `folder` as skin() composes
-// it, without packing: what a frame of a drag needs. {composed,
-// composeError, width, height, originX, originY, rects, rgba (blob, -1 when
-// not composed), warnings}; ok when composed.
-STUDIO_EXPORT("studio_compose") int StudioCompose(const char *folder, uint32_t folderSize) {
-  std::string folderPath = Path(folder, folderSize);
-  FolderFiles files = ReadSkinFolder(folderPath);
+// The note alone, composed from the folder (see ReadFolderBlocks) as
+// studio_skin composes it, without packing: what a frame of a drag needs.
+// {composed, composeError, width, height, originX, originY, rects, rgba
+// (blob, -1 when not composed), warnings}; ok when composed.
+STUDIO_EXPORT("studio_compose") int StudioCompose(const uint8_t *entries, uint32_t count) {
+  FolderFiles files;
+  if (!ReadFolderBlocks(entries, count, files)) return Fail(Rule::kNone, "the folder's files are malformed");
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
+  bool composed = ComposeFolder(files, parts, preview, composeError);
   JsonWriter json = Begin(composed);
   ComposedNote(json, parts, composed, composeError, preview);
-  Findings(json, {});
+  Findings(json, FindingList());
   return Finish(json, composed);
 }
 
-// The skin being edited, from its folder at `folder`: the note composed
-// from the files as they are, whatever checks they fail (skintool preview
-// of a folder), and the folder packed with the template as skintool pack
-// packs it, whose findings are the live checks. {width, height, originX,
-// originY, rects, rgba, warnings, dll (blob, -1 while a check fails),
-// conversions, notes (checks that could not run), error, findings}; ok when
-// the skin packs.
+// The skin being edited, from its folder: the note composed from the files
+// as they are, whatever checks they fail (skintool preview of a folder),
+// and the folder packed with the template as skintool pack packs it, whose
+// findings are the live checks. {composed, composeError, width, height,
+// originX, originY, rects, rgba (blob, -1 when not composed), warnings, dll
+// (blob, -1 while a check fails), conversions, notes, error, findings}; ok
+// when the skin packs.
 STUDIO_EXPORT("studio_skin")
-int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath, uint32_t templateSize) {
-  std::string folderPath = Path(folder, folderSize), templateName = Path(templatePath, templateSize);
-  FolderFiles files = ReadSkinFolder(folderPath);
-  std::vector<uint8_t> templateBytes;
-  if (!ReadWholeFile(templateName, templateBytes)) return Fail({templateName + ": cannot read the template"});
+int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
+               const uint8_t *templateName, uint32_t templateNameSize) {
+  std::string name;
+  FolderFiles files;
+  std::vector<uint8_t> model;
+  if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, files, model,
+                      name))
+    return 0;
 
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  bool composed = ComposeFolder(BaseName(folderPath), files, parts, preview, composeError);
+  bool composed = ComposeFolder(files, parts, preview, composeError);
   PackOutcome outcome;
-  bool packed = PackSkin(files, templateBytes, BaseName(templateName), PackRunner(&kInMemoryRunner), outcome);
+  bool packed = PackSkin(files, model, name, PackRunner(&kInMemoryRunner), outcome);
 
   JsonWriter json = Begin(packed);
   ComposedNote(json, parts, composed, composeError, preview);
@@ -490,50 +718,41 @@ int StudioSkin(const char *folder, uint32_t folderSize, const char *templatePath
   return Finish(json, packed);
 }
 
-// The rules each file and each skin.ini value must meet, as skin.ini's
-// comments state them: {images: [{file, id, rule}], values: [{name, id,
-// kind, rule}]}.
-STUDIO_EXPORT("studio_rules") int StudioRules() {
-  JsonWriter json = Begin(true);
-  json.Key("images").Open('[');
-  for (const SkinFolderImage &image : kSkinFolderImages)
-    json.Open('{').Key("file").String(image.file).Key("id").Number(image.id).Key("rule").String(image.what).Close('}');
-  json.Close(']').Key("values").Open('[');
-  for (const SkinFolderValue &value : kSkinFolderValues)
-    json.Open('{').Key("name").String(value.name).Key("id").Number(value.id).Key("rule").String(value.comment).Close('}');
-  json.Close(']');
-  Findings(json, {});
-  return Finish(json, true);
-}
-
-// skintool unpack LIBRARY FOLDER: the four images and skin.ini written
-// into the folder.
+// skintool unpack: {kind, files: [{name, bytes (blob)}]}, the four images
+// and skin.ini, or the 121 pictures.
 STUDIO_EXPORT("studio_unpack")
-int StudioUnpack(const char *library, uint32_t librarySize, const char *folder, uint32_t folderSize) {
+int StudioUnpack(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "library.dll");
+  std::vector<uint8_t> given = Take(bytes, size);
+  if (size > kLibraryFileLimit)
+    return Fail(Rule::kFileRead,
+                shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
   UnpackOutcome outcome;
-  std::vector<uint8_t> bytes;
-  std::string libraryPath = Path(library, librarySize), folderPath = Path(folder, folderSize);
-  if (!ReadWholeFile(libraryPath, bytes)) return Fail({libraryPath + ": cannot read the file"});
-  bool written = UnpackLibrary(libraryPath, std::move(bytes), outcome) && MakeDirectory(folderPath);
-  for (const auto &f : outcome.folder.files)
-    written = written && WriteWholeFile(JoinPath(folderPath, f.first), f.second);
-  JsonWriter json = Begin(written);
-  Findings(json, outcome.problems);
-  return Finish(json, written);
+  bool unpacked = UnpackLibrary(shown, std::move(given), outcome);
+  FindingList problems;
+  for (const std::string &p : outcome.problems) problems.push_back(PlainFinding(Rule::kLoads, p));
+  JsonWriter json = Begin(unpacked);
+  json.Key("kind").String(KindName(outcome.kind)).Key("files").Open('[');
+  for (auto &f : outcome.folder.files)
+    json.Open('{').Key("name").String(f.first).Key("bytes").Number(int64_t(AddBlob(std::move(f.second)))).Close('}');
+  json.Close(']');
+  Findings(json, problems);
+  return Finish(json, unpacked);
 }
 
 // The emoticons of a library, by id: {emoticons: [{id, width, height,
 // rgba}]}, each `rgba` a blob of top-down RGBA; those that do not read are
 // findings.
-STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t pathSize) {
+STUDIO_EXPORT("studio_emoticons")
+int StudioEmoticons(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "smileys.dll"), error;
   Library library;
-  std::string error;
-  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
+  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
   if (DetectKind(library) != LibraryKind::kEmoticons)
-    return Fail({BaseName(library.path) + ": not an emoticon library"});
+    return Fail(Rule::kLibraryKind, shown + ": not an emoticon library");
   std::vector<const PeResource *> bitmaps;
-  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail({error});
-  std::vector<std::string> problems;
+  if (!EmoticonBitmaps(library, bitmaps, error)) return Fail(Rule::kEmoticonSet, error);
+  FindingList problems;
   JsonWriter json = Begin(true);
   json.Key("emoticons").Open('[');
   for (const PeResource *bitmap : bitmaps) {
@@ -541,7 +760,9 @@ STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t
     const uint8_t *data = ResourceData(library, r);
     Image image;
     if (!data || !ImageFromDibResource(data, r.size, image, error)) {
-      problems.push_back("BITMAP " + std::to_string(r.name.id) + ": " + (data ? error : "outside the file"));
+      problems.push_back(ResourceFinding(Rule::kEmoticonSize, kTypeBitmap, r.name.id,
+                                         "BITMAP " + std::to_string(r.name.id) + ": " +
+                                             (data ? error : "outside the file")));
       continue;
     }
     json.Open('{').Key("id").Number(r.name.id).Key("width").Number(image.width).Key("height").Number(image.height);
@@ -552,59 +773,28 @@ STUDIO_EXPORT("studio_emoticons") int StudioEmoticons(const char *path, uint32_t
   return Finish(json, true);
 }
 
-// Emoticon `id` replaced by an 18 x 18 PNG: the bitmap keeps its header,
-// its rows become the PNG's pixels (bottom-up BGR, rows padded to 4 bytes),
-// and the library is written to `output` only when skintool check passes
-// it. {findings}.
+// Emoticon `id` of the library replaced by a PNG, held to the rules pack
+// holds an emoticon folder's pictures to (ReplaceEmoticon): blob `library`
+// only when every check passes. {library, findings}.
 STUDIO_EXPORT("studio_replace_emoticon")
-int StudioReplaceEmoticon(const char *path, uint32_t pathSize, uint32_t id, const char *pngPath,
-                          uint32_t pngPathSize, const char *output, uint32_t outputSize) {
-  Library library;
-  std::string error;
-  if (!OpenInput(Path(path, pathSize), library, error)) return Fail({error});
-  std::string name = BaseName(library.path);
-  if (DetectKind(library) != LibraryKind::kEmoticons || !library.isPe)
-    return Fail({name + ": not an emoticon library"});
-  if (id < kFirstEmoticon || id > kLastEmoticon) return Fail({"emoticon ids are 8001 to 8121"});
-  std::vector<uint8_t> file;
-  std::string pngName = BaseName(Path(pngPath, pngPathSize)), problem;
-  if (!ReadWholeFile(Path(pngPath, pngPathSize), file)) return Fail({pngName + ": cannot read the file"});
-  // Held to the rules pack holds a picture to: whole, intact and opaque.
-  AuthorPng png;
-  if (!ReadAuthorPng(file, kEmoticonSide, kEmoticonSide, png, problem)) return Fail({pngName + ": " + problem});
-  const std::vector<uint8_t> &rgba = png.rgba;
-
-  const size_t kHeader = 40, kStride = 56;
-  std::vector<PeResourceData> resources;
-  bool replaced = false;
-  for (const PeResource &r : library.pe.resources) {
-    const uint8_t *data = ResourceData(library, r);
-    if (!data) return Fail({name + ": a resource lies outside the file"});
-    PeResourceData copy{r.type, r.name, r.language, r.codePage, std::vector<uint8_t>(data, data + r.size)};
-    if (r.type == kTypeBitmap && r.name == IdKey(uint16_t(id))) {
-      if (copy.data.size() < kHeader + kStride * kEmoticonSide)
-        return Fail({name + ": BITMAP " + std::to_string(id) + " is too small to hold 18 x 18 pixels"});
-      for (int y = 0; y < kEmoticonSide; ++y) {
-        uint8_t *row = &copy.data[kHeader + kStride * size_t(kEmoticonSide - 1 - y)];
-        for (int x = 0; x < kEmoticonSide; ++x) {
-          const uint8_t *p = &rgba[(size_t(y) * kEmoticonSide + size_t(x)) * 4];
-          row[3 * x] = p[2], row[3 * x + 1] = p[1], row[3 * x + 2] = p[0];
-        }
-      }
-      replaced = true;
-    }
-    resources.push_back(std::move(copy));
-  }
-  if (!replaced) return Fail({name + ": no BITMAP " + std::to_string(id)});
-  std::vector<uint8_t> written;
-  if (!PeReplaceResources(library.bytes, resources, written, error)) return Fail({name + ": " + error});
-
-  Library result;
-  if (!OpenLibraryBytes(name, written, result, error)) return Fail({error});
-  CheckReport report = CheckLibrary(result, &kInMemoryRunner);
-  if (!report.violations.empty()) return Fail(report.violations);
-  if (!WriteWholeFile(Path(output, outputSize), written)) return Fail({"cannot write the library"});
-  JsonWriter json = Begin(true);
-  Findings(json, {});
-  return Finish(json, true);
+int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize, uint32_t id,
+                          const uint8_t *png, uint32_t pngSize, const uint8_t *pngName, uint32_t pngNameSize) {
+  std::string shown = ShownName(TakeText(name, nameSize), "smileys.dll");
+  std::string picture = ShownName(TakeText(pngName, pngNameSize), "emoticon.png");
+  std::vector<uint8_t> library = Take(bytes, size), file = Take(png, pngSize);
+  if (size > kLibraryFileLimit)
+    return Fail(Rule::kFileRead,
+                shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
+  PackOutcome outcome;
+  bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
+                                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
+                                                  picture, PackRunner(&kInMemoryRunner), outcome);
+  if (id > 0xFFFF) outcome.error = "emoticon ids are 8001 to 8121";
+  JsonWriter json = Begin(replaced);
+  json.Key("library").Number(replaced ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
+  json.Key("error").String(outcome.error);
+  FindingList findings = outcome.problems;
+  if (!outcome.error.empty()) findings.push_back(PlainFinding(Rule::kTemplate, outcome.error));
+  Findings(json, findings);
+  return Finish(json, replaced);
 }

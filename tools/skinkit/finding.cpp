@@ -1,0 +1,49 @@
+#include "tools/skinkit/finding.h"
+
+#include <utility>
+
+#include "tools/skinkit/library.h"
+
+Finding ResourceFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message) {
+  Finding finding = PlainFinding(rule, message);
+  finding.type = TypeLabel(type);
+  finding.id = id;
+  const SkinFolderValue *value = FindSkinValue(type, id);
+  if (value) finding.subject = value->kind == SkinValueKind::kRect ? Subject::kRect : Subject::kSetting;
+  else if (type == kTypeRcdata && FindSkinImage(id)) finding.subject = Subject::kImage;
+  else if (type == kTypeBitmap && id >= kFirstEmoticon && id <= kLastEmoticon) finding.subject = Subject::kEmoticon;
+  else finding.subject = Subject::kResource;
+  return finding;
+}
+
+Finding PlainFinding(Rule rule, const std::string &message) {
+  Finding finding;
+  finding.rule = rule;
+  finding.message = message;
+  return finding;
+}
+
+void PointAtBox(Finding &finding, int left, int top, int right, int bottom) {
+  finding.hasBox = true;
+  finding.box = RECT{left, top, right, bottom};
+}
+
+void PointAtPixel(Finding &finding, int x, int y) {
+  finding.hasPixel = true;
+  finding.pixelX = x, finding.pixelY = y;
+}
+
+void FindingList::push_back(Finding finding) {
+  if (shown.size() < kFindingsShown) shown.push_back(std::move(finding));
+  else ++unshown;
+}
+
+std::string FindingText(const Finding &finding) {
+  if (finding.file.empty()) return finding.message;
+  return finding.file + (finding.line ? ":" + std::to_string(finding.line) : std::string()) + ": " + finding.message;
+}
+
+std::string UnshownText(const FindingList &list) {
+  if (!list.unshown) return "";
+  return std::to_string(list.unshown) + " more problem" + (list.unshown == 1 ? "" : "s") + " not shown";
+}

@@ -1,0 +1,9 @@
+#include "tools/skintool/print_findings.h"
+
+#include <cstdio>
+
+void PrintFindings(const FindingList &findings, const std::string &prefix) {
+  std::string head = prefix.empty() ? "" : prefix + ": ";
+  for (const Finding &f : findings) printf("%s%s\n", head.c_str(), FindingText(f).c_str());
+  if (findings.unshown) printf("%s%s\n", head.c_str(), UnshownText(findings).c_str());
+}
