@@ -8,6 +8,10 @@ namespace {
 
 constexpr uint32_t kDirectoryExport = 0;
 constexpr uint32_t kDirectoryImport = 1;
+constexpr uint32_t kDirectoryBaseRelocation = 5;
+constexpr uint32_t kScnMemExecute = 0x20000000;
+constexpr uint16_t kRelocationAbsolute = 0;  // padding, applies nothing
+constexpr uint16_t kRelocationHighLow = 3;   // a 32-bit address
 constexpr uint32_t kMaxDirectories = 16;
 constexpr uint16_t kOptionalMagicPe32 = 0x10B;
 constexpr uint16_t kOptionalMagicPe32Plus = 0x20B;
@@ -22,6 +26,7 @@ constexpr uint32_t kMinFileAlignment = 512;
 constexpr uint32_t kMaxFileAlignment = 65536;
 
 // Fields of the optional header, as offsets into it (PE32 and PE32+).
+constexpr size_t kOptAddressOfEntryPoint = 16;
 constexpr size_t kOptImageBase = 28;
 constexpr size_t kOptSectionAlignment = 32;
 constexpr size_t kOptFileAlignment = 36;
@@ -37,6 +42,7 @@ constexpr size_t kPe32PlusDirectories = 112;
 // `rawOffset`, the rest zeros.
 struct Section {
   uint32_t virtualAddress, mapped, rawOffset, fromFile;
+  bool executable;
 };
 
 bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
@@ -514,7 +520,8 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     }
     nextRva = section.virtualAddress + mapped;
     uint32_t fromFile = section.rawSize < span ? section.rawSize : span;
-    sections.push_back({section.virtualAddress, uint32_t(mapped), section.rawOffset, fromFile});
+    sections.push_back({section.virtualAddress, uint32_t(mapped), section.rawOffset, fromFile,
+                        (section.characteristics & kScnMemExecute) != 0});
     image.sections.push_back(section);
   }
   uint32_t sizeOfImage = r.U32(optional + kOptSizeOfImage);
@@ -522,6 +529,48 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     image.error = "SizeOfImage " + PeHex(sizeOfImage) + ", expected at least " + PeHex(nextRva) +
                   ", where the sections end";
     return false;
+  }
+  // The loader calls the entry point of a DLL as soon as it is mapped.
+  uint32_t entry = r.U32(optional + kOptAddressOfEntryPoint);
+  const Section *code = entry ? r.SectionOf(entry) : nullptr;
+  if (entry && (!code || !code->executable)) {
+    image.error = "entry point at RVA " + PeHex(entry) + ", expected 0 or inside an executable section";
+    return false;
+  }
+  return true;
+}
+
+// The base relocations, which the loader applies wherever it maps the
+// image other than at its base (always, where the image asks for a
+// randomized base): blocks of 16-bit entries, each a 32-bit address to
+// adjust or padding, every address inside the image.
+bool ReadRelocations(const Reader &r, uint32_t rva, uint32_t size, PeImage &image) {
+  auto fail = [&](const std::string &what) {
+    image.error = "base relocations: " + what;
+    return false;
+  };
+  size_t at, left;
+  if (!r.Locate(rva, at, left) || size > left)
+    return fail(std::to_string(size) + " bytes at RVA " + PeHex(rva) + " outside the file data the loader maps");
+  for (size_t done = 0; done < size;) {
+    ++r.steps;
+    uint32_t page = r.U32(at + done), blockSize = r.U32(at + done + 4);
+    if (size - done < 8 || blockSize < 8 || blockSize % 2 || blockSize > size - done)
+      return fail("a block of " + std::to_string(blockSize) + " bytes at " + PeHex(done) +
+                  ", expected an even size from 8 to the " + std::to_string(size - done) + " bytes left");
+    for (size_t k = 8; k < blockSize; k += 2) {
+      ++r.steps;
+      uint16_t entry = r.U16(at + done + k);
+      uint16_t type = uint16_t(entry >> 12);
+      if (type == kRelocationAbsolute) continue;
+      uint64_t target = uint64_t(page) + (entry & 0xFFF);
+      if (type != kRelocationHighLow)
+        return fail("an entry of type " + std::to_string(type) + " in the block at " + PeHex(done) +
+                    ", expected 0 or 3 (a 32-bit address)");
+      if (target > 0xFFFFFFFFu || !r.Mapped(uint32_t(target), 4))
+        return fail("an address at RVA " + PeHex(target) + " outside the image");
+    }
+    done += blockSize;
   }
   return true;
 }
@@ -562,6 +611,8 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
   bool read = true;
   if (uint32_t rva = directory(kDirectoryExport)) read = ReadExports(r, rva, image);
   if (uint32_t rva = directory(kDirectoryImport)) read = read && ReadImports(r, rva, image);
+  if (uint32_t rva = directory(kDirectoryBaseRelocation))
+    read = read && ReadRelocations(r, rva, r.U32(image.directoriesOffset + 8 * kDirectoryBaseRelocation + 4), image);
   if (uint32_t rva = directory(kPeDirectoryResource)) read = read && ReadResources(r, rva, image);
   image.valid = read;
   image.steps = r.steps;

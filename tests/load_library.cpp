@@ -1,10 +1,14 @@
 // Loads one DLL through the system loader and says whether it loaded, by
 // exit status: 0 loaded, 1 refused, 3 crashed while loading (a crafted file
 // may overlay the code its entry point runs). Run as a child of the tests,
-// so that such a crash ends this process and not the test program.
+// so that such a crash ends this process and not the test program. The
+// DLL's own base is taken first, so that the loader applies its
+// relocations, as it does wherever the DLL asks for a randomized base.
 //
 //   load_library FILE.dll
 #include <windows.h>
+
+#include <cstdio>
 
 namespace {
 LONG WINAPI Crashed(EXCEPTION_POINTERS *) {
@@ -17,6 +21,21 @@ int main(int argc, char **argv) {
   if (argc != 2) return 2;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(Crashed);
+  // ImageBase and SizeOfImage, where a PE32 header keeps them; a file too
+  // short for them takes nothing.
+  unsigned char header[4096] = {};
+  if (FILE *file = fopen(argv[1], "rb")) {
+    size_t got = fread(header, 1, sizeof header, file);
+    fclose(file);
+    auto u32 = [&](size_t at) {
+      return at + 4 <= got ? DWORD(header[at]) | DWORD(header[at + 1]) << 8 | DWORD(header[at + 2]) << 16 |
+                                 DWORD(header[at + 3]) << 24
+                           : 0;
+    };
+    DWORD optional = u32(0x3C) + 24;
+    DWORD base = u32(optional + 28), size = u32(optional + 56);
+    if (base && size) VirtualAlloc(reinterpret_cast<void *>(uintptr_t(base)), size, MEM_RESERVE, PAGE_NOACCESS);
+  }
   HMODULE module = LoadLibraryExA(argv[1], nullptr, 0);
   if (!module) return 1;
   FreeLibrary(module);

@@ -63,7 +63,8 @@ void Set16(Bytes &b, size_t at, uint16_t v) {
 constexpr size_t kOptImageBase = 28, kOptSectionAlignment = 32, kOptFileAlignment = 36, kOptSizeOfImage = 56,
                  kOptSizeOfHeaders = 60;
 constexpr size_t kSecVirtualSize = 8, kSecVirtualAddress = 12, kSecRawOffset = 20;
-constexpr size_t kDirImport = 1;
+constexpr size_t kOptAddressOfEntryPoint = 16;
+constexpr size_t kDirImport = 1, kDirBaseRelocation = 5;
 
 size_t SectionHeader(const PeImage &image, const char *name) {
   for (size_t i = 0; i < image.sections.size(); ++i)
@@ -178,6 +179,7 @@ const Crafted kCrafted[] = {
      [](Bytes &b, const PeImage &im) {
        Set32(b, SectionHeader(im, ".rsrc") + kSecVirtualSize, 16);
        Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, 0x12000);
+       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation, 0x12000);
      },
      "damaged resource directory: the table at 0x0 of "},
     {"resource data past the virtual size, inside the file data",
@@ -214,6 +216,31 @@ const Crafted kCrafted[] = {
     {"image base off 64 K",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptImageBase, 0x70841000); },
      "image base 0x70841000, expected a multiple of 64 K"},
+    {"the entry point in a section that is not code",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, 0xD000); },
+     "entry point at RVA 0xD000, expected 0 or inside an executable section"},
+    {"the entry point past the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, 0x25000); },
+     "entry point at RVA 0x25000, expected 0 or inside an executable section"},
+    {"a relocation block of 7 bytes",
+     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, 0x24000) + 4, 7); },
+     "base relocations: a block of 7 bytes at 0x0, expected an even size from 8 to the "},
+    {"a relocation block past the directory",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, FileOffset(im, 0x24000) + 4, Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
+     },
+     "base relocations: a block of "},
+    {"a relocation of a 64-bit address",
+     [](Bytes &b, const PeImage &im) { Set16(b, FileOffset(im, 0x24000) + 8, 0xA008); },
+     "base relocations: an entry of type 10 in the block at 0x0, expected 0 or 3"},
+    {"a relocation of an address past the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, 0x24000), 0x24000); Set16(b, FileOffset(im, 0x24000) + 8, 0x3FFD); },
+     "base relocations: an address at RVA 0x24FFD outside the image"},
+    {"relocations past their section's mapped data",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4, im.sections[6].virtualSize + 1);
+     },
+     "bytes at RVA 0x24000 outside the file data the loader maps"},
     {"an imported DLL's name outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 12, 0x7FFFFFF0); },
      "import table: the name of DLL 1 at RVA 0x7FFFFFF0"},
