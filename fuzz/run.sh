@@ -8,7 +8,8 @@
 # of the DLL: its 32-bit bit buffer and size arithmetic) and runs these
 # targets at both widths at the same time for SECONDS:
 #   png_decoder_fuzz, png_differential_fuzz (pixels compared with libpng)
-#     over PNG files;
+#     and author_png_fuzz (pack's rules for a PNG, zlib the judge of its
+#     image data) over PNG files;
 #   pe_image_fuzz (info, check and unpack of any file, the writer over it)
 #     and pack_fuzz (a fixed good folder packed into any template) over
 #     libraries;
@@ -109,6 +110,7 @@ targets=""
 for width in 64 32; do
   dir=build/fuzz; [ "$width" = 32 ] && dir=build/fuzz32
   targets="$targets png_decoder_fuzz:$width:$dir:png png_differential_fuzz:$width:$dir:png"
+  targets="$targets author_png_fuzz:$width:$dir:png"
   targets="$targets pe_image_fuzz:$width:$dir:pe skin_ini_fuzz:$width:$dir:ini"
   if [ -f "$skin_dll" ]; then
     targets="$targets pack_fuzz:$width:$dir:pe"

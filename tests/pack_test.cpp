@@ -646,6 +646,17 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     return EncodeAs(out, 2, 8, 0);
   };
   const Bytes notePng = artwork.files["note.png"];
+  // note.png in stored blocks from its rows, `rows` of them (200 in the
+  // image), each a filter byte and 600 bytes of RGB.
+  auto storedNote = [&](int rows) {
+    Bytes raw;
+    for (int y = 0; y < rows; ++y) {
+      raw.push_back(0);
+      for (int x = 0; x < 200; ++x) raw.insert(raw.end(), note.At(x, y % 200), note.At(x, y % 200) + 3);
+    }
+    return MakePng(200, 200, 8, 2, 0, raw);
+  };
+  auto restreamed = [&](const std::function<void(Bytes &)> &zlib) { return Rechunked(notePng, nullptr, zlib); };
   const std::string pin = "skin.ini:3: DORV_DIM 25011 (", button = "skin.ini:11: DORV_DIM 25018 (";
   struct Side {
     std::string name;
@@ -667,6 +678,35 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
       {"a chunk between two IDAT chunks",
        [&](Folder &f, std::string &) { f.files["note.png"] = Rechunked(notePng, "tEXt"); },
        "note.png: the image data is broken up: the IDAT chunk at byte"},
+      // The image data whole: the stream ends in its final block, decodes
+      // to exactly the image's rows, and its Adler-32 is true.
+      {"the rows in stored blocks, exactly 200",
+       [&](Folder &f, std::string &) { f.files["note.png"] = storedNote(200); }, ""},
+      {"a row too few", [&](Folder &f, std::string &) { f.files["note.png"] = storedNote(199); },
+       "note.png: the image data ends early: it decodes to 119599 bytes, expected 120200 (200 rows of 601)"},
+      {"a row too many", [&](Folder &f, std::string &) { f.files["note.png"] = storedNote(201); },
+       "note.png: the image data holds more than the 120200 bytes of 200 rows of 601"},
+      {"the stream cut at 60 %",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z.resize(z.size() * 6 / 10); }); },
+       "note.png: the image data is cut short: the stream stops before its final block ends"},
+      {"the Adler-32 cut off",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z.resize(z.size() - 4); }); },
+       "note.png: the image data is cut short: its Adler-32 check value is missing"},
+      {"one byte of the Adler-32 cut off",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z.pop_back(); }); },
+       "note.png: the image data is cut short: its Adler-32 check value is missing"},
+      {"a wrong Adler-32",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z.back() ^= 1; }); },
+       "note.png: the image data is damaged: its Adler-32 is 0x"},
+      {"a byte after the Adler-32",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z.push_back(0); }); },
+       "note.png: the image data has 1 byte after its Adler-32 check value; expected none"},
+      {"a zlib header that fails its check",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z[1] ^= 1; }); },
+       "note.png: the image data is damaged: its zlib header fails its check (FCHECK)"},
+      {"a damaged block",
+       [&](Folder &f, std::string &) { f.files["note.png"] = restreamed([](Bytes &z) { z[2] |= 6; }); },
+       "note.png: the image data is damaged: "},
       // Alpha 255 only.
       {"alpha 254", [&](Folder &f, std::string &) { f.files["icons.png"] = withPixel(25001, 3, 2, {9, 9, 9, 254}); },
        "icons.png: pixel (3, 2): got alpha 254, expected 255"},
@@ -814,6 +854,10 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     for (const Finding &f : outcome.problems) found = found || FindingText(f).find(side.refused) != std::string::npos;
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
+    // A cut or damaged stream is said once, not as pixels it never held.
+    if (side.refused.find("the image data") != std::string::npos) {
+      EXPECT_EQ(outcome.problems.Total(), 1u) << Joined(outcome.problems);
+    }
   }
 }
 
@@ -1284,9 +1328,17 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   for (size_t i = 0; i < nearKey.rgba.size(); i += 4) nearKey.rgba[i + 1] = 0;  // key colour
   nearKey.rgba[(18 * 9 + 9) * 4 + 1] = 20;
   ASSERT_TRUE(WriteWholeFile(dir + "/8051.png", EncodeAs(nearKey, 2, 8, 0)));
+  // Its stream stopped in the final block: the DLL's decoder would go on
+  // with zero bits, pack does not.
+  ASSERT_TRUE(WriteWholeFile(dir + "/8052.png", Rechunked(ReadAll(dir + "/8052.png"), nullptr, [](Bytes &z) {
+                z.resize(z.size() * 6 / 10);
+              })));
   outcome = PackOutcome();
   EXPECT_FALSE(PackFolderToFile({dir, output, ""}, outcome, kind));
   std::string all = Joined(outcome.problems);
+  EXPECT_NE(all.find("8052.png: the image data is cut short: the stream stops before its final block ends"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("8050.png: got 26 x 12 pixels, expected 18 x 18"), std::string::npos) << all;
   EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
       << all;

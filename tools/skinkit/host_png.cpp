@@ -1,6 +1,10 @@
 #include "tools/skinkit/host_png.h"
 
+#include <cstdio>
+
 #include "png/formats.h"
+#include "png/inflate/idat_reader.h"
+#include "png/inflate/inflate.h"
 #include "png/parse.h"
 #include "png/png_decoder.h"
 #include "tools/skinkit/outside_text.h"
@@ -31,6 +35,76 @@ uint32_t Crc32(const uint8_t *bytes, size_t size) {
   uint32_t crc = 0xFFFFFFFFu;
   for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
+}
+
+uint32_t Adler32(const uint8_t *bytes, size_t size) {
+  uint32_t a = 1, b = 0;
+  for (size_t i = 0; i < size;) {
+    // 5552 bytes at most between reductions keep b below 2^32.
+    for (size_t end = i + 5552 < size ? i + 5552 : size; i < end; ++i) a += bytes[i], b += a;
+    a %= 65521, b %= 65521;
+  }
+  return b << 16 | a;
+}
+
+// A damaged stream's fault in the words of the format.
+struct FaultWords {
+  DWORD fault;
+  const char *words;
+};
+const FaultWords kFaultWords[] = {
+    {INFLATE_FAULT_BAD_METHOD, "its zlib header names no deflate stream"},
+    {INFLATE_FAULT_BAD_WINDOW, "its zlib header asks for a window over 32 K"},
+    {INFLATE_FAULT_PRESET_DICTIONARY, "its zlib header asks for a preset dictionary"},
+    {INFLATE_FAULT_RESERVED_BLOCK, "a block of the reserved type 3"},
+    {INFLATE_FAULT_STORED_LENGTH, "a stored block whose length fails its check"},
+    {INFLATE_FAULT_OVER_SUBSCRIBED, "code lengths that use more codes than exist"},
+    {INFLATE_FAULT_INVALID_CODE, "bits that match no code of their block"},
+    {INFLATE_FAULT_INVALID_LENGTH, "a length code past 285"},
+    {INFLATE_FAULT_INVALID_DISTANCE, "a distance code past 29"},
+    {INFLATE_FAULT_DISTANCE_TOO_FAR, "a match that reaches back before the first byte"},
+};
+
+// The image data complete and intact, as the host's decoder does not ask:
+// data that ends early it decodes on with zero bits, and it reads no
+// check value. One line for the first of these that fails: the stream
+// ends within the data, in its final block, having decoded exactly the
+// image's rows, with its Adler-32 after it and nothing more.
+bool ImageDataWhole(const PngDecoder &d, const InflateReport &report, std::string &problem) {
+  // The zlib header's check bits, which the decoder does not read.
+  IdatByteReader data;
+  IdatReaderStart(&data, &d);
+  DWORD cmf = IdatReaderNext(&data), flg = IdatReaderNext(&data);
+  std::string rows = std::to_string(d.height) + " rows of " +
+                     std::to_string(d.height ? report.rawSize / d.height : 0);
+  if (d.interlace) rows = "the image's seven passes";
+  if (report.dataEnded) {
+    problem = "the image data is cut short: the stream stops before its final block ends";
+  } else if (report.fault == INFLATE_FAULT_OUTPUT_OVERFLOW) {
+    problem = "the image data holds more than the " + std::to_string(report.rawSize) + " bytes of " + rows;
+  } else if (report.fault == INFLATE_FAULT_NONE && (cmf << 8 | flg) % 31 != 0) {
+    problem = "the image data is damaged: its zlib header fails its check (FCHECK)";
+  } else if (report.fault != INFLATE_FAULT_NONE) {
+    const char *words = InflateFaultName(report.fault);
+    for (const FaultWords &f : kFaultWords)
+      if (f.fault == report.fault) words = f.words;
+    problem = std::string("the image data is damaged: ") + words;
+  } else if (report.written != report.rawSize) {
+    problem = "the image data ends early: it decodes to " + std::to_string(report.written) + " bytes, expected " +
+              std::to_string(report.rawSize) + " (" + rows + ")";
+  } else if (report.dataSize - report.streamEnd < 4) {
+    problem = "the image data is cut short: its Adler-32 check value is missing";
+  } else if (report.trailer != Adler32(d.raw, report.written)) {
+    char text[128];
+    snprintf(text, sizeof text, "the image data is damaged: its Adler-32 is 0x%08X, the stream says 0x%08X",
+             unsigned(Adler32(d.raw, report.written)), unsigned(report.trailer));
+    problem = text;
+  } else if (report.dataSize - report.streamEnd > 4) {
+    DWORD extra = report.dataSize - report.streamEnd - 4;
+    problem = "the image data has " + std::to_string(extra) + (extra == 1 ? " byte" : " bytes") +
+              " after its Adler-32 check value; expected none";
+  }
+  return problem.empty();
 }
 
 // The container rules beyond what ReadPngInfo's walk has already held: the
@@ -93,8 +167,9 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
 
 // The decoded image as top-down RGBA, at most `maxWidth` x `maxHeight`:
 // the bound is held at attach, before PngDecode allocates the raw data.
-bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, AuthorPng &png,
-                  std::string &problem) {
+// `whole`: the image data must be complete and intact (ImageDataWhole).
+bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t maxHeight, bool whole,
+                   AuthorPng &png, std::string &problem) {
   PngDecoder d;
   PngInit(&d);
   bool attached = PngAttachBytes(&d, file.data(), file.size()) != 0;
@@ -104,7 +179,13 @@ bool DecodeBounded(const std::vector<uint8_t> &file, uint32_t maxWidth, uint32_t
     PngRelease(&d);
     return false;
   }
-  if (!attached || !PngDecode(&d)) {
+  InflateReport report = {};
+  bool decoded = attached && PngDecodeReport(&d, &report);
+  if (attached && whole && report.fault != INFLATE_FAULT_NOT_RUN && !ImageDataWhole(d, report, problem)) {
+    PngRelease(&d);
+    return false;
+  }
+  if (!decoded) {
     problem = std::string("our decoder does not read it: ") + PngErrorName(d.error);
     PngRelease(&d);
     return false;
@@ -180,7 +261,8 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
                        : std::to_string(width) + " x " + std::to_string(height));
     return false;
   }
-  if (!DecodeBounded(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, png, problem))
+  if (!DecodeBounded(file, anySize ? kAuthorPngMaxSide : width, anySize ? kAuthorPngMaxSide : height, true, png,
+                     problem))
     return false;
   for (size_t i = 3; i < png.rgba.size(); i += 4)
     if (png.rgba[i] != 255) {
@@ -199,7 +281,7 @@ bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::stri
     problem = "not a PNG file";
     return false;
   }
-  return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, png, problem);
+  return DecodeBounded(file, kAuthorPngMaxSide, kAuthorPngMaxSide, false, png, problem);
 }
 
 bool MakeHostPng(const std::vector<uint8_t> &file, int channels, uint32_t width, uint32_t height, HostPng &out,

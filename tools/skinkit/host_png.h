@@ -24,7 +24,10 @@ struct AuthorPng {
 // true CRCs (which the skin's own decoder does not check), one IHDR first,
 // a PLTE where the colour type needs one and none where it forbids one,
 // nothing after IEND, no tRNS, and every pixel opaque, since the key colour
-// alone shows through. `width` x `height` is the size the IHDR must state,
+// alone shows through. Its image data must be whole, which the skin's own
+// decoder does not ask: one unbroken run of IDAT chunks, a stream that ends
+// in its final block within it, exactly the raw size decoded, a true
+// Adler-32 and nothing after it. `width` x `height` is the size the IHDR must state,
 // checked before anything is decoded; 0 x 0 takes any size up to
 // kAuthorPngMaxSide. False with `problem` set.
 bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t height, AuthorPng &png,
