@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "png/inflate/huffman.h"
+#include "png/inflate/symbol_loop.h"
 #include "tests/support/deflate_writer.h"
 
 namespace {
@@ -161,6 +162,13 @@ struct AlphabetCase {
   std::vector<std::pair<uint32_t, int>> unmatched;  // bit sequences that are no code
 };
 
+// Lengths from (length, how many symbols) pairs, symbols numbered in order.
+std::vector<BYTE> FromCounts(std::initializer_list<std::pair<int, int>> counts) {
+  std::vector<BYTE> lengths;
+  for (const auto &c : counts) lengths.insert(lengths.end(), size_t(c.second), BYTE(c.first));
+  return lengths;
+}
+
 std::vector<AlphabetCase> Alphabets() {
   std::vector<BYTE> fixed(288);
   for (int s = 0; s < 288; ++s) fixed[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
@@ -175,6 +183,16 @@ std::vector<AlphabetCase> Alphabets() {
                                             0, 0, 0, 0, 0, 0};
   return {
       {"rfc example", {3, 3, 3, 3, 3, 2, 4, 4}, 4, true, {}},
+      // Gaps in the lengths in use: between the counted groups, inside the
+      // first, and among the second's, where each place must take its own
+      // length rather than the one after the place before.
+      {"gaps: 2, 5 and 9 bits", FromCounts({{2, 3}, {5, 7}, {9, 16}}), 15, true, {}},
+      {"a gap inside the first three lengths", FromCounts({{3, 6}, {5, 8}}), 15, true, {}},
+      {"2 to 4 bits, then 6, 8, 9, 11, 13 and 15",
+       FromCounts({{2, 1}, {3, 1}, {4, 2}, {6, 8}, {8, 40}, {9, 100}, {11, 40}, {13, 28}, {15, 16}}),
+       15, true, {}},
+      {"incomplete: 1, 3, 6 and 15 bits", FromCounts({{1, 1}, {3, 1}, {6, 1}, {15, 1}}), 15, false,
+       {{0x7, 3}, {0x7FFF, 15}}},
       {"fixed literal/length", fixed, 9, true, {}},
       {"lengths 1 to 15", oneToFifteen, 15, true, {}},
       {"lengths 3 to 15", threeToFifteen, 15, true, {}},
@@ -305,31 +323,63 @@ TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
   }
 }
 
-// One counted group when the three lengths from the shortest on hold at
-// least 14/16 of the code space, two when the next four in use make it up,
-// else none.
-TEST(HuffmanDecoders, CountedGroupsChoice) {
+// The form of the symbol loop for a block's codes: the first lengths
+// counted when the three from the shortest on hold at least 14/16 of the
+// code space; with a 32-bit word, two groups of the literal/length code
+// when the next four in use make it up and no literal is among the first
+// three lengths, with the distance code counted; none for codes that are
+// incomplete or hold symbols without a base.
+TEST(SymbolLoop, ChosenFromTheCodes) {
+  const std::vector<WORD> kCountedDistance = {0, 0, 0, 4, 4, 8};        // 4/8 + 4/16 + 8/32
+  const std::vector<WORD> kChainDistance = {0, 0, 1, 1, 1, 18};         // 7/16, then 18/32
+  const std::vector<WORD> kIncompleteDistance = {0, 0, 0, 4, 4, 7};     // 1/32 short
   const struct {
     const char *name;
-    std::vector<WORD> counts;  // lengths 0 to 15
-    DWORD groups;
+    std::vector<WORD> literalCounts;  // lengths 0 to 15
+    bool literalsFirst;               // the literals take the first (lowest) codes
+    std::vector<WORD> distanceCounts;
+    DWORD literalAlphabet, distanceAlphabet;
+    InflateSymbolLoop loop32, loop64;
   } kCases[] = {
-      {"fixed literal/length: lengths 7 to 9 hold all", {0, 0, 0, 0, 0, 0, 0, 24, 152, 112}, 1},
-      {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8}, 1},
-      {"just under 14/16 in three, the rest in the fourth", {0, 0, 0, 5, 3, 1, 10}, 2},
-      {"unused lengths past the first three skipped", {0, 0, 2, 0, 0, 0, 32}, 2},
-      {"unused lengths among the first three", {0, 0, 2, 0, 8}, 1},
-      {"short length codes, 8- and 9-bit literals",
-       {0, 0, 1, 1, 2, 0, 1, 2, 82, 48, 37, 15, 25, 31, 18, 8}, 2},
-      {"14/16 only past the next four in use", {0, 0, 1, 1, 1, 1, 1, 1, 1, 224}, 0},
-      {"no code", {0}, 0},
+      {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
+       kCountedDistance, 286, 30, INFLATE_LOOP_COUNTED_BOTH, INFLATE_LOOP_COUNTED_BOTH},
+      {"just under 14/16, no literal in the first three, the rest in the fourth",
+       {0, 0, 0, 5, 3, 1, 10}, false, kCountedDistance, 286, 30, INFLATE_LOOP_TWO_GROUPS,
+       INFLATE_LOOP_COUNTED_DISTANCE},
+      {"the same with literals among the first three", {0, 0, 0, 5, 3, 1, 10}, true,
+       kCountedDistance, 286, 30, INFLATE_LOOP_COUNTED_DISTANCE, INFLATE_LOOP_COUNTED_DISTANCE},
+      {"two groups' shape, distance not counted", {0, 0, 0, 5, 3, 1, 10}, false, kChainDistance,
+       286, 30, INFLATE_LOOP_CHAINS, INFLATE_LOOP_CHAINS},
+      {"unused lengths among the first three", {0, 0, 2, 0, 8}, true, kChainDistance, 286, 30,
+       INFLATE_LOOP_COUNTED_LITERALS, INFLATE_LOOP_COUNTED_LITERALS},
+      {"14/16 only past the next four in use", {0, 0, 1, 1, 1, 1, 1, 1, 1, 258}, false,
+       kCountedDistance, 286, 30, INFLATE_LOOP_COUNTED_DISTANCE, INFLATE_LOOP_COUNTED_DISTANCE},
+      {"literal/length symbols 286 and 287 in the alphabet", {0, 0, 0, 5, 4, 0, 8}, true,
+       kCountedDistance, 287, 30, INFLATE_LOOP_ANY, INFLATE_LOOP_ANY},
+      {"distance codes 30 and 31 in the alphabet", {0, 0, 0, 5, 4, 0, 8}, true, kCountedDistance,
+       286, 31, INFLATE_LOOP_ANY, INFLATE_LOOP_ANY},
+      {"an incomplete distance code", {0, 0, 0, 5, 4, 0, 8}, true, kIncompleteDistance, 286, 30,
+       INFLATE_LOOP_ANY, INFLATE_LOOP_ANY},
+  };
+  auto shapeOf = [](std::vector<WORD> counts, bool lowFirst, DWORD alphabet) {
+    counts.resize(16, 0);
+    // Symbols numbered up from 0 or down from the alphabet's top, length by length.
+    std::vector<BYTE> lengths(alphabet, 0);
+    DWORD next = 0;
+    for (DWORD length = 1; length <= 15; ++length)
+      for (WORD i = 0; i < counts[length]; ++i, ++next)
+        lengths[lowFirst ? next : alphabet - 1 - next] = BYTE(length);
+    std::vector<WORD> table(HUFFMAN_TABLE_CELLS(15, alphabet));
+    HuffmanTableBuild(table.data(), lengths.data(), counts.data(), alphabet, 15);
+    CodeShape shape;
+    MeasureCode(table.data(), counts.data(), alphabet, 15, &shape);
+    return shape;
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<WORD> counts = c.counts;
-    counts.resize(16, 0);
-    EXPECT_EQ(HuffmanCountedGroups(counts.data(), HuffmanShortestLength(counts.data(), 15), 15),
-              c.groups);
+    const CodeShape literal = shapeOf(c.literalCounts, c.literalsFirst, c.literalAlphabet);
+    const CodeShape distance = shapeOf(c.distanceCounts, true, c.distanceAlphabet);
+    EXPECT_EQ(ChooseSymbolLoop(literal, distance), kInflateBitWordBits == 32 ? c.loop32 : c.loop64);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "png/inflate/inflate.h"
+#include "png/inflate/symbol_loop.h"
 #include "png/png_decoder.h"
 #include "tests/support/attach.h"
 #include "tests/support/deflate_writer.h"
@@ -824,6 +825,62 @@ TEST(Inflate, SkinArtworkMatchesZlib) {
   }
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<size_t>{948, 6924, 7184, 120200}));
+}
+
+// The form of the symbol loop that decoded each stream, at this build's
+// word size: the note's shape (2- to 4-bit length codes, then literals of
+// 6 to 9 bits) reaches the form of two counted groups with a 32-bit word.
+TEST(InflateReport, SymbolLoopOfEachStream) {
+  auto bit = [](InflateSymbolLoop loop) { return DWORD(1) << loop; };
+  const bool narrow = kInflateBitWordBits == 32;
+  const struct {
+    const char *name;
+    DWORD loops32, loops64;
+  } kArtwork[] = {
+      {"note.png", bit(INFLATE_LOOP_TWO_GROUPS), bit(INFLATE_LOOP_COUNTED_DISTANCE)},
+      // A dynamic block, then an empty fixed final block.
+      {"icons.png", bit(INFLATE_LOOP_COUNTED_DISTANCE) | bit(INFLATE_LOOP_FIXED),
+       bit(INFLATE_LOOP_COUNTED_DISTANCE) | bit(INFLATE_LOOP_FIXED)},
+      {"glyphs.png", bit(INFLATE_LOOP_FIXED), bit(INFLATE_LOOP_FIXED)},
+      {"buttons.png", bit(INFLATE_LOOP_CHAINS), bit(INFLATE_LOOP_CHAINS)},
+  };
+  for (const auto &c : kArtwork) {
+    SCOPED_TRACE(c.name);
+    PngDecoder decoder;
+    InflateReport report;
+    PngInit(&decoder);
+    ASSERT_EQ(AttachPngBytes(&decoder, ReadSkinArtwork(c.name)), 1u);
+    ASSERT_EQ(PngDecodeReport(&decoder, &report), 1u);
+    EXPECT_EQ(report.symbolLoops, narrow ? c.loops32 : c.loops64);
+    PngRelease(&decoder);
+  }
+  // Hand-made codes for the other forms (the same at both word sizes).
+  std::vector<int> spreadDistances(21, 5);  // 2, 3 and 4 bits hold only 7/16
+  spreadDistances[0] = 2;
+  spreadDistances[1] = 3;
+  spreadDistances[2] = 4;
+  std::vector<int> literals288(288);
+  for (int s = 0; s < 288; ++s) literals288[s] = s < 224 ? 8 : 9;
+  const struct {
+    const char *name;
+    std::vector<int> literals, distances;
+    InflateSymbolLoop loop;
+  } kCodes[] = {
+      {"2-bit literal/length and 1-bit distance codes", SmallLiterals(), {1, 1},
+       INFLATE_LOOP_COUNTED_BOTH},
+      {"distance codes spread over four lengths", SmallLiterals(), spreadDistances,
+       INFLATE_LOOP_COUNTED_LITERALS},
+      {"one distance code of 1 bit: incomplete", SmallLiterals(), {1}, INFLATE_LOOP_ANY},
+      {"HLIT 288", literals288, std::vector<int>(30, 5), INFLATE_LOOP_ANY},
+  };
+  for (const auto &c : kCodes) {
+    SCOPED_TRACE(c.name);
+    DeflateWriter w;
+    w.Header().Dynamic(true, c.literals, c.distances).Literal('a').Match(3, 1).End().Adler();
+    const Outcome outcome = Inflate(w.Finish(), 4);
+    ExpectInflated(outcome, Text("aaaa"));
+    EXPECT_EQ(outcome.report.symbolLoops, bit(c.loop));
+  }
 }
 
 // What a tool checks before it takes a picture: on the artwork as it is,

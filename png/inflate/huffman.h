@@ -176,44 +176,7 @@ inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLengt
   }
 }
 
-// How many counted groups a table's searches start with: 1 when the
-// kHuffmanCountedLengths lengths from `shortest` on hold at least 14/16 of
-// the code space, 2 when that takes the next kHuffmanSecondCountedLengths
-// lengths in use as well, else 0. Most symbols then end within the counted
-// lengths, and the counting pays for the comparisons it always makes.
-inline DWORD HuffmanCountedGroups(const WORD *counts, DWORD shortest, DWORD maxLength) {
-  const DWORD kEnough = 14u << 12;  // in units of 2^-16 of the code space
-  DWORD space = 0;
-  DWORD length = shortest;
-  for (; length < shortest + kHuffmanCountedLengths && length <= maxLength; ++length)
-    space += DWORD(counts[length]) << (16 - length);
-  if (space >= kEnough) return 1;
-  DWORD second = 0;
-  for (; length <= maxLength && second < kHuffmanSecondCountedLengths; ++length) {
-    if (counts[length] == 0) continue;
-    space += DWORD(counts[length]) << (16 - length);
-    ++second;
-  }
-  return space >= kEnough ? 2 : 0;
-}
-
-// HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
-// the jump to the first length: with the 32-bit window w the test of the
-// k-th length in use is w <= lastWindow[k], and the code is
-// w >> (32 - length[k]) (see HuffmanSearch). Only a complete code may use
-// this: it always matches by its longest length, so the search never runs
-// past the lengths in use.
-//
-// kGroups counted groups first: the first kHuffmanCountedLengths lengths in
-// use (and then the next kHuffmanSecondCountedLengths) are tried without a
-// branch, by counting how many of their (non-decreasing) limits the window
-// is not below: that count is the length's place within the group when it
-// is below the group's size. Still one comparison per length; the search
-// only goes on length by length past the groups. Where the codes that
-// occur are of several lengths (literals of 3 to 5 bits in a photo, or of
-// 8 and 9 bits behind 2- to 4-bit length codes) a chain of branches
-// mispredicts its exit on most symbols, and this does not.
-//
+// The next 32 bits in code order, the window the searches below compare:
 // `mirrored` is the bit buffer in code order, the next bit in its top bit,
 // of any unsigned width from 32 bits up.
 template <typename Word>
@@ -235,7 +198,12 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *tab
   for (DWORD i = 0; i < kCount; ++i) passed += DWORD(window > last[i]);
   if (passed == kCount) return kHuffmanNoSymbol;
   const DWORD place = kFirst + passed;
-  const DWORD length = kFirst == 0 ? search->shortest + passed : search->length[place];
+  // The first group's lengths are the shortest on, used or not: an addition.
+  DWORD length;
+  if constexpr (kFirst == 0)
+    length = search->shortest + passed;
+  else
+    length = search->length[place];
   *used = length;
   return table[search->groupEnd[place] - (window >> (32 - length))];
 }
@@ -278,21 +246,45 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const WORD *tabl
                                                                 Word mirrored, DWORD *used) {
   const DWORD symbol =
       HuffmanDecodeCounted<0, kHuffmanCountedLengths>(table, search, mirrored, used);
-  if (kGroups < 2 || symbol != kHuffmanNoSymbol) return symbol;
-  return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths>(
-      table, search, mirrored, used);
+  if constexpr (kGroups < 2) {
+    return symbol;
+  } else {
+    if (symbol != kHuffmanNoSymbol) return symbol;
+    return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths>(
+        table, search, mirrored, used);
+  }
 }
 
+// HuffmanDecodeAligned for a complete code (HuffmanCountsComplete), without
+// the jump to the first length: with the 32-bit window w (HuffmanWindow)
+// the test of the length at place k of the search is w <= lastWindow[k],
+// and the code is w >> (32 - its length) (see HuffmanSearch). Only a
+// complete code may use this: it always matches by its longest length, so
+// the search never runs past the lengths in use.
+//
+// kGroups counted groups first: the kHuffmanCountedLengths places from the
+// shortest length on (and then the next kHuffmanSecondCountedLengths, the
+// lengths in use after them) are tried without a branch, by counting how
+// many of their (non-decreasing) windows w is above: that count is the
+// place within the group when it is below the group's size. Still one
+// comparison per length; the search only goes on length by length past the
+// groups. Where the codes that occur are of several lengths (literals of 3
+// to 5 bits in a photo, or of 8 and 9 bits behind 2- to 4-bit length codes)
+// a chain of branches mispredicts its exit on most symbols, and this does
+// not.
 template <DWORD kMaxLength, DWORD kGroups, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
                                                                   const HuffmanSearch *search,
                                                                   Word mirrored,
                                                                   DWORD *used) {
-  if (kGroups == 0) return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
-  const DWORD symbol = HuffmanDecodeGroups<kGroups>(table, search, mirrored, used);
-  if (symbol != kHuffmanNoSymbol) return symbol;
-  return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(table, search,
-                                                                              mirrored, used);
+  if constexpr (kGroups == 0) {
+    return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
+  } else {
+    const DWORD symbol = HuffmanDecodeGroups<kGroups>(table, search, mirrored, used);
+    if (symbol != kHuffmanNoSymbol) return symbol;
+    return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(table, search,
+                                                                                mirrored, used);
+  }
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

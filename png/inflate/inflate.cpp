@@ -4,6 +4,7 @@
 
 #include "png/inflate/huffman.h"
 #include "png/inflate/idat_reader.h"
+#include "png/inflate/symbol_loop.h"
 
 // ---------------------------------------------------------------------------
 // Constant tables (RFC 1951 sections 3.2.5 and 3.2.7).
@@ -33,13 +34,13 @@ static const WORD kFixedCounts[kInflateFixedMaxCodeLength + 1] = {0, 0, 0, 0, 0,
 // Huffman codes are read most significant bit first, so there the next 16
 // bits are already in code order.
 //
-// The buffer is a machine word: 64 bits on 64-bit hosts, 32 on i686, where
-// every shift of a 64-bit value takes several instructions. A refill leaves
-// kBitsAfterRefill bits or more, in whole bytes, and may fill the word.
+// The buffer is an InflateBitWord (symbol_loop.h): 64 bits where the target
+// computes in 64 bits, 32 on i686. A refill leaves kBitsAfterRefill bits or
+// more, in whole bytes, and may fill the word.
 
-typedef uintptr_t BitWord;
-const DWORD kBitWordBits = 8 * sizeof(BitWord);
-const DWORD kBitsAfterRefill = kBitWordBits - 7;  // 25 on i686, 57 on 64-bit hosts
+typedef InflateBitWord BitWord;
+const DWORD kBitWordBits = kInflateBitWordBits;
+const DWORD kBitsAfterRefill = kBitWordBits - 7;  // 25 on i686, 57 on 64-bit words
 
 struct BitReader {
   BitWord bits;
@@ -190,64 +191,27 @@ struct Inflater {
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
   HuffmanSearch literalSearch;
   HuffmanSearch distanceSearch;
-  // Both tables of the block complete, so the symbol loop may use
-  // HuffmanDecodeComplete.
-  bool literalComplete;
-  bool distanceComplete;
-  // How many counted groups each table's searches start with
-  // (HuffmanCountedGroups); the distance search takes one at most.
-  DWORD literalGroups;
-  DWORD distanceGroups;
+  // What ChooseSymbolLoop reads of the block's two codes.
+  CodeShape literalShape;
+  CodeShape distanceShape;
+  DWORD loopsRun;  // a bit per InflateSymbolLoop form that decoded a block
   // Set for the second reading of a stream whose symbols failed: every
   // block's symbols then go through DiagnoseSymbols, which names the cause.
   bool diagnose;
 };
 
-// True when no literal (symbol below 256) has one of the
-// kHuffmanCountedLengths lengths from `shortest` on: a code of those is a
-// length (or the end of the block). Only then does a second counted group
-// pay on the literal/length code: the first group's exit is the choice
-// between a literal and a match the loop makes anyway, and the second
-// decides the literal's length without a branch. Where literals and
-// lengths share the short codes, the longer wait for a counted group's
-// length costs more than its branches do.
-static bool OnlyMatchesInFirstGroup(const WORD *table, const WORD *counts, DWORD shortest,
-                                    DWORD maxLength) {
-  for (DWORD length = shortest; length < shortest + kHuffmanCountedLengths && length <= maxLength;
-       ++length) {
-    if (counts[length] == 0) continue;
-    // A group descends, so its last symbol is its lowest.
-    const WORD *entry = table + 2 * (length - 1);
-    if (entry[1 + entry[1] + counts[length] - 1] < 256) return false;
-  }
-  return true;
-}
-
 // Counts the n lengths and builds their table. False for an over-subscribed
 // set, whose limits would not fit an entry and could lead decoding outside
-// the table.
+// the table. With `shape`, also what ChooseSymbolLoop needs of the code.
 static bool BuildTable(Inflater *inf, WORD *table, const BYTE *lengths, DWORD n,
-                       DWORD maxLength, DWORD *shortest, bool *complete = nullptr,
-                       DWORD *longest = nullptr, DWORD *groups = nullptr) {
+                       DWORD maxLength, DWORD *shortest, CodeShape *shape = nullptr) {
   for (DWORD length = 0; length <= kInflateMaxCodeLength; ++length) inf->counts[length] = 0;
   for (DWORD symbol = 0; symbol < n; ++symbol) inf->counts[lengths[symbol]]++;
   inf->counts[0] = 0;
   if (HuffmanCountsOverSubscribed(inf->counts, maxLength)) return false;
   HuffmanTableBuild(table, lengths, inf->counts, n, maxLength);
   *shortest = HuffmanShortestLength(inf->counts, maxLength);
-  if (complete) *complete = HuffmanCountsComplete(inf->counts, maxLength);
-  if (groups) *groups = HuffmanCountedGroups(inf->counts, *shortest, maxLength);
-  // With a 64-bit buffer the chain of branches is the cheaper search: the
-  // second group cost the note 10 % more instructions and 8 % more time on
-  // x86-64, where it saved 8 % of the time on i686.
-  if (groups && *groups == 2 &&
-      (kBitsAfterRefill >= 33 || !OnlyMatchesInFirstGroup(table, inf->counts, *shortest, maxLength)))
-    *groups = 0;
-  if (longest) {
-    DWORD length = maxLength;
-    while (length != 0 && inf->counts[length] == 0) --length;
-    *longest = length;
-  }
+  if (shape) MeasureCode(table, inf->counts, n, maxLength, shape);
   return true;
 }
 
@@ -362,11 +326,20 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // so every decoded symbol is valid and needs no test.
 //
 // kLiteralGroups, kDistanceGroups: how many counted groups the complete
-// codes' searches start with (HuffmanDecodeComplete), chosen per block by
-// HuffmanCountedGroups.
-template <DWORD kLiteralMax, bool kFixedDistance, bool kComplete, DWORD kLiteralGroups,
-          DWORD kDistanceGroups>
-static bool InflateSymbols(Inflater *inf) {
+// codes' searches start with (HuffmanDecodeComplete). The form, and with it
+// all of these, is chosen per block by ChooseSymbolLoop (symbol_loop.h).
+//
+// Each form is a function of its own, never inlined: GCC's register
+// allocation of the loop then depends on the loop alone, not on which
+// caller it lands in.
+template <InflateSymbolLoop kLoop>
+__attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
+  constexpr SymbolLoopForm kForm = kSymbolLoopForms[kLoop];
+  constexpr DWORD kLiteralMax = kForm.literalMax;
+  constexpr bool kFixedDistance = kForm.fixedDistance;
+  constexpr bool kComplete = kForm.complete;
+  constexpr DWORD kLiteralGroups = kForm.literalGroups;
+  constexpr DWORD kDistanceGroups = kForm.distanceGroups;
   const bool kSymbolsValid = kComplete && !kFixedDistance;
   const WORD *const literalTable = inf->literalTable;
   const WORD *const distanceTable = inf->distanceTable;
@@ -433,33 +406,30 @@ static bool InflateSymbols(Inflater *inf) {
   // before them a 32-bit buffer need hold only those: it then refills less
   // often and with more bytes at a time, and its test mispredicts less. A
   // longer code waits for the rest. A 64-bit buffer seldom refills anyway.
-  const bool kLiteralCounted = kLiteralGroups != 0;
-  const DWORD countedNeed =
-      kWide || !kLiteralCounted
-          ? literalNeed
-          : literalSearch->length[HuffmanLastCountedPlace<kLiteralCounted ? kLiteralGroups : 1>()];
+  DWORD countedNeed = literalNeed;
+  if constexpr (!kWide && kLiteralGroups != 0)
+    countedNeed = literalSearch->length[HuffmanLastCountedPlace<kLiteralGroups>()];
 
   bool ok = true;
   for (;;) {
     // Enough for the longest literal/length code, or for the counted
     // search's lengths.
-    if (count < (kLiteralCounted ? countedNeed : literalNeed)) REFILL();
+    if (count < countedNeed) REFILL();
 #define DROP(n) (bits >>= (n), mirrored <<= (n), count -= (n))
     DWORD used = 0;
     DWORD symbol;
-    if (kLiteralCounted) {
-      const DWORD kGroups = kLiteralCounted ? kLiteralGroups : 1;
-      symbol = HuffmanDecodeGroups<kGroups>(literalTable, literalSearch, mirrored, &used);
+    if constexpr (kLiteralGroups != 0) {
+      symbol = HuffmanDecodeGroups<kLiteralGroups>(literalTable, literalSearch, mirrored, &used);
       if (symbol == kHuffmanNoSymbol) {
         if (!kWide && count < literalNeed) REFILL();
-        symbol = HuffmanDecodeFrom<kLiteralMax, HuffmanLastCountedPlace<kGroups>() + 1>(
+        symbol = HuffmanDecodeFrom<kLiteralMax, HuffmanLastCountedPlace<kLiteralGroups>() + 1>(
             literalTable, literalSearch, mirrored, &used);
       }
+    } else if constexpr (kComplete) {
+      symbol = HuffmanDecodeComplete<kLiteralMax, 0>(literalTable, literalSearch, mirrored, &used);
     } else {
-      symbol = kComplete ? HuffmanDecodeComplete<kLiteralMax, 0>(literalTable, literalSearch,
-                                                                 mirrored, &used)
-                         : HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
-                                                             BitsPeek16(mirrored), &used);
+      symbol = HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
+                                                 BitsPeek16(mirrored), &used);
     }
     DROP(used);  // 0 when no code matched, which fails below anyway
     if (symbol < 256) {
@@ -593,6 +563,32 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWOR
   }
 }
 
+// Runs the chosen form over the block's symbols. Each form is its own copy
+// of the loop; a form the word size rules out is not even built.
+static DWORD RunSymbolLoop(Inflater *inf, InflateSymbolLoop loop) {
+  inf->loopsRun |= 1u << loop;
+  bool ok = false;
+  switch (loop) {
+    case INFLATE_LOOP_FIXED: ok = InflateSymbols<INFLATE_LOOP_FIXED>(inf); break;
+    case INFLATE_LOOP_ANY: ok = InflateSymbols<INFLATE_LOOP_ANY>(inf); break;
+    case INFLATE_LOOP_CHAINS: ok = InflateSymbols<INFLATE_LOOP_CHAINS>(inf); break;
+    case INFLATE_LOOP_COUNTED_DISTANCE:
+      ok = InflateSymbols<INFLATE_LOOP_COUNTED_DISTANCE>(inf);
+      break;
+    case INFLATE_LOOP_COUNTED_LITERALS:
+      ok = InflateSymbols<INFLATE_LOOP_COUNTED_LITERALS>(inf);
+      break;
+    case INFLATE_LOOP_COUNTED_BOTH: ok = InflateSymbols<INFLATE_LOOP_COUNTED_BOTH>(inf); break;
+    case INFLATE_LOOP_TWO_GROUPS:
+      if constexpr (kSymbolLoopBuilt[INFLATE_LOOP_TWO_GROUPS])
+        ok = InflateSymbols<INFLATE_LOOP_TWO_GROUPS>(inf);
+      break;
+    case INFLATE_LOOP_FORMS:
+      break;
+  }
+  return ok ? INFLATE_FAULT_NONE : INFLATE_FAULT_SYMBOLS;
+}
+
 // A fixed-code block: the literal/length table from the fixed lengths.
 static DWORD InflateFixed(Inflater *inf) {
   BYTE *lengths = inf->lengths;
@@ -607,10 +603,8 @@ static DWORD InflateFixed(Inflater *inf) {
   inf->distanceLongest = 5;
   HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
                      &inf->literalSearch);
-  // Lengths 7 to 9, all three counted.
   if (inf->diagnose) return DiagnoseSymbols(inf, kInflateFixedMaxCodeLength, true);
-  return InflateSymbols<kInflateFixedMaxCodeLength, true, true, 1, 0>(inf) ? INFLATE_FAULT_NONE
-                                                                           : INFLATE_FAULT_SYMBOLS;
+  return RunSymbolLoop(inf, INFLATE_LOOP_FIXED);
 }
 
 // A dynamic-code block: its three tables, then its symbols.
@@ -656,38 +650,22 @@ static DWORD InflateDynamic(Inflater *inf) {
   }
 
   if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
-                  &inf->literalShortest, &inf->literalComplete, &inf->literalLongest,
-                  &inf->literalGroups))
+                  &inf->literalShortest, &inf->literalShape))
     return INFLATE_FAULT_OVER_SUBSCRIBED;
   if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
-                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceComplete,
-                  &inf->distanceLongest, &inf->distanceGroups))
+                  kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceShape))
     return INFLATE_FAULT_OVER_SUBSCRIBED;
+  inf->literalLongest = inf->literalShape.longest;
+  inf->distanceLongest = inf->distanceShape.longest;
   if (inf->diagnose) return DiagnoseSymbols(inf, kInflateMaxCodeLength, false);
-  bool ok;
-  if (inf->literalComplete && inf->distanceComplete && literalCount <= 286 && distanceCount <= 30) {
+  const InflateSymbolLoop loop = ChooseSymbolLoop(inf->literalShape, inf->distanceShape);
+  if (loop != INFLATE_LOOP_ANY) {
     HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
                        &inf->literalSearch);
     HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
                        &inf->distanceSearch);
-    // The distance code's second group is not worth another form of the
-    // loop, and the literal/length code's comes only with the counted
-    // distance search: one more form of the loop rather than two (4 KB of
-    // the DLL), and the buttons, whose distance code is not counted, were
-    // 5 % slower with it on i686.
-    const bool distanceCounted = inf->distanceGroups == 1;
-    if (inf->literalGroups == 2 && distanceCounted)
-      ok = InflateSymbols<kInflateMaxCodeLength, false, true, 2, 1>(inf);
-    else if (inf->literalGroups == 1)
-      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 1, 1>(inf)
-                           : InflateSymbols<kInflateMaxCodeLength, false, true, 1, 0>(inf);
-    else
-      ok = distanceCounted ? InflateSymbols<kInflateMaxCodeLength, false, true, 0, 1>(inf)
-                           : InflateSymbols<kInflateMaxCodeLength, false, true, 0, 0>(inf);
-  } else {
-    ok = InflateSymbols<kInflateMaxCodeLength, false, false, 0, 0>(inf);
   }
-  return ok ? INFLATE_FAULT_NONE : INFLATE_FAULT_SYMBOLS;
+  return RunSymbolLoop(inf, loop);
 }
 
 // ---------------------------------------------------------------------------
@@ -736,6 +714,7 @@ static void NoteEnd(const Inflater *inf, DWORD fault, DWORD finalEnded, InflateE
   end->reader = in->bytes;
   end->zeroBytes = in->zeroBytes;
   end->unusedBits = in->count;
+  end->symbolLoops = inf->loopsRun;
 }
 
 static void InflaterStart(Inflater *inf, PngDecoder *decoder, bool diagnose) {
@@ -747,6 +726,7 @@ static void InflaterStart(Inflater *inf, PngDecoder *decoder, bool diagnose) {
   inf->out = decoder->raw;
   inf->written = 0;
   inf->size = decoder->rawSize;
+  inf->loopsRun = 0;
   inf->diagnose = diagnose;
 }
 
@@ -757,7 +737,9 @@ DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause) {
   DWORD finalEnded = 0;
   DWORD fault = InflateStream(&inf, &finalEnded);
   if (fault == INFLATE_FAULT_SYMBOLS && nameCause) {
+    const DWORD loopsRun = inf.loopsRun;
     InflaterStart(&inf, decoder, true);
+    inf.loopsRun = loopsRun;
     fault = InflateStream(&inf, &finalEnded);
   }
   NoteEnd(&inf, fault, finalEnded, end);

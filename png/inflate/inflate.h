@@ -57,6 +57,9 @@ struct InflateReport {
   DWORD streamEnd;
   DWORD dataSize;         // bytes of image data in the IDAT run
   DWORD trailer;
+  // A bit per form of the symbol loop (InflateSymbolLoop, symbol_loop.h)
+  // that decoded a block.
+  DWORD symbolLoops;
 };
 
 // PngInflate, with the same result, error and raw bytes, and a report of
@@ -84,6 +87,7 @@ struct InflateEnd {
   IdatByteReader reader;
   DWORD zeroBytes;
   DWORD unusedBits;
+  DWORD symbolLoops;
 };
 DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause);
 

@@ -66,6 +66,7 @@ DWORD PngInflateReport(PngDecoder *decoder, InflateReport *report) {
   report->dataEnded = end.dataEnded;
   report->written = end.written;
   report->rawSize = decoder->rawSize;
+  report->symbolLoops = end.symbolLoops;
   // The bytes taken, zeros past the data included, less the whole bytes
   // the buffer still holds unused; its partial byte counts as used, as the
   // trailer starts on a byte boundary.
