@@ -151,6 +151,34 @@ std::vector<uint8_t> BuildResourceSection(std::vector<const PeResourceData *> so
   return out;
 }
 
+// A table counts its named entries and its id entries in 16 bits each: the
+// types, the names of each type and the languages of each name must fit,
+// or the directory would silently lose them. `sorted` as for
+// BuildResourceSection.
+bool TableCountsFit(const std::vector<const PeResourceData *> &sorted, std::string &error) {
+  const uint32_t kMaxPerKind = 0xFFFF;
+  uint32_t types[2] = {0, 0}, names[2] = {0, 0}, languages = 0;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const PeResourceData &r = *sorted[i];
+    bool newType = i == 0 || !(r.type == sorted[i - 1]->type);
+    bool newName = newType || !(r.name == sorted[i - 1]->name);
+    if (newType) names[0] = names[1] = 0, ++types[r.type.isId];
+    if (newName) languages = 0, ++names[r.name.isId];
+    ++languages;
+    const char *by = r.name.isId ? " by id" : " by name";
+    std::string where;
+    if (types[r.type.isId] > kMaxPerKind) where = std::string("types named") + (r.type.isId ? " by id" : " by name");
+    else if (names[r.name.isId] > kMaxPerKind) where = "resources of type " + r.type.ToString() + " named" + by;
+    else if (languages > kMaxPerKind) where = "languages of " + r.type.ToString() + " " + r.name.ToString();
+    if (!where.empty()) {
+      error = "more than " + std::to_string(kMaxPerKind) + " " + where +
+              ": a table of the resource directory holds at most that many of each kind";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t PeExpectedChecksum(const std::vector<uint8_t> &bytes) {
@@ -277,6 +305,7 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
       return false;
     }
   }
+  if (!TableCountsFit(sorted, error)) return false;
   // Checked before the section is built, so that its offsets fit their
   // 32-bit fields.
   if (dataBytes > 0x7FFFFFFF) {

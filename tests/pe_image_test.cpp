@@ -779,6 +779,17 @@ TEST(PeWriterLimits, ResourcesAtTheReadersLimitAreWrittenAndOneMoreRefused) {
   EXPECT_TRUE(out.empty());
 }
 
+std::vector<PeResourceData> OfOneType(size_t count) {
+  std::vector<PeResourceData> resources;
+  for (size_t i = 0; i < count; ++i) resources.push_back({IdKey(10), IdKey(uint16_t(i)), 0, 1252, Bytes(1, 1)});
+  return resources;
+}
+std::vector<PeResourceData> InLanguages(size_t count) {
+  std::vector<PeResourceData> resources;
+  for (size_t i = 0; i < count; ++i) resources.push_back({IdKey(10), IdKey(1), uint16_t(i), 1252, Bytes(1, 1)});
+  return resources;
+}
+
 // What the writer takes of a template and what it refuses, at each rule's
 // boundary.
 TEST(PeWriterLimits, EachTemplateRuleAtItsBoundary) {
@@ -813,6 +824,12 @@ TEST(PeWriterLimits, EachTemplateRuleAtItsBoundary) {
       {"one resource in two languages", MakeDll(0x200, 0x1000, {Languages(1)}), {english, neutral}, nullptr},
       {"one resource twice in one language", MakeDll(0x200, 0x1000, {Languages(1)}), {english, english},
        "resource 10 1 given twice"},
+      {"65,535 ids of one type", MakeDll(0x200, 0x1000, {Languages(1)}), OfOneType(0xFFFF), nullptr},
+      {"65,536 ids of one type", MakeDll(0x200, 0x1000, {Languages(1)}), OfOneType(0x10000),
+       "more than 65535 resources of type 10 named by id: a table of the resource directory holds at most"},
+      {"65,535 languages of one resource", MakeDll(0x200, 0x1000, {Languages(1)}), InLanguages(0xFFFF), nullptr},
+      {"65,536 languages of one resource", MakeDll(0x200, 0x1000, {Languages(1)}), InLanguages(0x10000),
+       "more than 65535 languages of 10 1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
