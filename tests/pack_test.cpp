@@ -861,6 +861,33 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   }
 }
 
+// kImageFileLimit read from disk: a note.png of exactly that size (the
+// artwork with a private chunk of padding) packs; one byte more is not read.
+TEST_F(PackTest, AnImageFileAtTheReadLimitPacksAndOneByteMoreIsRefused) {
+  const Bytes &note = artwork.files["note.png"];
+  for (size_t extra : {size_t(0), size_t(1)}) {
+    SCOPED_TRACE(extra);
+    size_t padding = kImageFileLimit + extra - note.size() - 12;
+    Folder folder = artwork;
+    Bytes padded(note.begin(), note.begin() + 33);  // signature and IHDR
+    PngBuilder chunk;
+    chunk.Chunk("prVt", Bytes(padding, 0));
+    padded.insert(padded.end(), chunk.bytes.begin(), chunk.bytes.end());
+    padded.insert(padded.end(), note.begin() + 33, note.end());
+    ASSERT_EQ(padded.size(), kImageFileLimit + extra);
+    folder.files["note.png"] = padded;
+    std::string dir = WriteFolder(folder), output = TempPath("skin") + ".dll";
+    PackOutcome outcome;
+    bool packed = Pack(dir, output, outcome);
+    EXPECT_EQ(packed, extra == 0) << outcome.error << Joined(outcome.problems);
+    if (extra) {
+      EXPECT_EQ(Joined(outcome.problems), "\n  note.png: cannot read the file: larger than 16777216 bytes");
+    }
+    remove(output.c_str());
+    RemoveFolder(dir);
+  }
+}
+
 TEST_F(PackTest, ATemplateThatIsNoLibraryStopsPackBeforeAnyOutput) {
   std::string dir = WriteFolder(artwork);
   std::string notPe = TempPath("text") + ".dll", output = TempPath("out") + ".dll";

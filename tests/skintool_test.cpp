@@ -213,6 +213,10 @@ uint32_t Le32At(const Bytes &b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
+uint32_t Be32At(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
 void PatchRect(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int field, int32_t value) {
   Set32(b, Find(rs, kTypeDim, id)->dataOffset + size_t(field) * 4, uint32_t(value));
 }
@@ -438,6 +442,19 @@ Bytes NoteWithKeyPaintedAs(const std::vector<ResEntry> &e, uint8_t r, uint8_t g,
 }
 
 const SetFault kSetFaults[] = {
+    {"a note whose stream is cut in its final block, said as such",
+     [](std::vector<ResEntry> &e) {
+       Bytes &note = FindEntry(e, kTypeRcdata, 25000)->data;
+       // The IDAT data cut to 60 %, the chunk's length and CRC made good.
+       size_t at = 33;
+       while (std::string(note.begin() + long(at) + 4, note.begin() + long(at) + 8) != "IDAT")
+         at += 12 + Be32At(note, at);
+       Bytes data(note.begin() + long(at) + 8, note.begin() + long(at + 8 + Be32At(note, at)));
+       data.resize(data.size() * 6 / 10);
+       Bytes rest(note.begin() + long(at + 12 + Be32At(note, at)), note.end());
+       note = PngBuilder().Raw(Bytes(note.begin(), note.begin() + long(at))).Chunk("IDAT", data).Raw(rest).bytes;
+     },
+     {"RCDATA 25000 (note image): the image data is cut short: the stream stops before its final block ends"}},
     {"buttons drawn for the test pass as they are",
      [](std::vector<ResEntry> &e) { FindEntry(e, kTypeRcdata, 25017)->data = RgbaPng(144, 12, ButtonPixels()); },
      {}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/host_png.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/skin_records.h"
@@ -222,9 +223,15 @@ struct SkinCheck {
     if (png.interlace != 0) add(Rule::kPngFile, "got an interlaced file, expected one without interlacing");
     if (png.trailingBytes)
       add(Rule::kPngFile, "got " + std::to_string(png.trailingBytes) + " bytes after IEND, expected none");
+    std::string damage;
     if (png.bitDepth == 8 && png.colorType == want.colorType && png.width == uint32_t(want.width) &&
-        png.height == uint32_t(want.height))
-      return true;
+        png.height == uint32_t(want.height)) {
+      // What the skin's lenient decoder would make of a cut stream is no
+      // picture to judge.
+      if (ImageDataIntact(data, size, damage)) return true;
+      add(Rule::kPngFile, damage);
+      return false;
+    }
     add(Rule::kImageForm, "got " + Size(png.width, png.height) + ", " + PngColorTypeName(png.colorType) + " at " +
                               std::to_string(png.bitDepth) + " bits, expected " + Size(want.width, want.height) +
                               ", " + PngColorTypeName(want.colorType) + " at 8 bits");

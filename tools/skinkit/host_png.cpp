@@ -275,6 +275,19 @@ bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t he
   return true;
 }
 
+bool ImageDataIntact(const uint8_t *file, size_t size, std::string &problem) {
+  PngDecoder d;
+  PngInit(&d);
+  bool intact = true;
+  if (PngAttachBytes(&d, file, size) && d.width <= kAuthorPngMaxSide && d.height <= kAuthorPngMaxSide) {
+    InflateReport report = {};
+    PngDecodeReport(&d, &report);
+    intact = report.fault == INFLATE_FAULT_NOT_RUN || ImageDataWhole(d, report, problem);
+  }
+  PngRelease(&d);
+  return intact;
+}
+
 bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem) {
   png.info = ReadPngInfo(file.data(), file.size());
   if (!png.info.isPng) {

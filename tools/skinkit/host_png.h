@@ -33,6 +33,12 @@ struct AuthorPng {
 bool ReadAuthorPng(const std::vector<uint8_t> &file, uint32_t width, uint32_t height, AuthorPng &png,
                    std::string &problem);
 
+// The image data rule of ReadAuthorPng alone, for a PNG already in a
+// library: false with `problem` naming the cut or the damage. A file the
+// decoder cannot attach, or larger than kAuthorPngMaxSide a side, is left
+// to the checks of its form.
+bool ImageDataIntact(const uint8_t *file, size_t size, std::string &problem);
+
 // Decodes any PNG our decoder reads, at most kAuthorPngMaxSide a side,
 // holding it to none of the rules above: a folder shown as it is.
 bool DecodeAuthorPng(const std::vector<uint8_t> &file, AuthorPng &png, std::string &problem);
