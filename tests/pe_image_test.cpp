@@ -327,6 +327,9 @@ const Crafted kCraftedImports[] = {
     {"a function no system library exports", [](Bytes &b, const PeImage &) { Replace(b, "HeapFree", "HeapFrex"); },
      "imports HeapFrex from KERNEL32.dll: of it only FindResourceA, LoadResource, LockResource, SizeofResource, "
      "GetProcessHeap, HeapAlloc, HeapFree may be imported, by name"},
+    {"a function whose name holds a control character",
+     [](Bytes &b, const PeImage &) { Replace(b, "HeapFree", std::string("Heap\x1B" "ree")); },
+     "imports Heap\\x1Bree from KERNEL32.dll"},
     {"a system function the skin does not call",
      [](Bytes &b, const PeImage &) { Replace(b, "HeapFree", "HeapSize"); }, "imports HeapSize from KERNEL32.dll"},
     {"a DLL other than the three", [](Bytes &b, const PeImage &) { Replace(b, "GDI32.dll", "GDI33.dll"); },

@@ -28,7 +28,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 # The built-in skin's glyph area (skin.ini "glyph area").
 GLYPH_AREA = (158, 15, 184, 27)
@@ -341,6 +341,39 @@ class StudioPage(unittest.TestCase):
             server.shutdown()
             server.server_close()
 
+    def press_and_move(self, point, moves):
+        """A press at `point` (viewport pixels), moves by each (dx, dy) from
+        it, and a release."""
+        actions = ActionChains(self.driver)
+        pointer = actions.w3c_actions.pointer_action
+        pointer.move_to_location(*point)
+        pointer.pointer_down()
+        for dx, dy in moves:
+            pointer.move_to_location(point[0] + dx, point[1] + dy)
+        pointer.pointer_up()
+        actions.perform()
+        self.settle()
+
+    def zoom_to(self, zoom):
+        self.driver.execute_script(
+            "const z = document.getElementById('zoom'); z.value = arguments[0];"
+            "z.dispatchEvent(new Event('input'))", zoom)
+
+    def tab_to(self, selector):
+        """Presses Tab from the top of the page until `selector` has the
+        focus: the keyboard reaches it."""
+        self.driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        body = self.driver.find_element(By.TAG_NAME, "body")
+        body.send_keys(Keys.TAB)
+        for _ in range(400):
+            if self.driver.execute_script("return document.activeElement.matches(arguments[0])", selector):
+                return self.driver.switch_to.active_element
+            self.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.fail("Tab never reaches " + selector)
+
+    def focused_is(self, selector):
+        return self.driver.execute_script("return document.activeElement.matches(arguments[0])", selector)
+
     def drop_from_desktop(self, paths):
         """A drag from the file manager, through DevTools: folders stay folders."""
         box = self.driver.execute_script("const b = document.getElementById('stage').getBoundingClientRect();"
@@ -408,7 +441,7 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.text("check-summary"), "Every check passed.")
         self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
         # Its rule is beside the note while it is in hand, before any check fails.
-        self.assertTrue(self.text("active-rule").startswith("text area: wholly on the paper"))
+        self.assertTrue(self.text("active-rule").startswith("the text area: wholly on the paper"))
 
         # Off the paper, over the torn bottom edge: the check names it.
         self.drag("text area", 0, 160)
@@ -633,6 +666,378 @@ class StudioPage(unittest.TestCase):
         self.driver.find_element(By.CSS_SELECTOR, "#checks li").click()
         os.makedirs(os.path.dirname(os.path.abspath(SCREENSHOT)), exist_ok=True)
         self.assertTrue(self.driver.save_screenshot(SCREENSHOT))
+
+    def test_a_press_never_moves_anything(self):
+        # (window, zoom, scrolled by, rectangle pressed, moves in screen pixels)
+        cases = [((1024, 768), None, 300, "button strip", [(1, 0)]),
+                 ((1400, 900), 5, 0, "text area", [])]
+        try:
+            for size, zoom, scroll, name, moves in cases:
+                with self.subTest(size=size, name=name):
+                    self.driver.set_window_size(*size)
+                    self.load(self.url)
+                    if zoom:
+                        self.zoom_to(zoom)
+                    self.driver.execute_script("window.scrollTo(0, arguments[0])", scroll)
+                    before = self.rect(name)
+                    where = "return [scrollY, document.getElementById('note-frame').getBoundingClientRect().top]"
+                    still = self.driver.execute_script(where)
+                    self.assertEqual(still[0], scroll)
+                    x, y = self.driver.execute_script(
+                        "const s = window.studio.state, r = StudioState.rectOf(s, arguments[0]);"
+                        "const box = document.getElementById('note-frame').getBoundingClientRect();"
+                        "return [Math.round(box.left + ((r.left + r.right) / 2 - s.view.left) * window.studio.scale()),"
+                        "        Math.round(box.top + ((r.top + r.bottom) / 2 - s.view.top) * window.studio.scale())]",
+                        name)
+                    self.press_and_move((x, y), moves)
+                    self.assertEqual(self.driver.execute_script(where), still)
+                    self.assertTrue(self.focused_is("#note-frame"))
+                    # The rectangle follows the pointer by what it moved, no more.
+                    zoom = self.driver.execute_script("return window.studio.scale()")
+                    moved = [int(dx / zoom + 0.5) for dx, _ in moves[-1:]] or [0]
+                    self.assertEqual(self.rect(name), [before[0] + moved[0], before[1], before[2] + moved[0], before[3]])
+        finally:
+            self.driver.set_window_size(1400, 1100)
+
+    def test_every_drag_that_changes_anything_is_one_undo_step(self):
+        start = self.rect("text area")
+        x, y = self.canvas_point("text area")
+        # The first move under half a note pixel changes nothing; the next does.
+        self.press_and_move((x, y), [(1, 0), (8, 0)])
+        self.assertEqual(self.rect("text area"), [start[0] + 2, start[1], start[2] + 2, start[3]])
+        self.drag("text area", 0, 4)
+        self.assertEqual(self.rect("text area"), [start[0] + 2, start[1] + 1, start[2] + 2, start[3] + 1])
+        # A drag that ends where it began is no step.
+        x, y = self.canvas_point("text area")
+        self.press_and_move((x, y), [(8, 0), (0, 0)])
+        self.assertEqual(self.text("history"), "Undo: drag text area")
+        self.click("undo")
+        self.assertEqual(self.rect("text area"), [start[0] + 2, start[1], start[2] + 2, start[3]])
+        self.click("undo")
+        self.assertEqual(self.rect("text area"), start)
+        self.assertFalse(self.driver.find_element(By.ID, "undo").is_enabled())
+
+    def test_the_keyboard_opens_every_kind_of_file_and_moves_the_selection(self):
+        # A picker's button opens its input: the test stands in for the
+        # browser's file chooser, which records what was opened.
+        self.driver.execute_script(
+            "window.opened = []; HTMLInputElement.prototype.click = function () { window.opened.push(this.id); }")
+        folder = self.folder("keys", {"glyph area": "glyph area = 160, 16, 186, 28"})
+        skintool("pack", folder, "-o", self.path("keys.dll"), "--template", TEMPLATE)
+
+        def face(x, y):
+            return (255, 0, 255) if x in (0, 17) and y in (0, 17) else (x * 14, 90, y * 14)
+        write(self.path("key-face.png"), rgb_png(18, 18, face))
+        cases = [
+            ('[data-input="open-dll"]', "open-dll", [self.path("keys.dll")], "library-name", "keys.dll"),
+            ('[data-input="open-folder"]', "open-folder", [os.path.join(folder, "skin.ini")], "notice",
+             "skin.ini: taken as it is"),
+            ('[aria-label="Replace icons.png"]', "replace-icons.png", [PALETTE_ICONS], "report-icons.png",
+             "icons.png: converted from palette"),
+            ('[data-input="open-emoticons"]', "open-emoticons", [os.path.join(DLL_DIR, "smileys.dll")], "notice",
+             "smileys.dll: 121 emoticons"),
+            ('[data-input="replace-emoticon"]', "replace-emoticon", [self.path("key-face.png")], "emoticon-report",
+             "emoticon 8001 replaced by key-face.png"),
+        ]
+        for selector, input_id, paths, element, outcome in cases:
+            with self.subTest(input_id):
+                self.tab_to(selector).send_keys(Keys.ENTER)
+                self.assertEqual(self.driver.execute_script("return window.opened.pop()"), input_id)
+                self.pick(input_id, paths)
+                self.settle()
+                self.assertIn(outcome, self.text(element))
+        # The emoticons are buttons: Enter chooses one.
+        self.tab_to('.emoticon[data-id="8003"]').send_keys(Keys.ENTER)
+        self.assertIn("chosen 8003", self.text("emoticon-name"))
+        # On the note: the selection chosen by keyboard, moved by the arrows,
+        # cleared by Escape; the arrows then move nothing.
+        self.tab_to("#selected-rect")
+        Select(self.driver.find_element(By.ID, "selected-rect")).select_by_value("pin")
+        pin = self.rect("pin")
+        frame = self.tab_to("#note-frame")
+        frame.send_keys(Keys.ARROW_LEFT)
+        self.settle()
+        self.assertEqual(self.rect("pin"), [pin[0] - 1, pin[1], pin[2] - 1, pin[3]])
+        frame.send_keys(Keys.ESCAPE)
+        frame.send_keys(Keys.ARROW_LEFT)
+        self.settle()
+        self.assertEqual(self.rect("pin"), [pin[0] - 1, pin[1], pin[2] - 1, pin[3]])
+        self.assertEqual(self.driver.execute_script("return window.studio.state.active"), "")
+        # Every control has a name.
+        unnamed = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('button, input, select, textarea, [tabindex]'))"
+            ".filter((e) => e.getClientRects().length)"
+            ".filter((e) => !(e.getAttribute('aria-label') || e.labels && e.labels.length ||"
+            " e.textContent.trim())).map((e) => e.outerHTML.slice(0, 80))")
+        self.assertEqual(unnamed, [])
+
+    def test_one_history_covers_the_skin_and_the_emoticons(self):
+        self.type_into("credit", "First edit")
+        write(self.path("undo-face.png"), rgb_png(18, 18, lambda x, y: (255, 0, 255) if x in (0, 17) and y in (0, 17)
+                                                  else (30, 120, 200)))
+        self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8010"]').click()
+        self.pick("replace-emoticon", [self.path("undo-face.png")])
+        self.settle()
+        self.assertEqual(self.text("history"), "Undo: replace emoticon 8010")
+        self.assertIn("replaced", self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8010"]')
+                      .get_attribute("aria-label"))
+        self.click("undo")
+        # The emoticon is back, the credit kept.
+        self.assertNotIn("replaced", self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8010"]')
+                         .get_attribute("aria-label"))
+        self.assertIn("\ncredit = First edit\n", self.skin_ini())
+        self.assertEqual(self.text("history"), "Undo: change credit")
+        self.click("undo")
+        self.assertNotIn("First edit", self.skin_ini())
+        self.click("redo")
+        self.click("redo")
+        self.assertIn("\ncredit = First edit\n", self.skin_ini())
+        self.assertIn("replaced", self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8010"]')
+                      .get_attribute("aria-label"))
+
+    def test_the_credit_round_trips_quotes_backslashes_and_a_line_feed(self):
+        credit = 'He said "hi" \\ then left\nsecond line'
+        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(Keys.DELETE)
+        self.driver.execute_script("arguments[0].value = arguments[1];"
+                                   "arguments[0].dispatchEvent(new Event('change'))", field, credit)
+        self.settle()
+        self.assertIn('\ncredit = "He said \\"hi\\" \\\\ then left\\nsecond line"\n', self.skin_ini())
+        self.driver.execute_script("arguments[0].blur()", field)
+        self.settle()
+        self.assertEqual(field.get_attribute("value"), credit)
+        # The library holds the author's characters.
+        write(self.path("credit.dll"), self.downloaded("download-dll", "brevane.dll"))
+        skintool("unpack", self.path("credit.dll"), self.path("credit"))
+        with open(self.path("credit/skin.ini"), encoding="utf-8") as f:
+            self.assertIn('\ncredit = "He said \\"hi\\" \\\\ then left\\nsecond line"\n', f.read())
+
+    def test_ctrl_z_in_a_number_field_is_the_pages_undo(self):
+        start = self.rect("text area")
+        self.type_into("text area right", "180")
+        self.assertEqual(self.rect("text area")[2], 180)
+        glyphs = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="glyph area left"]')
+        glyphs.click()
+        glyphs.send_keys(Keys.CONTROL, "z")
+        self.settle()
+        self.assertEqual(self.rect("text area"), start)
+        self.assertEqual(self.fields("text area"), start)
+        self.assertEqual(self.fields("glyph area")[0], GLYPH_AREA[0])
+        # Typed and not yet committed: the typing is the step undone.
+        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="text area top"]')
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("60")
+        field.send_keys(Keys.CONTROL, "z")
+        self.settle()
+        self.assertEqual(self.rect("text area"), start)
+        self.assertEqual(field.get_attribute("value"), str(start[1]))
+
+    def test_unsaved_edits_ask_before_leaving_and_are_offered_back(self):
+        leave = ("const e = new Event('beforeunload', {cancelable: true}); dispatchEvent(e);"
+                 "return e.defaultPrevented")
+        self.assertFalse(self.driver.execute_script(leave))
+        self.drag("glyph area", 8, 0)
+        moved = self.rect("glyph area")
+        self.assertTrue(self.driver.execute_script(leave))
+        # Kept in the browser's storage, and offered on the next load.
+        kept = "glyph area = %d, %d, %d, %d" % tuple(moved)
+        WebDriverWait(self.driver, 10).until(lambda d: kept in d.execute_async_script(
+            "const done = arguments[0], open = indexedDB.open('skin-studio', 1);"
+            "open.onsuccess = () => { const get = open.result.transaction('work').objectStore('work').get('folder');"
+            "get.onsuccess = () => { open.result.close(); const t = get.result && get.result.text;"
+            "done(!t ? '' : typeof t === 'string' ? t : new TextDecoder().decode(t)); }; };"))
+        self.load(self.url)
+        self.assertIn("were not downloaded", self.text("restore"))
+        self.click("restore-work")
+        self.assertEqual(self.rect("glyph area"), moved)
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        # Downloaded, it is saved: no prompt, and nothing kept.
+        self.downloaded("download-dll", "brevane.dll")
+        self.assertFalse(self.driver.execute_script(leave))
+        self.load(self.url)
+        self.settle()
+        WebDriverWait(self.driver, 5).until(lambda d: not d.find_element(By.ID, "restore").is_displayed())
+
+    def test_the_smaller_mends(self):
+        # Every rectangle is labelled at every zoom.
+        names = self.driver.execute_script("return window.studio.state.skin.rects.map((r) => r.name)")
+        for zoom in (1, 8):
+            with self.subTest(zoom=zoom):
+                self.zoom_to(zoom)
+                self.assertEqual(self.driver.execute_script("return window.studio.labels.map((l) => l.name)"), names)
+        # At 8x the note scrolls in its own pane, clear of the side panel.
+        pane = self.driver.execute_script(
+            "const s = document.getElementById('stage'), a = document.querySelector('aside');"
+            "return [s.getBoundingClientRect().right <= a.getBoundingClientRect().left, s.scrollWidth > s.clientWidth]")
+        self.assertEqual(pane, [True, True])
+        # The pixel grid from 6x.
+        grid = "return document.getElementById('overlay').classList.contains('grid')"
+        self.assertTrue(self.driver.execute_script(grid))
+        self.zoom_to(5)
+        self.assertFalse(self.driver.execute_script(grid))
+        # A PNG chosen through a picker is not said to be dropped.
+        write(self.path("round.png"), read(PALETTE_ICONS))
+        self.pick("open-folder", [self.path("round.png")])
+        self.wait_text("message", "round.png: a single PNG replaces one image")
+        self.assertNotIn("drop", self.text("message"))
+        # With the layout hidden, no rectangle is taken hold of.
+        self.driver.find_element(By.ID, "show-layout").click()
+        before = self.rect("text area")
+        self.drag("text area", 20, 20)
+        self.assertEqual(self.rect("text area"), before)
+        # The pointer's note coordinates, and the note at 1x as skintool shows it.
+        self.driver.find_element(By.ID, "show-layout").click()
+        x, y = self.driver.execute_script(
+            "const s = window.studio.state, box = document.getElementById('note-frame').getBoundingClientRect();"
+            "return [box.left + (171.5 - s.view.left) * window.studio.scale(),"
+            "        box.top + (20.5 - s.view.top) * window.studio.scale()]")
+        actions = ActionChains(self.driver)
+        actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
+        actions.perform()
+        self.assertEqual(self.text("pointer-at"), "x 171, y 20")
+        self.assert_canvas_is(self.path("builtin.png"), "#note-1x")
+
+    def test_at_a_fractional_display_scale_a_note_pixel_is_whole_device_pixels(self):
+        for ratio in (1.25, 1.5):
+            with self.subTest(ratio=ratio):
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": 1400, "height": 1000, "deviceScaleFactor": ratio, "mobile": False})
+                try:
+                    self.load(self.url)
+                    for zoom in (1, 3, 4):
+                        self.zoom_to(zoom)
+                        css, pixels = self.driver.execute_script(
+                            "const c = document.getElementById('note');"
+                            "return [c.getBoundingClientRect().width * devicePixelRatio, c.width]")
+                        per_pixel = css / pixels
+                        # The layout's box is in 1/64ths of a CSS pixel.
+                        self.assertAlmostEqual(per_pixel, round(per_pixel), places=3)
+                        self.assertGreaterEqual(round(per_pixel), 1)
+                finally:
+                    self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_a_hostile_skin_ini_is_worked_on_off_the_page(self):
+        write(self.path("skin.ini"), b"?\n" * 262144)  # within skin.ini's read limit
+        # What the page says while it works, and whether its own timers
+        # still run then: a page frozen by the work runs none until it ends.
+        self.driver.execute_script(
+            "window.seen = {working: '', ticks: 0};"
+            "new MutationObserver(() => { const t = document.getElementById('working').textContent;"
+            "  if (t) window.seen.working = t; }).observe(document.getElementById('working'), {childList: true});"
+            "setInterval(() => { if (document.body.dataset.busy === 'true') ++window.seen.ticks; }, 10)")
+        self.pick("open-folder", [self.path("skin.ini")])
+        self.settle()
+        seen = self.driver.execute_script("return window.seen")
+        self.assertTrue(seen["working"].startswith("Working"), seen)
+        self.assertGreater(seen["ticks"], 2, seen)
+        self.assertEqual(self.text("working"), "")
+        # The findings are bounded: the first ones listed, the rest counted.
+        listed = len(self.driver.find_elements(By.CSS_SELECTOR, "#checks li:not(.unshown)"))
+        shown = self.driver.execute_script("return window.studio.contract.limits.findingsShown")
+        self.assertEqual(listed, shown)
+        self.assertRegex(self.text("checks"), r"and \d+ more")
+        self.assertRegex(self.text("check-summary"), r"^\d{6} problems$")
+
+    def test_an_input_past_the_read_limit_never_reaches_the_core(self):
+        limits = self.driver.execute_script("return window.studio.contract.limits")
+        # (file, its limit, where it is given, what the core says of the
+        # limit's bytes): the limit is read, one byte more refused unread.
+        cases = [("big.dll", limits["libraryFile"], "open-dll", "big.dll: not a library"),
+                 ("note.png", limits["imageFile"], "replace-note.png", "note.png: not a PNG file"),
+                 ("skin.ini", limits["skinIni"], "open-folder", "skin.ini: taken as it is")]
+        for name, limit, input_id, said in cases:
+            for size in (limit, limit + 1):
+                with self.subTest(name=name, size=size):
+                    with open(self.path(name), "wb") as f:
+                        f.write(b"\n" * size if name == "skin.ini" else b"")
+                        f.truncate(size)
+                    self.pick(input_id, [self.path(name)])
+                    self.settle()
+                    refused = "%s: %d bytes, larger than %d bytes" % (name, size, limit)
+                    self.assertIn(refused if size > limit else said, self.text("message") + self.text("notice"))
+                    if size > limit:
+                        self.assertNotIn(said, self.text("message"))
+                    for button in self.driver.find_elements(By.CSS_SELECTOR, "#message .dismiss"):
+                        button.click()
+                    self.load(self.url)
+
+    def test_a_shape_or_setting_that_breaks_its_rule_is_mended_with_one_click(self):
+        # (skin.ini line, value, what it shows as read, the mend)
+        cases = [("glyph area", "glyph area = 158, 15, 158, 15", None, [158, 15, 184, 27]),
+                 ("icon count", "icon count = 8", "8", [7, 0, 0, 0])]
+        folder = self.folder("mend", {key: line for key, line, _, _ in cases})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "8")
+        for name, _, shown, numbers in cases:
+            with self.subTest(name):
+                # Typing moves a fixed shape but never sizes it; the mend does.
+                if name == "glyph area":
+                    self.type_into("glyph area right", "170")
+                    self.assertEqual(self.rect(name), [170, 15, 170, 15])
+                    self.click("undo")
+                mend = self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="%s"]' % name)
+                self.assertTrue(mend.is_displayed())
+                mend.click()
+                self.settle()
+                got = self.driver.execute_script(
+                    "return StudioState.value(window.studio.state, arguments[0]).numbers", name)
+                self.assertEqual(got, numbers)
+                self.assertFalse(mend.is_displayed())
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "7")
+
+    def test_a_findings_suggestion_applies_with_one_click(self):
+        folder = self.folder("suggested", {"icon count": "icon count = 9"})
+        self.pick("open-folder", [os.path.join(folder, "skin.ini")])
+        self.settle()
+        line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
+                    if l.find_elements(By.CSS_SELECTOR, "button.apply"))
+        self.assertIn("Rule: the icon count is 7", line.text)
+        line.find_element(By.CSS_SELECTOR, "button.apply").click()
+        self.settle()
+        self.assertIn("\nicon count = 7\n", self.skin_ini())
+        self.assertEqual(self.text("history"), "Undo: apply the suggestion for icon count")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+
+    def test_the_cells_resize_as_one_row_within_the_rule(self):
+        cells = [self.rect("cell %d" % k) for k in range(1, 8)]
+        # (field, value, each cell's new width and height)
+        for field, value, size in (("cell 1 right", "20", (12, 18)), ("cell 3 bottom", "30", (12, 16))):
+            with self.subTest(field):
+                self.type_into(field, value)
+                for k in range(7):
+                    left, top = cells[k][0], cells[k][1]
+                    self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
+
+    def test_a_credit_past_its_units_is_refused_whole(self):
+        most = self.driver.execute_script("return window.studio.contract.creditUnits")
+        before = self.skin_ini()
+        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
+        # (text, taken): the most units taken, one more refused with the count.
+        for text, taken in (("a" * most, True), ("a" * (most - 1) + "\U0001F600", False)):
+            with self.subTest(units=len(text.encode("utf-16-le")) // 2):
+                self.driver.execute_script("arguments[0].value = arguments[1];"
+                                           "arguments[0].dispatchEvent(new Event('change'))", field, text)
+                self.settle()
+                if taken:
+                    self.assertIn("\ncredit = %s\n" % text, self.skin_ini())
+                    before = self.skin_ini()
+                else:
+                    self.assertIn("credit: %d UTF-16 units, at most %d" % (most + 1, most), self.text("message"))
+                    self.assertEqual(self.skin_ini(), before)
+                    self.assertEqual(field.get_attribute("value"), text)
+
+    def test_the_emoticons_start_on_the_built_in_library_with_a_large_view(self):
+        self.assertIn("smileys.dll", self.text("emoticon-name"))
+        self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8042"]').click()
+        self.assertEqual(self.text("emoticon-large-caption"), "8042")
+        self.assertEqual(self.driver.execute_script(
+            "const a = document.getElementById('emoticon-large'), b = document.querySelector("
+            "'.emoticon[data-id=\"8042\"] canvas');"
+            "return [a.width, a.height, a.getContext('2d').getImageData(0, 0, 18, 18).data.join() ==="
+            " b.getContext('2d').getImageData(0, 0, 18, 18).data.join()]"), [18, 18, True])
 
 
 if __name__ == "__main__":

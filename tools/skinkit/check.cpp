@@ -6,6 +6,7 @@
 
 #include "platform/pe_write.h"
 #include "tools/skinkit/pixels.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/skin_imports.h"
 
 void CheckImports(const Library &library, FindingList &violations) {
@@ -13,20 +14,21 @@ void CheckImports(const Library &library, FindingList &violations) {
   for (const PeImport &dll : library.pe.imports) {
     const char *known = SkinImportDll(dll.dll);
     if (!known) {
-      violations.push_back(PlainFinding(Rule::kImports, "imports " + dll.dll + ": only KERNEL32, USER32 and GDI32 may be"));
+      violations.push_back(
+          PlainFinding(Rule::kImports, "imports " + EscapedText(dll.dll) + ": only KERNEL32, USER32 and GDI32 may be"));
       continue;
     }
     std::string refused, allowed;
     size_t count = 0;
     for (const PeImportedFunction &f : dll.functions) {
       if (!f.byOrdinal && SkinMayImport(dll.dll, f.name)) continue;
-      if (count++ < kShown) refused += (count > 1 ? ", " : "") + (f.byOrdinal ? "@" + std::to_string(f.ordinal) : f.name);
+      if (count++ < kShown) refused += (count > 1 ? ", " : "") + (f.byOrdinal ? "@" + std::to_string(f.ordinal) : EscapedText(f.name));
     }
     if (!count) continue;
     if (count > kShown) refused += " and " + std::to_string(count - kShown) + " more";
     for (size_t i = 0; i < kSkinImportCount; ++i)
       if (kSkinImports[i].dll == known) allowed += (allowed.empty() ? "" : ", ") + std::string(kSkinImports[i].function);
-    violations.push_back(PlainFinding(Rule::kImports, "imports " + refused + " from " + dll.dll + ": of it only " +
+    violations.push_back(PlainFinding(Rule::kImports, "imports " + refused + " from " + EscapedText(dll.dll) + ": of it only " +
                                                           allowed + " may be imported, by name"));
   }
 }

@@ -24,7 +24,7 @@
     // The handle under the point, for the active rectangle, if it may be resized.
     const handleAt = (point) => {
       const { state } = page, r = StudioState.rectOf(state, state.active);
-      if (!r || StudioState.kFixedSize.has(r.name)) return null;
+      if (!r || StudioState.isFixed(r.name)) return null;
       const z = page.scale(), ox = -state.view.left, oy = -state.view.top;
       const x = (r.left + ox) * z, y = (r.top + oy) * z, w = (r.right - r.left) * z, h = (r.bottom - r.top) * z;
       const hit = StudioRender.handles(x, y, w, h)
@@ -74,7 +74,7 @@
       drag = { name, handle, origin: point, start: StudioState.rectOf(page.state, name),
                before: page.state.folder, dx: 0, dy: 0 };
     });
-    frame.addEventListener('pointermove', (event) => {
+    const moved = (event) => {
       const point = page.state.skin && notePoint(event);
       if (point) page.pointer(point);
       if (!drag) {
@@ -87,7 +87,10 @@
       drag.dx = dx;
       drag.dy = dy;
       apply(dx, dy, event.timeStamp);
-    });
+    };
+    // Moves as they come, where the browser gives them so: pointermove
+    // waits for the next frame, and then the note would be a frame late.
+    frame.addEventListener('onpointerrawupdate' in window ? 'pointerrawupdate' : 'pointermove', moved);
     const end = () => {
       if (!drag) return;
       const { before, name } = drag;

@@ -101,5 +101,12 @@
     return { frame: lane('frame'), check: lane('check'), counts };
   }
 
-  root.StudioJobs = { startLanes, kStopAfterMs };
+  // The page's own core, for a frame of an edit: skin.ini written by the
+  // core from values the page holds, and images already taken, so that
+  // its work is small and bounded, and the note is not a message late.
+  function localLane(ops) {
+    return { run: (op, args) => Promise.resolve(ops[op](...args)) };
+  }
+
+  root.StudioJobs = { startLanes, localLane, kStopAfterMs };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

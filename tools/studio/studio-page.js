@@ -1,8 +1,9 @@
 // studio-page.js: starts the page. Starts the core's workers from the
 // inlined module, opens the built-in skin and emoticon library, and ties
-// the controls to the state and the drawing. The page itself runs no core
-// code: a frame draws the note the frame lane composed, and the checks and
-// the Download button follow when the check lane has them. `window.studio`
+// the controls to the state and the drawing. The page itself only
+// composes an edit's note (see StudioState's prepare); what the author
+// gives is read in the frame worker, and the checks and the Download button
+// follow when the check worker has them. `window.studio`
 // gives tests and the console the same objects.
 (function () {
   'use strict';
@@ -111,6 +112,7 @@
     } else if (what === 'check') {
       renderChecks();
       renderDownload();
+      renderFields();
       renderImages();
     } else {
       render();
@@ -141,7 +143,7 @@
     if (!skin) return;
     R.drawNote($('note'), skin, state.view, scale());
     studio.labels = R.drawLayout($('overlay'), skin, state.view, scale(), state.showLayout, state.active,
-                                 !S.kFixedSize.has(state.active), place());
+                                 !S.isFixed(state.active), place());
     R.drawActualSize($('note-1x'), skin);
     renderActiveRule();
     renderSelection();
@@ -165,16 +167,15 @@
   // The rule of the rectangle being edited, beside the note, so that it is
   // read before a drag breaks it; the other cells' rules refer to cell 1's.
   function renderActiveRule() {
-    const ruleOf = (name) => (studio.facts.rules.values.find((v) => v.name === name) || {}).rule;
+    const ruleOf = (name) => (studio.contract.values.find((v) => v.name === name) || {}).rule;
     const rule = state.active && ruleOf(state.active);
     const line = $('active-rule');
     line.textContent = '';
     if (!rule) return;
-    const name = document.createElement('b');
-    name.textContent = state.active;
-    const own = rule.startsWith('the ' + state.active + ': ') ? rule.slice(state.active.length + 6) : rule;
-    const more = S.kCells.includes(state.active) && state.active !== S.kCells[0] ? '; cell 1: ' + ruleOf(S.kCells[0]) : '';
-    line.append(name, ': ' + own + more);
+    // The rule names its shape; the other cells' refer to the first's.
+    const first = S.cells()[0];
+    const more = S.cells().includes(state.active) && state.active !== first ? '; ' + first + ': ' + ruleOf(first) : '';
+    line.textContent = rule + more;
   }
 
   // Messages stay until the author dismisses them.
@@ -212,6 +213,11 @@
     R.drawChecks($('checks'), $('check-summary'), state.findings, state.selected, nameOfFinding, (index) => {
       state.selected = index === state.selected ? -1 : index;
       render();
+    }, {
+      unshown: (state.check && state.check.unshown) || 0,
+      ruleOf: (finding) => studio.rules.get(finding.rule) || '',
+      suggests: (finding) => !!S.suggestionOf(state, finding),
+      apply: applySuggestion,
     });
     if (!state.checked) {
       $('check-summary').textContent = 'Checking…';
@@ -247,7 +253,7 @@
     renderFields();
     renderImages();
     renderEmoticons();
-    $('reload-images').disabled = !S.kImageFiles.some((file) => studio.handles[file]);
+    $('reload-images').disabled = !S.imageFiles().some((file) => studio.handles[file]);
   }
   studio.render = render;
 
@@ -255,10 +261,25 @@
   // `all`.
   function renderFields(all) {
     for (const input of document.querySelectorAll('#layout-fields [data-name], #settings-fields [data-name]')) {
-      if (input === document.activeElement && !all) continue; // the author's typing stays
+      // The author's typing stays, and so does a text refused as too long.
+      if ((input === document.activeElement && !all) || input.getAttribute('aria-invalid') === 'true') continue;
       const v = S.value(state, input.dataset.name);
-      input.value = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
+      const shown = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
         : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
+      if (input.value !== shown) input.value = shown;
+    }
+    for (const shown of document.querySelectorAll('#settings-fields output[data-shows]')) {
+      const v = S.value(state, shown.dataset.shows);
+      shown.textContent = v ? v.numbers.slice(0, shown.dataset.kind === 'colour' ? 3 : 1).join(', ') : '';
+    }
+    for (const button of document.querySelectorAll('button[data-mends]')) {
+      const numbers = mendOf(button.dataset.mends);
+      button.hidden = !numbers;
+      if (numbers) {
+        button.textContent = 'Mend: ' + numbers.slice(0, S.value(state, button.dataset.mends).kind === 'rect' ? 4 : 1)
+          .join(', ');
+        button.setAttribute('aria-label', 'Mend ' + button.dataset.mends + ' to ' + numbers.join(', '));
+      }
     }
     for (const row of document.querySelectorAll('#layout-fields tr'))
       row.classList.toggle('active', row.dataset.name === state.active);
@@ -266,7 +287,7 @@
 
   function renderImages() {
     const marked = place();
-    for (const file of S.kImageFiles) {
+    for (const file of S.imageFiles()) {
       renderList($('report-' + file), state.reports.filter((r) => r.target === file));
       const bytes = state.folder && state.folder.images[file];
       if (!bytes) continue;
@@ -322,7 +343,7 @@
   // rules skin.ini's comments state.
   function buildFields() {
     const layout = $('layout-fields'), settings = $('settings-fields');
-    for (const rule of studio.facts.rules.values) {
+    for (const rule of studio.contract.values) {
       const v = S.value(state, rule.name);
       const row = document.createElement('tr');
       row.dataset.name = rule.name;
@@ -344,38 +365,72 @@
         element.addEventListener('blur', () => setTimeout(renderFields));
         return element;
       };
-      if (v && v.kind === 'rect') {
+      // A shape of the wrong size, or a value the core has a right one
+      // for, is mended with one click.
+      const mend = document.createElement('button');
+      mend.type = 'button';
+      mend.className = 'mend';
+      mend.dataset.mends = rule.name;
+      mend.hidden = true;
+      mend.addEventListener('click', () => {
+        const numbers = mendOf(rule.name);
+        if (numbers && S.setNumbers(state, rule.name, numbers, 'mend ' + rule.name)) refresh();
+      });
+      if (rule.kind === 'rect') {
         for (const side of kSides)
           cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
+        // Passing through a row by Tab leaves the selection on the note
+        // alone; an edit in the row selects its rectangle.
+        cell(mend);
         cell().textContent = rule.rule;
-        row.addEventListener('focusin', () => {
-          state.active = rule.name;
-          renderNote();
-          renderFields();
-        });
         layout.appendChild(row);
       } else {
-        const fixed = rule.name === 'icon count' || rule.name === 'key colour';
-        if (fixed) cell().textContent = v ? (rule.name === 'key colour' ? v.numbers.slice(0, 3).join(', ') : String(v.numbers[0])) : '';
-        else if (rule.name === 'credit')
+        if (rule.kind === 'text')
           cell(input('textarea', { props: { rows: 2, cols: 48 }, data: { name: rule.name, kind: 'text' } }));
-        else cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
+        else if (rule.kind === 'integer')
+          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
+        else {
+          // A setting with one legal value, shown as skin.ini gives it.
+          const shown = document.createElement('output');
+          shown.dataset.shows = rule.name;
+          shown.dataset.kind = rule.kind;
+          shown.setAttribute('aria-label', rule.name);
+          cell(shown);
+        }
+        cell(mend);
         cell().textContent = rule.rule;
         settings.appendChild(row);
       }
     }
   }
 
+  // The numbers that mend a value: the host's size for a shape of the
+  // wrong size, else a finding's suggestion; null when none.
+  function mendOf(name) {
+    const fixed = S.mendOf(state, name);
+    if (fixed) return fixed;
+    for (const finding of state.checked ? state.findings : []) {
+      const suggested = S.suggestionOf(state, finding);
+      if (suggested && suggested.name === name) return suggested.numbers;
+    }
+    return null;
+  }
+
+  function applySuggestion(finding) {
+    const suggested = S.suggestionOf(state, finding);
+    if (suggested && S.setNumbers(state, suggested.name, suggested.numbers, 'apply the suggestion for ' + suggested.name))
+      refresh();
+  }
+
   // A button that opens its hidden file input: a label round the input
   // is skipped by Tab, a button is not.
   function pickerButton(button) {
-    const input = $(button.dataset.input);
-    button.addEventListener('click', () => input.click());
+    button.addEventListener('click', () => $(button.dataset.input).click());
   }
 
   function buildImagePanels() {
     const panels = $('image-panels');
-    for (const rule of studio.facts.rules.images) {
+    for (const rule of studio.contract.images) {
       const panel = document.createElement('figure');
       panel.className = 'image-panel';
       panel.dataset.file = rule.file;
@@ -432,9 +487,10 @@
   // before it is read, so a huge file costs nothing and never reaches the
   // core.
   async function bytesOf(file) {
-    const most = studio.facts.maxInputBytes;
+    const most = S.readLimit(file.name);
     if (file.size > most) {
-      say(file.name + ': ' + file.size + ' bytes, larger than ' + most / (1024 * 1024) + ' MB');
+      say(file.name + ': ' + file.size + ' bytes, larger than ' + most + ' bytes (' + most / (1024 * 1024) +
+          ' MB), the most that is read');
       return null;
     }
     try {
@@ -457,6 +513,11 @@
       state.active = name;
       done = S.setRect(state, name, r);
     } else if (input.dataset.kind === 'text') {
+      // Refused whole, never cut: the author decides what goes.
+      const long = S.creditTooLong(input.value);
+      input.setAttribute('aria-invalid', String(!!long));
+      if (long) return say(name + ': ' + long.units + ' UTF-16 units, at most ' + long.most + ' (' + long.rule +
+                           '); the skin keeps its credit until it fits');
       done = S.setSetting(state, name, input.value, undefined);
     } else {
       done = S.setSetting(state, name, undefined, Math.trunc(Number(input.value) || 0));
@@ -464,38 +525,42 @@
     if (done) refresh();
   }
 
-  async function replaceImage(file, picked) {
+  // Each action the author starts is waited on from its first step, the
+  // reading of the file.
+  const replaceImage = (file, picked) => track((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    await track(S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed));
+    await S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed);
     render();
-  }
+  })());
 
-  async function replaceEmoticon(id, picked) {
+  const replaceEmoticon = (id, picked) => track((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
-    await track(S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name));
+    await S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name);
     render();
-  }
+  })());
+
+  const openFiles = (...args) => track(openFilesNow(...args));
 
   // `how` is "dropped" or "chosen", for the words of a refusal.
-  async function openFiles(list, how, handles = [], folderName = '') {
+  async function openFilesNow(list, how, handles = [], folderName = '') {
     const files = Array.from(list);
     if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
       const bytes = await bytesOf(files[0]);
       if (!bytes) return;
-      await track(S.openLibrary(state, studio.lanes, files[0].name, bytes, changed));
+      await S.openLibrary(state, studio.lanes, files[0].name, bytes, changed);
       return render();
     }
-    if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.kImageFiles.includes(files[0].name))
+    if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.imageFiles().includes(files[0].name))
       return say(files[0].name + (how === 'dropped' ? ': drop a single PNG onto the image it replaces'
         : ': a single PNG replaces one image: choose it with that image\'s Replace button, under Images'));
     const given = {};
     for (const f of files)
       if (!(given[f.name] = await bytesOf(f))) return;
-    const done = await track(S.openFolder(state, studio.lanes, given, changed, folderName));
+    const done = await S.openFolder(state, studio.lanes, given, changed, folderName);
     if (done) files.forEach((f, i) => {
-      if (S.kImageFiles.includes(f.name)) studio.handles[f.name] = handles[i] || null;
+      if (S.imageFiles().includes(f.name)) studio.handles[f.name] = handles[i] || null;
     });
     render();
   }
@@ -547,7 +612,7 @@
       }
       const folder = entries.find((entry) => entry && entry.isDirectory);
       skinFilesIn(entries).then((found) => found.length ? onFiles(found, [], folder.name)
-        : say('The folder dropped holds none of ' + studio.facts.skinFiles.join(', ') + '.'),
+        : say('The folder dropped holds none of ' + S.skinFiles().join(', ') + '.'),
       // Chromium reads no dropped folder for a page opened from disk.
       () => say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
                 ': drop the files in it, or choose them with "Open skin files".'));
@@ -566,16 +631,17 @@
       const reader = entry.createReader();
       for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length;)
         for (const inner of batch)
-          if (inner.isFile && studio.facts.skinFiles.includes(inner.name)) found.push(await fileOf(inner));
+          if (inner.isFile && S.skinFiles().includes(inner.name)) found.push(await fileOf(inner));
     }
     return found;
   }
 
   // The images read again from the files they were dropped from, as one
   // step, after the author repainted them.
-  async function reloadImages() {
+  const reloadImages = () => track(reloadImagesNow());
+  async function reloadImagesNow() {
     const files = [];
-    for (const file of S.kImageFiles) {
+    for (const file of S.imageFiles()) {
       const handle = studio.handles[file];
       if (!handle) continue;
       try {
@@ -585,7 +651,7 @@
         return say(file + ': cannot be read again (' + error.message + ')');
       }
     }
-    if (files.length) openFiles(files, 'reloaded', files.map((f) => studio.handles[f.name]));
+    if (files.length) await openFilesNow(files, 'reloaded', files.map((f) => studio.handles[f.name]));
   }
 
   // The largest zoom, up to the usual 4×, at which the whole note is in
@@ -691,9 +757,12 @@
     const module = await WebAssembly.compile(inlined('studio-wasm'));
     studio.lanes = StudioJobs.startLanes($('studio-worker-source').textContent, module, studio.template,
                                          renderWorking);
-    const facts = studio.lanes.check.run('facts', []);
+    const core = await StudioCore.load(module);
+    studio.lanes.local = StudioJobs.localLane(StudioOps.over(core, studio.template));
+    studio.contract = core.contract();
+    studio.rules = new Map(studio.contract.rules.map((r) => [r.id, r.text]));
+    S.useContract(studio.contract);
     const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, changed);
-    studio.facts = await facts;
     if (builtin !== 'skin') throw new Error(state.messages.map((m) => m.text).join('; '));
     S.setZoom(state, fittingZoom());
     buildFields();

@@ -55,16 +55,21 @@
   // skin.ini name, inside it where the label fits, else just above it (or
   // below, at the top of the view); the active one, the selection the
   // arrow keys move, filled lightly, with its handles; a pixel grid from
-  // kGridZoom; `place`, when given, marked last: its rectangle and its
+  // kGridZoom (CSS's, from the class "grid"); `place`, when given, marked last: its rectangle and its
   // pixels. Returns the labels drawn, {name, x, y, width, height}.
   function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
-    canvas.width = Math.round((view.right - view.left) * zoom);
-    canvas.height = Math.round((view.bottom - view.top) * zoom);
+    const width = Math.round((view.right - view.left) * zoom), height = Math.round((view.bottom - view.top) * zoom);
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
     const context = canvas.getContext('2d');
     context.clearRect(0, 0, canvas.width, canvas.height);
     const box = (r) => [(r.left - view.left) * zoom, (r.top - view.top) * zoom,
                         (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
-    if (zoom >= kGridZoom) drawGrid(context, canvas.width, canvas.height, zoom);
+    // The grid is the canvas's background, drawn by CSS, not per frame.
+    canvas.classList.toggle('grid', zoom >= kGridZoom);
+    canvas.style.backgroundSize = zoom + 'px ' + zoom + 'px';
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
     const labels = [];
@@ -107,13 +112,6 @@
     return labels;
   }
 
-  // A line between every two note pixels, faint enough to paint under.
-  function drawGrid(context, width, height, zoom) {
-    context.fillStyle = 'rgba(0, 0, 0, 0.16)';
-    for (let x = zoom; x < width; x += zoom) context.fillRect(Math.round(x), 0, 1, height);
-    for (let y = zoom; y < height; y += zoom) context.fillRect(0, Math.round(y), width, 1);
-  }
-
   // A ring round the pixels a finding names, so that one pixel shows at
   // any zoom.
   function markPixels(context, place, zoom, originX, originY) {
@@ -127,9 +125,12 @@
     context.strokeRect(x - 4.5, y - 4.5, w + 9, h + 9);
   }
 
-  // One line per finding, after the skin.ini name it is about; the
-  // summary says whether every check passed.
-  function drawChecks(list, summary, findings, selected, nameOf, onSelect) {
+  // One line per finding, after the skin.ini name it is about, with the
+  // rule it breaks and, where the core has a value that passes, a button
+  // that applies it; those the core did not send are counted. The summary
+  // says whether every check passed. `more` gives {unshown, ruleOf(f),
+  // suggests(f), apply(f)}.
+  function drawChecks(list, summary, findings, selected, nameOf, onSelect, more) {
     list.textContent = '';
     findings.forEach((finding, index) => {
       const item = document.createElement('li');
@@ -140,13 +141,37 @@
         item.appendChild(label);
       }
       item.appendChild(document.createTextNode(finding.text));
+      const rule = more.ruleOf(finding);
+      if (rule) {
+        const line = document.createElement('span');
+        line.className = 'rule-text';
+        line.textContent = 'Rule: ' + rule;
+        item.appendChild(line);
+      }
+      if (more.suggests(finding)) {
+        const apply = document.createElement('button');
+        apply.type = 'button';
+        apply.className = 'apply';
+        apply.textContent = 'Apply: ' + finding.suggestion.join(', ');
+        apply.addEventListener('click', (event) => {
+          event.stopPropagation();
+          more.apply(finding);
+        });
+        item.appendChild(apply);
+      }
       if (index === selected) item.className = 'selected';
       item.addEventListener('click', () => onSelect(index));
       list.appendChild(item);
     });
-    summary.textContent = findings.length === 0 ? 'Every check passed.'
-      : findings.length + (findings.length === 1 ? ' problem' : ' problems');
-    summary.className = findings.length === 0 ? 'passed' : 'failed';
+    if (more.unshown) {
+      const item = document.createElement('li');
+      item.className = 'unshown';
+      item.textContent = 'and ' + more.unshown + ' more';
+      list.appendChild(item);
+    }
+    const count = findings.length + more.unshown;
+    summary.textContent = count === 0 ? 'Every check passed.' : count + (count === 1 ? ' problem' : ' problems');
+    summary.className = count === 0 ? 'passed' : 'failed';
   }
 
   // An image of the folder in its panel, zoomed, with the pixels a

@@ -9,10 +9,20 @@
 (function (root) {
   'use strict';
 
-  const kImageFiles = ['note.png', 'icons.png', 'glyphs.png', 'buttons.png'];
-  const kCells = ['cell 1', 'cell 2', 'cell 3', 'cell 4', 'cell 5', 'cell 6', 'cell 7'];
-  // Shapes the host fixes: these move but keep their size.
-  const kFixedSize = new Set([...kCells, 'button strip', 'glyph area']);
+  // The skin's names, sizes and rules, all from the core's contract
+  // (useContract); the page keeps no copy of them.
+  const skin = {
+    images: [],         // the image files, in the folder's order: the note first
+    cells: [],          // the cells' skin.ini names, in the row's order
+    row: null,          // the row's pitch, minimum height and count
+    fixedSize: new Map(),  // skin.ini name -> {width, height}: shapes whose size the host fixes
+    values: new Map(),  // skin.ini name -> the contract's value
+    creditUnits: 0,
+    limits: null,
+  };
+  // skin.ini's own name, which the contract's images leave out: the
+  // folder's one file that is not an image.
+  const kIniFile = 'skin.ini';
   const kUndoDepth = 200;
   // Room above and left of the note image, in note pixels, that the note
   // canvas always shows, so that a rectangle crossing the image's top or
@@ -20,6 +30,30 @@
   // and so the note, where it is. Growth to the right and down moves
   // nothing.
   const kViewMargin = 8;
+  // How long edits pause before the checks start.
+  const kCheckPauseMs = 80;
+
+  function useContract(contract) {
+    skin.images = contract.images.map((image) => image.file);
+    const byId = new Map(contract.values.map((v) => [v.id, v]));
+    skin.cells = contract.cells.ids.map((id) => byId.get(id).name);
+    skin.row = contract.cells;
+    skin.values = new Map(contract.values.map((v) => [v.name, v]));
+    skin.fixedSize = new Map(contract.values.filter((v) => v.fixedSize).map((v) => [v.name, v.fixedSize]));
+    skin.creditUnits = contract.creditUnits;
+    skin.limits = contract.limits;
+  }
+
+  const imageFiles = () => skin.images;
+  const skinFiles = () => skin.images.concat(kIniFile);
+  const cells = () => skin.cells;
+  const isFixed = (name) => skin.fixedSize.has(name);
+
+  // The read limit of a file the author gives, by what it is for.
+  function readLimit(name) {
+    return name === kIniFile ? skin.limits.skinIni : name.toLowerCase().endsWith('.png') ? skin.limits.imageFile
+      : skin.limits.libraryFile;
+  }
 
   function createState() {
     return {
@@ -82,7 +116,7 @@
     state.name = folder.name;
     state.folderNamed = !!folder.named;
     state.values = folder.values;
-    state.files = folder.text === null ? null : Object.assign({}, folder.images, { 'skin.ini': folder.text });
+    state.files = folder.text === null ? null : Object.assign({}, folder.images, { [kIniFile]: folder.text });
     if (folder.note) {
       state.skin = folder.note;
       fitView(state);
@@ -100,7 +134,11 @@
   // it cannot be composed; null when a newer edit took its place.
   async function prepare(state, lanes, folder, key) {
     if (folder.note) return true;
-    const r = await lanes.frame.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
+    // An edit's skin.ini is the core's writing of values the page holds:
+    // composed on the page. All else (an author's skin.ini, new images)
+    // is read in the frame worker first, whatever it holds.
+    const lane = folder.text === null && lanes.local ? lanes.local : lanes.frame;
+    const r = await lane.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
     if (r.stale) return null;
     if (!r.ok || !r.note || !r.note.rgba) {
       const note = r.note || {};
@@ -126,15 +164,23 @@
     }
   }
 
-  // After an edit made `state.folder`: its note, then its checks.
+  // After an edit made `state.folder`: its note, then its checks once the
+  // edits pause, so that a drag's frames do not share the cores with
+  // checks no one will see.
   async function refresh(state, lanes, changed) {
     const folder = state.folder;
+    state.lastEdit = performance.now();
     const made = await prepare(state, lanes, folder, 'note');
     if (made === null) return;
     if (state.folder !== folder) return;
     show(state, folder);
     changed(made ? 'note' : 'message');
-    if (made) checkFolder(state, lanes, folder, changed);
+    if (!made) return;
+    while (performance.now() - state.lastEdit < kCheckPauseMs) {
+      await new Promise((resolve) => setTimeout(resolve, kCheckPauseMs));
+      if (state.folder !== folder) return;
+    }
+    await checkFolder(state, lanes, folder, changed);
   }
 
   // Opens `folder` once its note is made; the skin shown stays when it
@@ -186,8 +232,8 @@
     if (!unpacked.ok) return refuse(state, unpacked.findings);
     const { files } = unpacked;
     const images = {};
-    for (const file of kImageFiles) images[file] = files[file];
-    if (!await open(state, lanes, newFolder(name, images, files['skin.ini'], null), 'open ' + name, changed))
+    for (const file of skin.images) images[file] = files[file];
+    if (!await open(state, lanes, newFolder(name, images, files[kIniFile], null), 'open ' + name, changed))
       return false;
     state.notice = '';
     return 'skin';
@@ -198,23 +244,23 @@
   // when it is known.
   async function openFolder(state, lanes, given, changed, name) {
     const names = Object.keys(given);
-    const strangers = names.filter((n) => !kImageFiles.includes(n) && n !== 'skin.ini');
+    const strangers = names.filter((n) => !skinFiles().includes(n));
     if (strangers.length)
-      return refuse(state, [{ text: strangers.join(', ') + ': not a skin file (' +
-        kImageFiles.join(', ') + ' and skin.ini are)' }]);
+      return refuse(state, [{ text: strangers.join(', ') + ': not a skin file (' + skinFiles().join(', ') + ' are)' }]);
     const current = state.folder;
     const images = Object.assign({}, current ? current.images : {});
-    for (const file of kImageFiles) if (given[file]) images[file] = given[file];
-    const text = given['skin.ini'] || current.text;
-    const values = given['skin.ini'] ? null : current.values;
-    const folderName = name || (names.length === 5 ? 'folder' : current.name);
+    for (const file of skin.images) if (given[file]) images[file] = given[file];
+    const text = given[kIniFile] || current.text;
+    const values = given[kIniFile] ? null : current.values;
+    const whole = names.length === skinFiles().length;
+    const folderName = name || (whole ? 'folder' : current.name);
     const folder = newFolder(folderName, images, text, values);
-    folder.named = !!name || (names.length !== 5 && !!current.named);
+    folder.named = !!name || (!whole && !!current.named);
     if (!await open(state, lanes, folder, 'open ' + names.join(', '), changed)) return false;
     await settled(state, lanes, folder);
-    // What became of the files given, not of those the folder kept.
-    const conversions = (folder.check && folder.check.conversions) || [];
-    const converted = conversions.filter((line) => names.some((n) => line.startsWith(n + ':')));
+    // The images the folder kept are in the host's form already: what pack
+    // converted are the files given.
+    const converted = (folder.check && folder.check.conversions) || [];
     state.notice = converted.join('\n') ||
       names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
     changed('notice');
@@ -241,9 +287,9 @@
                                current.text, current.values);
       done = await open(state, lanes, folder, 'replace ' + file, changed);
     } else {
-      const text = converted.findings.map((f) => f.text).join('\n');
-      refuse(state, [{ text: given !== file && text.startsWith(file + ':')
-        ? given + ' (for ' + file + ')' + text.slice(file.length) : text }]);
+      // Said of the file given, for the image it was meant for.
+      refuse(state, converted.findings.map((f) => ({
+        text: given !== file && f.file === file ? given + ' (for ' + file + '): ' + f.message : f.text })));
     }
     if (done) state.notice = converted.conversion || file + ': taken as it is';
     const last = state.messages[state.messages.length - 1];
@@ -274,33 +320,68 @@
     return true;
   }
 
-  // The rectangle `name` set to `rect`, keeping what the host fixes: the
-  // cells move as one row at their pitch, fixed shapes keep their size
-  // (a change of right or bottom moves them), and every other rectangle
-  // keeps a size of at least 1.
+  // The rectangle `name` set to `rect`, keeping what the host fixes:
+  // shapes of a fixed size keep their size (a change of right or bottom
+  // moves them; mend() gives them their size), the cells move and resize
+  // as one row, no lower than the row's minimum height, and every
+  // rectangle keeps a size of at least 1.
   function setRect(state, name, rect, label = 'change ' + name) {
     const old = rectOf(state, name);
     if (!old) return false;
     let next = { left: rect.left | 0, top: rect.top | 0, right: rect.right | 0, bottom: rect.bottom | 0 };
-    if (kFixedSize.has(name)) {
+    if (isFixed(name)) {
       const dx = next.left !== old.left ? next.left - old.left : next.right - old.right;
       const dy = next.top !== old.top ? next.top - old.top : next.bottom - old.bottom;
       next = { left: old.left + dx, top: old.top + dy, right: old.right + dx, bottom: old.bottom + dy };
-    } else {
-      if (next.right <= next.left) next.right = next.left + 1;
-      if (next.bottom <= next.top) next.bottom = next.top + 1;
+    }
+    const inRow = skin.cells.includes(name);
+    const lowest = inRow ? skin.row.minHeight : 1;
+    if (!isFixed(name) && next.right <= next.left) next.right = next.left + 1;
+    if (!isFixed(name) && next.bottom - next.top < lowest) {
+      if (next.top !== old.top && next.bottom === old.bottom) next.top = next.bottom - lowest;
+      else next.bottom = next.top + lowest;
     }
     const dx = next.left - old.left, dy = next.top - old.top;
-    const moved = kCells.includes(name) ? kCells : [name];
+    const width = next.right - next.left, height = next.bottom - next.top;
     const values = state.values.map((v) => {
       if (v.name === name) return Object.assign({}, v, { numbers: [next.left, next.top, next.right, next.bottom] });
-      if (moved.includes(v.name) && v.line > 0) {
-        const [l, t, r, b] = v.numbers;
-        return Object.assign({}, v, { numbers: [l + dx, t + dy, r + dx, b + dy] });
+      if (inRow && skin.cells.includes(v.name) && v.line > 0) {
+        const [l, t] = v.numbers;
+        return Object.assign({}, v, { numbers: [l + dx, t + dy, l + dx + width, t + dy + height] });
       }
       return v;
     });
     return setValues(state, values, label);
+  }
+
+  // The size the host fixes for a shape whose size is wrong, at its
+  // top-left: null when its size is right or not fixed.
+  function mendOf(state, name) {
+    const size = skin.fixedSize.get(name), r = rectOf(state, name);
+    if (!size || !r || (r.right - r.left === size.width && r.bottom - r.top === size.height)) return null;
+    return [r.left, r.top, r.left + size.width, r.top + size.height];
+  }
+
+  // A value set to numbers the core found right (a finding's suggestion)
+  // or to the host's size: one step.
+  function setNumbers(state, name, numbers, label) {
+    const values = state.values.map((v) => v.name !== name ? v
+      : Object.assign({}, v, { line: v.line > 0 ? v.line : 1, numbers: numbers.concat([0, 0, 0, 0]).slice(0, 4) }));
+    return setValues(state, values, label);
+  }
+
+  // The suggestion of a finding about a value, to apply with one click.
+  function suggestionOf(state, finding) {
+    const v = valueOfFinding(state, finding);
+    return v && finding.suggestion ? { name: v.name, numbers: finding.suggestion } : null;
+  }
+
+  // The credit's text, refused past the most UTF-16 units it holds, with
+  // the rule and the count; null when it fits.
+  function creditTooLong(text) {
+    if (text.length <= skin.creditUnits) return null;
+    const credit = [...skin.values.values()].find((v) => v.kind === 'text');
+    return { units: text.length, most: skin.creditUnits, rule: credit ? credit.rule : '' };
   }
 
   function moveRect(state, name, dx, dy) {
@@ -369,30 +450,32 @@
     state.saved = { folder: state.folder, emoticons: state.emoticons };
   }
 
-  // The skin.ini value a finding is about, by its line.
+  // The skin.ini value a finding is about: its subject's, else the one on
+  // its line of skin.ini.
   function valueOfFinding(state, finding) {
-    const line = /^skin\.ini:(\d+)$/.exec((finding && finding.place) || '');
-    if (!line || !state.values) return null;
-    return state.values.find((v) => v.line === Number(line[1])) || null;
+    if (!finding || !state.values) return null;
+    const subject = finding.subject;
+    if (subject && (subject.kind === 'rect' || subject.kind === 'setting'))
+      return state.values.find((v) => v.name === subject.name) || null;
+    if (finding.file !== kIniFile || !finding.line) return null;
+    return state.values.find((v) => v.line === finding.line) || null;
   }
 
   // Where a finding is on the note: {rect} for a layout rectangle, {image,
-  // x, y, right, bottom} for the pixels (inclusive) of an image it names;
-  // both when a rectangle's finding names a pixel of the note.
+  // x, y, right, bottom} for the pixels (inclusive) of an image it names:
+  // a rectangle's in the note's pixels, an image's in its own.
   function placeOfFinding(state, finding) {
     if (!finding || !state.skin) return null;
     const place = {};
     const v = valueOfFinding(state, finding);
     if (v) place.rect = state.skin.rects.find((r) => r.name === v.name) || null;
-    const image = kImageFiles.includes(finding.place) ? finding.place : v ? 'note.png' : null;
-    const within = /within \((\d+), (\d+)\) to \((\d+), (\d+)\)/.exec(finding.text);
-    const at = /at \((\d+), (\d+)\)/.exec(finding.text);
-    if (image && (within || at)) {
-      const m = (within || at).slice(1).map(Number);
-      place.image = image;
-      [place.x, place.y] = m;
-      [place.right, place.bottom] = within ? [m[2], m[3]] : m;
-    }
+    const subject = finding.subject;
+    const image = subject && subject.kind === 'image' ? subject.name : v ? skin.images[0] : null;
+    const box = finding.box, pixel = finding.pixel;
+    const same = box && place.rect && ['left', 'top', 'right', 'bottom'].every((k) => box[k] === place.rect[k]);
+    if (image && pixel) Object.assign(place, { image, x: pixel.x, y: pixel.y, right: pixel.x, bottom: pixel.y });
+    else if (image && box && !same && box.right > box.left && box.bottom > box.top)
+      Object.assign(place, { image, x: box.left, y: box.top, right: box.right - 1, bottom: box.bottom - 1 });
     return place.rect || place.image ? place : null;
   }
 
@@ -414,7 +497,7 @@
   async function replaceEmoticon(state, lanes, id, png, pngName) {
     const e = state.emoticons;
     if (!e) return refuse(state, [{ text: 'open an emoticon library first' }]);
-    const replaced = await lanes.frame.run('replaceEmoticon', [e.bytes, id, png, e.name]);
+    const replaced = await lanes.frame.run('replaceEmoticon', [e.bytes, id, png, e.name, pngName]);
     const done = replaced.ok;
     if (done) {
       state.chosen = id;
@@ -424,7 +507,7 @@
       pushUndo(state, { label: 'replace emoticon ' + id, emoticons: e });
       state.notice = 'emoticon ' + id + ' replaced by ' + pngName;
     } else {
-      refuse(state, replaced.findings.map((f) => ({ text: f.text.replace(/^emoticon\.png\b/, pngName) })));
+      refuse(state, replaced.findings);
     }
     report(state, 'emoticons', done ? state.notice : state.messages[state.messages.length - 1].text, !done);
     return done;
@@ -440,7 +523,8 @@
   }
 
   root.StudioState = {
-    kImageFiles, kCells, kFixedSize, createState, refresh, openLibrary, openFolder, replaceImage, rectOf,
+    useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, setNumbers, suggestionOf, creditTooLong,
+    createState, refresh, openLibrary, openFolder, replaceImage, rectOf,
     value, setRect, moveRect, setSetting, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding,
     placeOfFinding, setZoom, holdView, replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, show,
     newFolder, restore,
