@@ -1454,6 +1454,18 @@ TEST(Preview, RectanglesAtTheIntegerLimitsAreRefusedAndTheSpanBoundHolds) {
       EXPECT_EQ(error, c.taken ? "" : "skin: the layout rectangles span more than 4096 pixels");
     }
   }
+  // The scaled canvas: 2^26 pixels at the most, refused before anything is
+  // drawn. (The side taken, 4096 x 1024 at scale 4, draws 256 MB: too slow
+  // for a test under the sanitizers.)
+  SkinParts tall = parts;
+  tall.rects = {{25010, RECT{-3896, 0, 0, 1025}}};
+  Preview preview;
+  std::string error;
+  PreviewOptions options;
+  options.scale = 4;
+  EXPECT_FALSE(ComposePreview(tall, options, preview, error));
+  EXPECT_EQ(error, "skin: the preview at scale 4 would be 16384 x 4100 pixels, more than 67108864 in all; take a "
+                   "smaller scale");
 }
 
 // Ours and pefile's (tests/pe_headers.py) sums must agree with the header.

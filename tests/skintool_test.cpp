@@ -739,6 +739,9 @@ TEST(SkintoolCommands, RefuseBadInputWithAStatus) {
       {RunDecode, {skin}, 2},                                // no output file
       {RunDecode, {skin, out, "--mode", "sideways"}, 2},
       {RunDecode, {skin, out, "--format", "0xZZ"}, 2},
+      {RunDecode, {skin, out, "--max-pixels", "0"}, 2},
+      {RunDecode, {skin, out, "--max-pixels", "-5"}, 2},
+      {RunDecode, {skin, out, "--max-pixels", "12x"}, 2},
       {RunDecode, {skin, out, "--scale", "2"}, 2},
       {RunInfo, {missing}, 1},
       {RunCheck, {missing}, 1},

@@ -24,7 +24,7 @@
   }
 
   const studio = {
-    lanes: null, state: S.createState(), template: null, facts: null, images: {}, handles: {}, flows: 0,
+    lanes: null, state: S.createState(), template: null, images: {}, handles: {}, flows: 0, reading: 0,
     labels: [], timings: { firstNote: 0, frames: [], dropped: 0 },
   };
   window.studio = studio;
@@ -43,6 +43,9 @@
     const counts = studio.lanes ? studio.lanes.counts : { frame: 0, check: 0 };
     return studio.flows > 0 || counts.frame + counts.check > 0;
   }
+  // What the author gave is being read: said at once. Edits and checks
+  // are said once they take longer than kSayWorkingAfterMs, so that a
+  // drag does not blink.
   let workingTimer = null;
   function renderWorking() {
     const now = busy();
@@ -53,11 +56,16 @@
       $('working').textContent = '';
       return;
     }
-    if (!workingTimer) workingTimer = setTimeout(function say() {
+    const say = () => {
       if (!busy()) return;
-      const counts = studio.lanes.counts;
-      $('working').textContent = counts.frame ? 'Working: reading and composing…' : 'Working: checking…';
-      workingTimer = setTimeout(say, kSayWorkingAfterMs);
+      const counts = studio.lanes ? studio.lanes.counts : { frame: 0 };
+      $('working').textContent = studio.reading ? 'Working: reading what you gave…'
+        : counts.frame ? 'Working: composing…' : 'Working: checking…';
+    };
+    if (studio.reading) say();
+    if (!workingTimer) workingTimer = setTimeout(function again() {
+      say();
+      workingTimer = setTimeout(again, kSayWorkingAfterMs);
     }, kSayWorkingAfterMs);
   }
   function track(promise) {
@@ -67,6 +75,12 @@
       --studio.flows;
       renderWorking();
     });
+  }
+  // An action on what the author gave: said to be working from its start.
+  function reading(promise) {
+    ++studio.reading;
+    renderWorking();
+    return track(promise.finally(() => --studio.reading));
   }
   // Resolves once nothing is waiting and the last frame is drawn.
   studio.idle = () => new Promise((resolve) => {
@@ -527,21 +541,21 @@
 
   // Each action the author starts is waited on from its first step, the
   // reading of the file.
-  const replaceImage = (file, picked) => track((async () => {
+  const replaceImage = (file, picked) => reading((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
     await S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed);
     render();
   })());
 
-  const replaceEmoticon = (id, picked) => track((async () => {
+  const replaceEmoticon = (id, picked) => reading((async () => {
     const bytes = await bytesOf(picked);
     if (!bytes) return;
     await S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name);
     render();
   })());
 
-  const openFiles = (...args) => track(openFilesNow(...args));
+  const openFiles = (...args) => reading(openFilesNow(...args));
 
   // `how` is "dropped" or "chosen", for the words of a refusal.
   async function openFilesNow(list, how, handles = [], folderName = '') {
@@ -638,7 +652,7 @@
 
   // The images read again from the files they were dropped from, as one
   // step, after the author repainted them.
-  const reloadImages = () => track(reloadImagesNow());
+  const reloadImages = () => reading(reloadImagesNow());
   async function reloadImagesNow() {
     const files = [];
     for (const file of S.imageFiles()) {
