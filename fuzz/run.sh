@@ -44,7 +44,7 @@
 # input in build/fuzz/artifacts and makes the script exit non-zero:
 # minimise it, add it to fuzz/regressions (PNG files) or
 # fuzz/pe-regressions (libraries) and fix the code. The logs are
-# build/fuzz/logs/TARGET-WIDTH-N.log.
+# build/fuzz/logs/TARGET-WIDTH-ROUND-WORKER.log.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

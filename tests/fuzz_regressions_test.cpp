@@ -19,6 +19,7 @@
 #include "png/png_decoder.h"
 #include "tests/support/deflate_writer.h"
 #include "tests/support/png_builder.h"
+#include "tests/support/temp_path.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
 
@@ -126,7 +127,7 @@ TEST(PeRegressions, EveryCommittedLibraryRunsCleanly) {
   const std::string dir = FUZZ_PE_REGRESSIONS_DIR;
   std::vector<std::string> names = FilesIn(dir);
   EXPECT_FALSE(names.empty()) << dir;
-  std::string unpacked = testing::TempDir() + "pe_regressions_unpacked";
+  std::string unpacked = TestTempPrefix() + "pe_regressions_unpacked";
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
     std::string path = dir + "/" + name;
@@ -134,10 +135,11 @@ TEST(PeRegressions, EveryCommittedLibraryRunsCleanly) {
     ASSERT_TRUE(ReadWholeFile(path, bytes));
     EXPECT_EQ(WriterProblem(bytes), "");
     for (auto command : {RunInfo, RunCheck}) EXPECT_LE(unsigned(RunSilently(command, {path})), 2u);
+    // A skin's five files or an emoticon library's 121 pictures: whatever
+    // unpack made goes, so that the next library unpacks into a new folder.
     if (RunSilently(RunUnpack, {path, unpacked}) == 0) {
-      for (const char *file : {"note.png", "icons.png", "glyphs.png", "buttons.png", "skin.ini"})
-        remove(JoinPath(unpacked, file).c_str());
-      rmdir(unpacked.c_str());
+      for (const std::string &file : FilesIn(unpacked)) remove(JoinPath(unpacked, file).c_str());
+      EXPECT_EQ(rmdir(unpacked.c_str()), 0) << unpacked;
     }
   }
 }

@@ -9,10 +9,12 @@ Each member is FOLDER/NAME in the zip, read from PATH. EPOCH, seconds since
 1970 (the commit's time), dates every member, in UTC. The zip is written
 beside OUT.zip under a temporary name and moved into place once complete.
 """
-import os
+import io
 import sys
 import time
 import zipfile
+
+from whole_file import write_whole_file
 
 
 def main(argv):
@@ -23,24 +25,23 @@ def main(argv):
     # The zip format's dates start in 1980.
     stamp = max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
     members = [m.split("=", 1) for m in argv[4:]]
-    partial = "%s.%d.partial" % (output, os.getpid())
     try:
-        with zipfile.ZipFile(partial, "w") as archive:
-            for name, path in members:
-                with open(path, "rb") as f:
-                    data = f.read()
-                info = zipfile.ZipInfo(folder + "/" + name, date_time=stamp)
-                info.create_system = 3  # Unix, so that the permissions below are read
-                info.external_attr = 0o644 << 16
-                info.compress_type = zipfile.ZIP_DEFLATED
-                archive.writestr(info, data, compresslevel=9)
-        os.replace(partial, output)
+        contents = []
+        for name, path in members:
+            with open(path, "rb") as f:
+                contents.append((name, f.read()))
     except OSError as error:
-        print("release_zip: %s: %s" % (error.filename or output, error.strerror), file=sys.stderr)
-        if os.path.exists(partial):
-            os.remove(partial)
+        print("release_zip: %s: %s" % (error.filename, error.strerror), file=sys.stderr)
         return 1
-    return 0
+    zipped = io.BytesIO()
+    with zipfile.ZipFile(zipped, "w") as archive:
+        for name, data in contents:
+            info = zipfile.ZipInfo(folder + "/" + name, date_time=stamp)
+            info.create_system = 3  # Unix, so that the permissions below are read
+            info.external_attr = 0o644 << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, data, compresslevel=9)
+    return write_whole_file(output, zipped.getvalue(), "release_zip")
 
 
 if __name__ == "__main__":

@@ -19,6 +19,8 @@ import struct
 import sys
 import zlib
 
+from whole_file import write_whole_file
+
 SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
@@ -112,18 +114,7 @@ def main(argv):
     if small is None:
         print("studio_screenshot: %s" % (error or "chromium gave no PNG"), file=sys.stderr)
         return 1
-    partial = "%s.%d.partial" % (args.output, os.getpid())
-    try:
-        os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
-        with open(partial, "wb") as f:
-            f.write(small)
-        os.replace(partial, args.output)
-    except OSError as error:
-        print("studio_screenshot: %s: %s" % (error.filename or args.output, error.strerror), file=sys.stderr)
-        if os.path.exists(partial):
-            os.remove(partial)
-        return 1
-    return 0
+    return write_whole_file(args.output, small, "studio_screenshot")
 
 
 if __name__ == "__main__":

@@ -65,7 +65,7 @@ wine_tests() {
 studio() {
   cmake --preset wasm >/dev/null &&
     cmake --build --preset wasm -j "$jobs" &&
-    ctest --preset wasm
+    ctest --preset wasm -j "$jobs"
 }
 fuzz() {
   ./fuzz/run.sh 60 "$jobs"
