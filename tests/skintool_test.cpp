@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tools/skintool/library_runner.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
+#include "tools/skinkit/skin_records.h"
 
 namespace {
 
@@ -252,6 +254,12 @@ const SkinFault kSkinFaults[] = {
      },
      {"DORV_DIM 25019 (-2147483648, -2147483648, -2147483648, -2147483648): not inside the note image: expected "
       "within 0, 0, 200, 200; got 0 x 0, expected 26 x 12, the glyph pair's size"}},
+    {"glyph area of the wrong size where its fit would lie on key colour", false,
+     [](Bytes &b, const std::vector<PeResource> &rs) {
+       const int32_t values[4] = {140, 0, 150, 10};
+       for (int field = 0; field < 4; ++field) PatchRect(b, rs, 25019, field, values[field]);
+     },
+     {"DORV_DIM 25019 (140, 0, 150, 10): got 10 x 10, expected 26 x 12, the glyph pair's size"}},
     {"count record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25022, 0, 6); },
      {"DORV_DIM 25022: got 6, 0, 0, 0, expected 7, 0, 0, 0 (fixed by the host"}},
@@ -365,6 +373,78 @@ TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
       EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), fault.expected));
     }
   }
+}
+
+// Every suggestion a fault of the table gives is a value that passes:
+// written into the record (the cells' height into the whole row), the
+// library has no finding left about that record, and none it did not have.
+TEST(SkintoolCheck, EverySuggestionOfTheFaultTablePassesWhenApplied) {
+  size_t suggestions = 0;
+  for (const Input &input : SkinInputs()) {
+    std::vector<PeResource> resources = ResourcesOf(input.bytes);
+    for (const SkinFault &fault : kSkinFaults) {
+      if (fault.needsPe && !input.isPe) continue;
+      SCOPED_TRACE(input.label + ": " + fault.name);
+      Bytes copy = input.bytes;
+      fault.patch(copy, resources);
+      if (input.isPe)
+        Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
+              PeExpectedChecksum(copy));
+      CheckReport before = CheckBytes(copy, input.isPe);
+      for (const Finding &f : before.violations) {
+        if (!f.hasSuggestion) continue;
+        ++suggestions;
+        ASSERT_EQ(f.type, "DORV_DIM");
+        Bytes mended = copy;
+        const RECT &s = f.suggestion;
+        bool row = f.rule == Rule::kCellHeight;
+        for (int k = 0; k < (row ? 7 : 1); ++k) {
+          uint16_t id = row ? kCellIds[k] : f.id;
+          int32_t values[4] = {s.left + 16 * k, s.top, s.right + 16 * k, s.bottom};
+          for (int field = 0; field < 4; ++field) PatchRect(mended, resources, id, field, values[field]);
+        }
+        if (input.isPe)
+          Set32(mended, ParsePeImage(mended.data(), mended.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
+                PeExpectedChecksum(mended));
+        // What was there, with what waited for the library's code to run.
+        std::set<std::string> had;
+        for (const Finding &b : before.violations) had.insert(b.message);
+        auto waited = [&](const std::string &message) {
+          for (const std::string &line : fault.fromImages)
+            if (message.find(line) != std::string::npos) return true;
+          return false;
+        };
+        for (const Finding &a : CheckBytes(mended, input.isPe).violations) {
+          EXPECT_FALSE(a.type == f.type && a.id == f.id) << FindingText(f) << "\nleaves " << FindingText(a);
+          EXPECT_TRUE(had.count(a.message) || waited(a.message) || (a.type == f.type && a.id == f.id))
+              << FindingText(f) << "\nbrings " << FindingText(a);
+        }
+      }
+    }
+  }
+  EXPECT_GT(suggestions, 0u);
+}
+
+// A finding carries what it is about and where it points, not only words.
+TEST(SkintoolCheck, FindingsNameTheirSubjectAndTheirPixels) {
+  Bytes copy = SkinInputs()[0].bytes;
+  std::vector<PeResource> resources = ResourcesOf(copy);
+  PatchRect(copy, resources, 25010, 2, 199);
+  if (SkinInputs()[0].isPe)
+    Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
+          PeExpectedChecksum(copy));
+  CheckReport report = CheckBytes(copy, SkinInputs()[0].isPe);
+  ASSERT_EQ(report.violations.Total(), 1u) << Joined(report.violations);
+  const Finding &f = report.violations.shown[0];
+  EXPECT_EQ(f.subject, Subject::kRect);
+  EXPECT_EQ(f.type, "DORV_DIM");
+  EXPECT_EQ(f.id, 25010);
+  EXPECT_EQ(f.rule, Rule::kOnPaper);
+  ASSERT_TRUE(f.hasBox && f.hasPixel);
+  EXPECT_EQ(RectText(f.box), "12, 49, 199, 170");
+  EXPECT_EQ(f.pixelX, 195);
+  EXPECT_EQ(f.pixelY, 49);
+  EXPECT_FALSE(f.hasSuggestion);
 }
 
 #ifndef _WIN32

@@ -424,6 +424,16 @@ test('exhausted input and hostile counts: findings, sound state, the same instan
   assert.equal(core.instance, instance);
   assert.equal(core.check(template, 'brevane.dll').ok, true);
 
+  // A folder of pictures at the image limit, more than the module's memory
+  // holds: a finding before any work, and the same instance works on.
+  const full = new Uint8Array(core.contract().limits.imageFile);
+  const folder = {};
+  for (let id = 8001; id <= 8040; ++id) folder[id + '.png'] = full;
+  const exhausted = core.pack(folder, smileys, 'smileys.dll');
+  assert.deepEqual([exhausted.ok, exhausted.findings.map((f) => f.rule)], [false, ['memory']]);
+  assert.equal(core.instance, instance);
+  assert.deepEqual(core.pack(files, template, 'brevane.dll').findings, []);
+
   // 262,144 bad lines: the first hundred, and how many more.
   const bad = 'nonsense\n'.repeat(262144);
   const many = core.pack({ ...files, 'skin.ini': bad.slice(0, core.contract().limits.skinIni) }, template, 'b.dll');

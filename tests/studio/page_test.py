@@ -374,10 +374,11 @@ class StudioPage(unittest.TestCase):
     def focused_is(self, selector):
         return self.driver.execute_script("return document.activeElement.matches(arguments[0])", selector)
 
-    def drop_from_desktop(self, paths):
+    def drop_from_desktop(self, paths, selector="#stage"):
         """A drag from the file manager, through DevTools: folders stay folders."""
-        box = self.driver.execute_script("const b = document.getElementById('stage').getBoundingClientRect();"
-                                         "return [b.left + 100, b.top + 100]")
+        box = self.driver.execute_script("const e = document.querySelector(arguments[0]); e.scrollIntoView();"
+                                         "const b = e.getBoundingClientRect();"
+                                         "return [b.left + 40, b.top + 40]", selector)
         data = {"items": [], "files": paths, "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
@@ -1028,6 +1029,20 @@ class StudioPage(unittest.TestCase):
                     self.assertIn("credit: %d UTF-16 units, at most %d" % (most + 1, most), self.text("message"))
                     self.assertEqual(self.skin_ini(), before)
                     self.assertEqual(field.get_attribute("value"), text)
+
+    def test_the_images_reload_from_the_files_they_were_dropped_from(self):
+        icons = self.path("repainted-icons.png")
+        write(icons, read(os.path.join(self.path("builtin"), "icons.png")))
+        self.drop_from_desktop([icons], '.image-panel[data-file="icons.png"]')
+        self.settle()
+        self.assertTrue(self.driver.find_element(By.ID, "reload-images").is_enabled())
+        # Repainted on disk, read again with one click, as one step.
+        write(icons, read(PALETTE_ICONS))
+        self.click("reload-images")
+        self.assertEqual(self.text("history"), "Undo: reload the images")
+        folder = self.folder("reloaded", images={"icons.png": read(PALETTE_ICONS)})
+        skintool("preview", folder, "-o", self.path("reloaded.png"))
+        self.assert_canvas_is(self.path("reloaded.png"))
 
     def test_the_emoticons_start_on_the_built_in_library_with_a_large_view(self):
         self.assertIn("smileys.dll", self.text("emoticon-name"))

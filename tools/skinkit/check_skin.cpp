@@ -651,22 +651,63 @@ struct SkinCheck {
   // Keeps each proposed value that passes every check of the layout: the
   // layout checked again with it, its subject has no finding and no other
   // has one it did not have before. The rest are dropped.
+  // The note's pixels to try a suggestion against: those the exports gave,
+  // else the stored PNG read by our own decoder (data, not the library's
+  // code, which runs only once the data passes). False when there are none
+  // whose key colour is where it must be: then no value can be known to
+  // pass, and none is suggested.
+  bool TrialPaper(std::map<uint16_t, Image> &paper) const {
+    if (!keyColourRecordRight || keyFaults.count(kNote)) return false;
+    paper = images;
+    if (images.count(kNote)) return true;
+    const uint8_t *data;
+    size_t size;
+    AuthorPng png;
+    std::string problem;
+    if (!FindResourceData(library, kTypeRcdata, kNote, data, size) ||
+        !DecodeAuthorPng(std::vector<uint8_t>(data, data + size), png, problem) || png.width != kNoteImage.width ||
+        png.height != kNoteImage.height)
+      return false;
+    Image note;
+    note.width = png.width, note.height = png.height, note.bitCount = kNoteImage.bitCount;
+    note.rgba = std::move(png.rgba);
+    CheckReport scratch;
+    SkinCheck judge{library, scratch, {}, {}, {}, faulty, true, {}};
+    judge.PixelRules(kNote, "", note);
+    if (judge.keyFaults.count(kNote)) return false;
+    paper[kNote] = std::move(note);
+    return true;
+  }
+
+  using LayoutLines = std::set<std::pair<uint16_t, std::string>>;
+
+  // The layout's findings with these records against this paper.
+  LayoutLines LayoutWith(const std::map<uint16_t, RECT> &trial, const std::map<uint16_t, Image> &paper,
+                         bool &complete) const {
+    CheckReport scratch;
+    SkinCheck again{library, scratch, paper, keyFaults, trial, faulty, keyColourRecordRight, {}};
+    again.Layout();
+    LayoutLines lines;
+    for (const Finding &f : scratch.violations)
+      if (f.type == "DORV_DIM") lines.insert({f.id, f.message});
+    complete = scratch.violations.unshown == 0;
+    return lines;
+  }
+
   void TrySuggestions() {
     std::vector<Proposal> pending;
     pending.swap(proposals);
-    std::set<std::pair<uint16_t, std::string>> before;  // the layout's findings as they stand
-    for (const Finding &f : report.violations)
-      if (f.type == "DORV_DIM") before.insert({f.id, f.message});
+    std::map<uint16_t, Image> paper;
+    bool complete = true, known = TrialPaper(paper);
+    LayoutLines before = known ? LayoutWith(rects, paper, complete) : LayoutLines();
     for (const Proposal &p : pending) {
       Finding &f = report.violations.shown[p.finding];
       std::map<uint16_t, RECT> trial = rects;
-      if (f.rule == Rule::kCellHeight) {  // the row keeps its pitch
-        for (int k = 0; k < kCellTotal; ++k)
-          if (trial.count(kCells[k])) trial[kCells[k]] = CellOf(f.suggestion, k);
-      } else {
-        trial[f.id] = f.suggestion;
-      }
-      if (!PassesWith(trial, f.id, before)) {
+      bool row = f.rule == Rule::kCellHeight;  // the row keeps its pitch
+      for (int k = 0; k < kCellTotal && row; ++k)
+        if (trial.count(kCells[k])) trial[kCells[k]] = CellOf(f.suggestion, k);
+      if (!row) trial[f.id] = f.suggestion;
+      if (!known || !complete || !Passes(LayoutWith(trial, paper, complete), f.id, before) || !complete) {
         f.suggestion = RECT{};
         continue;
       }
@@ -675,19 +716,15 @@ struct SkinCheck {
     }
   }
 
-  bool PassesWith(const std::map<uint16_t, RECT> &trial, uint16_t id,
-                  const std::set<std::pair<uint16_t, std::string>> &before) const {
-    CheckReport scratch;
-    SkinCheck again{library, scratch, images, keyFaults, trial, faulty, keyColourRecordRight, {}};
-    again.Layout();
-    bool row = id == kCells[0];
-    for (const Finding &f : scratch.violations) {
-      if (f.type != "DORV_DIM") continue;
+  // No line about the subject (any cell, for the first cell's), and none
+  // that was not there before.
+  static bool Passes(const LayoutLines &after, uint16_t id, const LayoutLines &before) {
+    for (const auto &line : after) {
       bool cell = false;
-      for (uint16_t c : kCellIds) cell = cell || f.id == c;
-      if (f.id == id || (row && cell) || !before.count({f.id, f.message})) return false;
+      for (uint16_t c : kCellIds) cell = cell || line.first == c;
+      if (line.first == id || (id == kCells[0] && cell) || !before.count(line)) return false;
     }
-    return scratch.violations.unshown == 0;
+    return true;
   }
 };
 

@@ -168,8 +168,7 @@
       if (!this.instance) this.start();
       const exports = this.instance.exports;
       const blocks = [];
-      const outOfMemory = () => failure('memory', 'out of memory: the inputs take more than the studio\'s ' +
-        Math.round(exports.memory.buffer.byteLength / (1024 * 1024)) + ' MB of memory');
+      const outOfMemory = () => failure('memory', 'out of memory: the inputs are more than the studio\'s memory holds');
       try {
         const numbers = [];
         for (const arg of args) {

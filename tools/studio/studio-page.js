@@ -572,7 +572,8 @@
     const given = {};
     for (const f of files)
       if (!(given[f.name] = await bytesOf(f))) return;
-    const done = await S.openFolder(state, studio.lanes, given, changed, folderName);
+    const done = await S.openFolder(state, studio.lanes, given, changed, folderName,
+                                    how === 'reloaded' ? 'reload the images' : '');
     if (done) files.forEach((f, i) => {
       if (S.imageFiles().includes(f.name)) studio.handles[f.name] = handles[i] || null;
     });

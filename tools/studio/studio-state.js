@@ -241,8 +241,8 @@
 
   // Several files of a folder at once: those named as a skin's files take
   // the place of the skin's own; the rest are refused. `name` the folder's
-  // when it is known.
-  async function openFolder(state, lanes, given, changed, name) {
+  // when it is known; `label` names the undo step, when not an opening.
+  async function openFolder(state, lanes, given, changed, name, label) {
     const names = Object.keys(given);
     const strangers = names.filter((n) => !skinFiles().includes(n));
     if (strangers.length)
@@ -256,7 +256,7 @@
     const folderName = name || (whole ? 'folder' : current.name);
     const folder = newFolder(folderName, images, text, values);
     folder.named = !!name || (!whole && !!current.named);
-    if (!await open(state, lanes, folder, 'open ' + names.join(', '), changed)) return false;
+    if (!await open(state, lanes, folder, label || 'open ' + names.join(', '), changed)) return false;
     await settled(state, lanes, folder);
     // The images the folder kept are in the host's form already: what pack
     // converted are the files given.

@@ -323,16 +323,45 @@ void Rects(JsonWriter &json, const std::vector<std::pair<uint16_t, RECT>> &rects
   json.Close(']');
 }
 
+// Room for a call's work, found before the work starts: running out of
+// memory halfway would stop the module. Measured on the commands with
+// inputs of 8 and 32 MB, no call needs more than its inputs' size again
+// beyond the inputs themselves; a little more is asked for the rest.
+const size_t kWorkMargin = size_t(4) << 20;
+// Whether `bytes` more can be had now. Through a volatile, so that the
+// compiler cannot drop an allocation nothing uses and take it as done.
+bool HasRoom(size_t bytes) {
+  static void *volatile probe;
+  probe = malloc(bytes);
+  void *room = probe;
+  probe = nullptr;
+  free(room);
+  return room != nullptr;
+}
+
+bool Reserve(size_t inputBytes, FindingList &failure) {
+  size_t want = inputBytes + inputBytes / 4 + kWorkMargin;
+  if (HasRoom(want)) return true;
+  failure.push_back(PlainFinding(Rule::kMemory, "out of memory: the work needs about " +
+                                                    std::to_string(want >> 20) + " MB more than the studio has left"));
+  return false;
+}
+
 // A library the page gave, named in messages by its file name alone, held
 // to the read limit skintool holds a library file to. Sizes are the ones
 // the page states: past a limit it need not copy the bytes at all.
-bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Library &library, std::string &error) {
+bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Library &library,
+               FindingList &failure) {
   std::vector<uint8_t> bytes = Take(block, size);
+  std::string error;
   if (size > kLibraryFileLimit) {
-    error = name + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit);
+    failure.push_back(PlainFinding(Rule::kFileRead, name + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit)));
     return false;
   }
-  return OpenLibraryBytes(name, std::move(bytes), library, error);
+  if (!Reserve(size, failure)) return false;
+  if (OpenLibraryBytes(name, std::move(bytes), library, error)) return true;
+  failure.push_back(PlainFinding(Rule::kLoads, error));
+  return false;
 }
 
 // A folder as the page sends it: `count` entries of four little-endian
@@ -373,6 +402,10 @@ bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templ
   if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed"), false;
   if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
+  size_t inputs = model.size();
+  for (const auto &f : folder.files) inputs += f.second.size();
+  FindingList failure;
+  if (!Reserve(inputs, failure)) return Fail(failure), false;
   return true;
 }
 
@@ -401,10 +434,9 @@ void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const
 // is no memory for it, which the page reports as a finding.
 STUDIO_EXPORT("studio_alloc") uint8_t *StudioAlloc(uint32_t size) {
   // Probed with malloc first, so that a block too large for the memory
-  // left is refused here rather than stopping the module.
-  void *probe = malloc(size ? size : 1);
-  if (!probe) return nullptr;
-  free(probe);
+  // left is refused here rather than stopping the module, and with room
+  // kept beyond it for the bookkeeping and for the finding that says so.
+  if (!HasRoom(size_t(size) + kWorkMargin)) return nullptr;
   std::vector<uint8_t> block(size ? size : 1);
   uint8_t *at = block.data();
   blocks[uintptr_t(at)] = std::move(block);
@@ -493,7 +525,8 @@ STUDIO_EXPORT("studio_inspect")
 int StudioInspect(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  FindingList failure;
+  if (!OpenGiven(bytes, size, shown, library, failure)) return Fail(failure);
   JsonWriter json = Begin(true);
   json.Key("kind").String(KindName(DetectKind(library))).Key("pe").Bool(library.isPe);
   json.Key("resources").Number(int64_t(library.pe.resources.size()));
@@ -511,7 +544,8 @@ STUDIO_EXPORT("studio_check")
 int StudioCheck(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  FindingList failure;
+  if (!OpenGiven(bytes, size, shown, library, failure)) return Fail(failure);
   CheckReport report = CheckLibrary(library, &kInMemoryRunner);
   bool ok = report.violations.empty();
   JsonWriter json = Begin(ok);
@@ -529,7 +563,8 @@ int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint
                   uint32_t overlay) {
   std::string shown = ShownName(TakeText(name, nameSize), "library.dll"), error;
   Library library;
-  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  FindingList failure;
+  if (!OpenGiven(bytes, size, shown, library, failure)) return Fail(failure);
   if (scale < 1 || scale > 8) return Fail(Rule::kNone, "the scale is 1 to 8");
   if (!LoadLibraryModule(library, kInMemoryRunner, error))
     return Fail(Rule::kLoads, error);
@@ -727,6 +762,8 @@ int StudioUnpack(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint3
   if (size > kLibraryFileLimit)
     return Fail(Rule::kFileRead,
                 shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
+  FindingList failure;
+  if (!Reserve(given.size(), failure)) return Fail(failure);
   UnpackOutcome outcome;
   bool unpacked = UnpackLibrary(shown, std::move(given), outcome);
   FindingList problems;
@@ -747,7 +784,8 @@ STUDIO_EXPORT("studio_emoticons")
 int StudioEmoticons(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint32_t nameSize) {
   std::string shown = ShownName(TakeText(name, nameSize), "smileys.dll"), error;
   Library library;
-  if (!OpenGiven(bytes, size, shown, library, error)) return Fail(Rule::kLoads, error);
+  FindingList failure;
+  if (!OpenGiven(bytes, size, shown, library, failure)) return Fail(failure);
   if (DetectKind(library) != LibraryKind::kEmoticons)
     return Fail(Rule::kLibraryKind, shown + ": not an emoticon library");
   std::vector<const PeResource *> bitmaps;
@@ -785,6 +823,9 @@ int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *na
   if (size > kLibraryFileLimit)
     return Fail(Rule::kFileRead,
                 shown + ": cannot read the file: " + TooLargeReason(kLibraryFileLimit));
+  // Unpacked and packed again: the library twice over.
+  FindingList failure;
+  if (!Reserve(2 * library.size() + file.size(), failure)) return Fail(failure);
   PackOutcome outcome;
   bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
                                                   pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
