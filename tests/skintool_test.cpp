@@ -406,17 +406,11 @@ TEST(SkintoolCheck, EverySuggestionOfTheFaultTablePassesWhenApplied) {
         if (input.isPe)
           Set32(mended, ParsePeImage(mended.data(), mended.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
                 PeExpectedChecksum(mended));
-        // What was there, with what waited for the library's code to run.
         std::set<std::string> had;
         for (const Finding &b : before.violations) had.insert(b.message);
-        auto waited = [&](const std::string &message) {
-          for (const std::string &line : fault.fromImages)
-            if (message.find(line) != std::string::npos) return true;
-          return false;
-        };
         for (const Finding &a : CheckBytes(mended, input.isPe).violations) {
           EXPECT_FALSE(a.type == f.type && a.id == f.id) << FindingText(f) << "\nleaves " << FindingText(a);
-          EXPECT_TRUE(had.count(a.message) || waited(a.message) || (a.type == f.type && a.id == f.id))
+          EXPECT_TRUE(had.count(a.message) || (a.type == f.type && a.id == f.id))
               << FindingText(f) << "\nbrings " << FindingText(a);
         }
       }
