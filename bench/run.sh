@@ -25,6 +25,23 @@ for arg; do
 done
 cpus=${BENCH_CPUS:-2,3}
 
+# Every report starts by naming the processor, the compiler and the flags
+# of the build it runs: a figure from one machine is not a result on
+# another. The compiler and flags are the preset's (with BENCH_BIN, the
+# ones the preset's build directory was last configured with).
+describe_machine() {
+  cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  echo "processor: ${cpu:-unknown} ($(grep -c '^processor' /proc/cpuinfo) logical), pinned to cpus $cpus"
+  cache=build/$1/CMakeCache.txt
+  if [ -f "$cache" ]; then
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+    flags=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p; s/^CMAKE_CXX_FLAGS_RELEASE:[A-Z]*=//p' "$cache" | tr '\n' ' ')
+    echo "compiler: $("$compiler" --version | head -n 1); flags: $flags"
+  fi
+  [ -n "${BENCH_BIN:-}" ] && echo "programs: $BENCH_BIN"
+  echo
+}
+
 case "${1:-}" in
   --callgrind)
     n=${2:-3}
@@ -36,6 +53,7 @@ case "${1:-}" in
       cmake --preset $preset >/dev/null
       cmake --build --preset $preset --target decode_once >/dev/null
     fi
+    describe_machine $preset
     out=$(mktemp -d)
     for image in $images; do
       for d in $decoders; do
@@ -74,6 +92,7 @@ case "${1:-}" in
       cmake --preset windows >/dev/null
       cmake --build --preset windows --target brevane wine_bench >/dev/null
     fi
+    describe_machine windows
     wine_run=$(pwd)/cmake/wine-run.sh
     cd "$bin" && taskset -c "$cpus" "$wine_run" ./wine_bench.exe
     ;;
@@ -88,6 +107,7 @@ case "${1:-}" in
       cmake --preset $preset >/dev/null
       cmake --build --preset $preset --target brevane_bench >/dev/null
     fi
+    describe_machine $preset
     out=$(mktemp -d)
     run=1
     while [ $run -le "$runs" ]; do

@@ -25,9 +25,12 @@
 #include "tools/skintool/library_runner.h"
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/pack.h"
+#include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
+#include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skinkit/skin_records.h"
 
@@ -1483,6 +1486,85 @@ TEST(PeChecksum, OfEachBuiltLibraryAndOfTheCodePageStepIsTrue) {
     image = ParsePeImage(dll.data(), dll.size());
     for (const PeResource &r : image.resources) EXPECT_EQ(r.codePage, 437u);
     EXPECT_EQ(image.checksum, PeExpectedChecksum(dll));
+  }
+}
+
+// Each reader's own count of its work: doubling what the input holds about
+// doubles it (n log n for the listing that sorts), so no reader walks its
+// input once per part of it. Each input is of the kind that would show a
+// walk per chunk, line, bitmap or file.
+TEST(ReaderWork, GrowsInProportionToTheInput) {
+  struct Work {
+    size_t size = 0;
+    uint64_t steps = 0;
+  };
+  const struct {
+    const char *name;
+    double bound;  // how much more than twice the work may grow
+    std::function<Work(size_t)> read;
+  } readers[] = {
+      {"PNG chunks", 1.25,
+       [](size_t n) {
+         Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+         auto chunk = [&png](const char *type, size_t length) {
+           for (int i = 3; i >= 0; --i) png.push_back(uint8_t(length >> (8 * i)));
+           png.insert(png.end(), type, type + 4);
+           png.insert(png.end(), length + 4, 0);
+         };
+         chunk("IHDR", 13);
+         for (size_t i = 0; i < n; ++i) chunk(i % 2 ? "IDAT" : "tEXt", i % 3);
+         chunk("IEND", 0);
+         PngFileInfo info = ReadPngInfo(png.data(), png.size());
+         EXPECT_TRUE(info.error.empty()) << info.error;
+         return Work{png.size(), info.steps};
+       }},
+      {"skin.ini lines", 1.25,
+       [](size_t n) {
+         const char *kinds[] = {"; a comment\n", "note = 1, 2, 3, 4\n", "nonsense\n", "\r\n", "pin = x\r",
+                                "unknown = 5\n", "credit = \"a\\u00E9\"\n"};
+         std::string text;
+         for (size_t i = 0; i < n; ++i) text += kinds[i % 7];
+         SkinIni ini;
+         FindingList problems;
+         ParseSkinIni(text, ini, problems);
+         EXPECT_GT(problems.Total(), n / 7);
+         return Work{text.size(), ini.steps};
+       }},
+      {"bitmaps of a library", 1.4,
+       [](size_t n) {
+         Library library;
+         library.pe.resources.resize(n);
+         for (size_t i = 0; i < n; ++i) {
+           library.pe.resources[i].type = kTypeBitmap;
+           library.pe.resources[i].name.id = uint16_t(n - i);  // the worst order for the sort
+         }
+         std::vector<const PeResource *> bitmaps;
+         std::string error;
+         uint64_t steps = 0;
+         EXPECT_FALSE(EmoticonBitmaps(library, bitmaps, error, &steps));
+         EXPECT_NE(error.find("more than the 121"), std::string::npos) << error;
+         return Work{n, steps};
+       }},
+      {"files of a folder", 1.25,
+       [](size_t n) {
+         std::vector<std::string> names;
+         for (size_t i = 0; i < n; ++i) names.push_back(i % 3 ? std::to_string(i) + ".png" : "note" + std::to_string(i));
+         uint64_t steps = 0;
+         std::vector<std::string> lines = IgnoredFolderFiles(names, LibraryKind::kEmoticons, &steps);
+         EXPECT_EQ(lines.size(), 2u);
+         size_t size = 0;
+         for (const std::string &name : names) size += name.size() + 1;
+         return Work{size, steps};
+       }},
+  };
+  for (const auto &reader : readers) {
+    SCOPED_TRACE(reader.name);
+    Work small = reader.read(8000), large = reader.read(16000);
+    double input = double(large.size) / double(small.size), work = double(large.steps) / double(small.steps);
+    EXPECT_GT(small.steps, 0u);
+    EXPECT_GT(input, 1.9);
+    EXPECT_LT(work, reader.bound * input) << small.steps << " steps for " << small.size << ", " << large.steps
+                                          << " for " << large.size;
   }
 }
 

@@ -334,7 +334,15 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
 // caller it lands in.
 template <InflateSymbolLoop kLoop>
 __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
+  static_assert(kSymbolLoopBuilt[kLoop], "a form not built for this word size");
   constexpr SymbolLoopForm kForm = kSymbolLoopForms[kLoop];
+  // Counting takes a complete code: its search runs without a bound.
+  static_assert(kForm.complete || (kForm.literalGroups == 0 && kForm.distanceGroups == 0),
+                "counted groups only for complete codes");
+  static_assert(kForm.literalGroups < 2 || kInflateBitWordBits == 32,
+                "a second counted group only with a 32-bit word");
+  static_assert(kForm.distanceGroups <= 1 && !(kForm.fixedDistance && kForm.distanceGroups != 0),
+                "the distance search counts one group at most, and none when read as 5 bits");
   constexpr DWORD kLiteralMax = kForm.literalMax;
   constexpr bool kFixedDistance = kForm.fixedDistance;
   constexpr bool kComplete = kForm.complete;

@@ -73,7 +73,8 @@ test('the built-in skin opens, checks clean and composes with its layout', () =>
 test('unpack, skin.ini both ways and pack give the folder back as skintool pack packs it', () => {
   const unpacked = core.unpack(template, 'brevane.dll');
   assert.equal(unpacked.ok, true, JSON.stringify(unpacked.findings));
-  assert.deepEqual(Object.keys(unpacked.files).sort(), [...StudioCore.kSkinFiles].sort());
+  assert.deepEqual(Object.keys(unpacked.files).sort(),
+    [...core.contract().images.map((i) => i.file), 'skin.ini'].sort());
   const iniText = new TextDecoder().decode(unpacked.files['skin.ini']);
   const ini = core.parseIni(iniText);
   assert.equal(ini.ok, true);
@@ -97,7 +98,7 @@ test('unpack, skin.ini both ways and pack give the folder back as skintool pack 
   const refused = core.pack({ ...unpacked.files, 'skin.ini': moved }, template, 'brevane.dll');
   assert.equal(refused.ok, false);
   assert.equal(refused.dll, undefined);
-  assert.ok(refused.findings.some((f) => f.place === 'skin.ini:' + (line + 1)), JSON.stringify(refused.findings));
+  assert.ok(refused.findings.some((f) => f.file === 'skin.ini' && f.line === line + 1), JSON.stringify(refused.findings));
 
   // The studio's one call per edit: the same library as pack, and a note
   // composed even while a check fails, the text area where skin.ini puts it.
@@ -127,7 +128,7 @@ test('a palette Adam7 PNG is converted and reported as pack reports it', () => {
 });
 
 test('each part has its rule, and any PNG decodes as it is for its panel', () => {
-  const rules = core.rules();
+  const rules = core.contract();
   assert.deepEqual(rules.images.map((r) => r.file), ['note.png', 'icons.png', 'glyphs.png', 'buttons.png']);
   assert.equal(rules.values.length, 15);
   assert.match(rules.values.find((r) => r.name === 'button strip').rule, /exactly 146 x 14/);

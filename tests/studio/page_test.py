@@ -1044,6 +1044,32 @@ class StudioPage(unittest.TestCase):
         skintool("preview", folder, "-o", self.path("reloaded.png"))
         self.assert_canvas_is(self.path("reloaded.png"))
 
+    def test_the_newest_edit_wins_and_download_waits_for_its_checks(self):
+        # Three edits at once: while their checks are not made, Download
+        # gives nothing; then only the newest is checked and shown.
+        target = os.path.join(self.downloads, "brevane.dll")
+        if os.path.exists(target):
+            os.remove(target)
+        result = self.driver.execute_script(
+            "const s = window.studio, field = document.querySelector('[aria-label=\"text area right\"]');"
+            "const folders = [];"
+            "for (const right of [180, 181, 182]) { field.value = right; field.dispatchEvent(new Event('change'));"
+            "  folders.push(s.state.folder); }"
+            "document.getElementById('download-dll').click();"
+            "window.editedFolders = folders;"
+            "return StudioState.downloadBlocked(s.state)")
+        self.assertEqual(result, "Checking…")
+        self.settle()
+        checked = self.driver.execute_script(
+            "return window.editedFolders.map((f) => !!f.check).concat(window.studio.state.check ==="
+            " window.studio.state.folder.check)")
+        self.assertEqual(checked, [False, False, True, True])
+        self.assertFalse(os.path.exists(target) or os.path.exists(target + ".crdownload"))
+        dll = self.downloaded("download-dll", "brevane.dll")
+        folder = self.folder("newest", {"text area": "text area = 12, 49, 182, 170"})
+        skintool("pack", folder, "-o", self.path("newest.dll"), "--template", TEMPLATE)
+        self.assertEqual(dll, read(self.path("newest.dll")))
+
     def test_the_emoticons_start_on_the_built_in_library_with_a_large_view(self):
         self.assertIn("smileys.dll", self.text("emoticon-name"))
         self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8042"]').click()

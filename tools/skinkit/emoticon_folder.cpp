@@ -68,9 +68,12 @@ LibraryKind FolderKind(const FolderFiles &folder) {
   return emoticons ? LibraryKind::kEmoticons : LibraryKind::kUnknown;
 }
 
-std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind) {
+std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind,
+                                            uint64_t *steps) {
   IgnoredKind pictures, numbered, others;
+  uint64_t work = 0;
   for (const std::string &name : names) {
+    work += 1 + name.size();
     LibraryKind of = KindOfFile(name);
     if (of == kind) continue;
     if (of == LibraryKind::kEmoticons) pictures.Add(name);
@@ -85,5 +88,6 @@ std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &name
     lines.push_back(others.Line(kind == LibraryKind::kSkin
                                     ? "a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini"
                                     : "an emoticon folder holds 8001.png to 8121.png"));
+  if (steps) *steps = work;
   return lines;
 }

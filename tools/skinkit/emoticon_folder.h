@@ -16,7 +16,10 @@ std::string EmoticonFileName(uint16_t id);  // "8001.png"
 // The files among `names` (a folder's listing) that a pack of `kind`
 // ignores, one line per kind of file with a count and the first names:
 // pictures beside a skin's files, numbered pictures outside 8001 to 8121,
-// and files of neither kind.
-std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind);
+// and files of neither kind. `steps`, when given, gets its own count of its
+// work (names read and compared), so that tests can show it grows with the
+// listing alone.
+std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind,
+                                            uint64_t *steps = nullptr);
 
 #endif  // TOOLS_SKINKIT_EMOTICON_FOLDER_H

@@ -24,6 +24,7 @@ PngFileInfo ReadPngInfo(const uint8_t *bytes, size_t size) {
   info.isPng = true;
   size_t at = 8;
   while (true) {
+    ++info.steps;
     if (size - at < 12) {
       info.error = "chunk cut off at byte " + std::to_string(at);
       return info;

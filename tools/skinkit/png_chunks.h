@@ -21,6 +21,9 @@ struct PngFileInfo {
   bool hasHeader = false;
   std::vector<PngChunkEntry> chunks;
   size_t trailingBytes = 0;  // after IEND
+  // The walk's own count of its work, a step a chunk, so that tests can
+  // show it grows with the file alone.
+  uint64_t steps = 0;
 };
 
 bool LooksLikePng(const uint8_t *bytes, size_t size);

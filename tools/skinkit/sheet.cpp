@@ -22,14 +22,17 @@ void SheetPictureOrigin(int index, int &x, int &y) {
   y = (index / kSheetColumns) * kCellHeight + kMargin;
 }
 
-bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error) {
+bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error,
+                     uint64_t *steps) {
   // One sort rather than a search per id: a library of thousands costs
   // n log n, not n squared.
+  uint64_t work = library.pe.resources.size();
   bitmaps.clear();
   for (const PeResource &r : library.pe.resources)
     if (r.type == kTypeBitmap && r.name.isId) bitmaps.push_back(&r);
-  auto byId = [](const PeResource *a, const PeResource *b) { return a->name.id < b->name.id; };
+  auto byId = [&work](const PeResource *a, const PeResource *b) { return ++work, a->name.id < b->name.id; };
   std::stable_sort(bitmaps.begin(), bitmaps.end(), byId);
+  if (steps) *steps = work;
   auto sameId = [](const PeResource *a, const PeResource *b) { return a->name.id == b->name.id; };
   bitmaps.erase(std::unique(bitmaps.begin(), bitmaps.end(), sameId), bitmaps.end());
   if (bitmaps.empty()) {

@@ -23,7 +23,10 @@ struct Sheet {
 // in directory order, as FindResourceData gives it. False with `error` set
 // when there is none, or more than an emoticon library holds (121): such a
 // library is no emoticon library, and is not drawn or listed at all.
-bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error);
+// `steps`, when given, gets the listing's own count of its work (resources
+// read and ids compared), so that tests can show it grows as n log n.
+bool EmoticonBitmaps(const Library &library, std::vector<const PeResource *> &bitmaps, std::string &error,
+                     uint64_t *steps = nullptr);
 
 // Top-left pixel of picture `index` on a sheet of scale 1.
 void SheetPictureOrigin(int index, int &x, int &y);

@@ -259,6 +259,7 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) 
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     std::string line = Trim(text.substr(start, end - start));
+    ini.steps += end - start + 1;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++lineNumber;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;

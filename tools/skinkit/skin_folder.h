@@ -22,6 +22,9 @@ struct SkinIni {
     std::string text;  // the credit line, UTF-8
   };
   Entry entries[kSkinFolderValueCount];
+  // The reader's own count of its work, a step a line and a byte, so that
+  // tests can show it grows with the text alone.
+  uint64_t steps = 0;
 };
 
 // Reads skin.ini; each problem a finding on skin.ini and its line, about

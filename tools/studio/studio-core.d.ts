@@ -32,8 +32,6 @@ export interface Finding {
   // rectangle's or the icon count's four numbers, as skin.ini's value.
   suggestion: number[] | null;
   text: string;      // the line as skintool prints it: "skin.ini:14: " + message
-  /** @deprecated "skin.ini:14" or the file, for older pages: use file and line. */
-  place: string;
 }
 
 interface Result {
@@ -132,10 +130,6 @@ export interface ComposeResult extends Result {
   rects: LayoutRect[];
   warnings: string[];
 }
-export interface RulesResult extends Result {
-  images: { file: string; id: number; rule: string }[];
-  values: { name: string; id: number; rule: string }[];
-}
 export interface DecodeResult extends Result { width: number; height: number; rgba: Uint8Array; }
 export interface ParseIniResult extends Result { values: IniValue[]; }
 export interface FormatIniResult extends Result { text: string; }
@@ -164,8 +158,6 @@ export interface Studio {
   /** The note alone, as skin() composes it: what a frame of an edit needs. */
   compose(files: SkinFiles): ComposeResult;
   skin(files: SkinFiles, template: Uint8Array, name?: string): SkinResult;
-  /** @deprecated the same rules are in contract().images and contract().values. */
-  rules(): RulesResult;
   unpack(bytes: Uint8Array, name: string): UnpackResult;
   emoticons(bytes: Uint8Array, name: string): EmoticonsResult;
   /** Findings about the picture name it `pngName` ("emoticon.png" when not given). */
@@ -174,7 +166,3 @@ export interface Studio {
 
 /** `wasm` the module's bytes, or the module compiled already (as a worker gets it). */
 export function load(wasm: BufferSource | WebAssembly.Module): Promise<Studio>;
-/** @deprecated use contract().limits.libraryFile. */
-export const kMaxInputBytes: number;
-/** @deprecated use contract().images' files and "skin.ini". */
-export const kSkinFiles: SkinFile[];

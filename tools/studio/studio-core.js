@@ -41,8 +41,6 @@
 //   core.compose(files)                the note alone, as skin() composes it: {composed,
 //                                      composeError, width, height, originX, originY, rgba, rects,
 //                                      warnings}; what a frame of an edit needs
-//   core.rules()                       { images: [{file, id, rule}], values: [{name, id, rule}] }:
-//                                      the contract's rules of each part (older pages)
 //   core.unpack(bytes, name)           { kind, files: {"note.png": bytes, ..., "skin.ini": bytes} }
 //   core.emoticons(bytes, name)        { emoticons: [{id, width, height, rgba}] }
 //   core.replaceEmoticon(bytes, id, png, name, pngName)
@@ -83,7 +81,7 @@
 
   function failure(rule, message, file = '') {
     const text = file ? file + ': ' + message : message;
-    return { ok: false, unshown: 0, findings: [{ file, line: 0, place: file, subject: null, box: null, pixel: null,
+    return { ok: false, unshown: 0, findings: [{ file, line: 0, subject: null, box: null, pixel: null,
       rule, message, suggestion: null, text }] };
   }
 
@@ -298,13 +296,6 @@
       return clean(r);
     }
 
-    rules() {
-      const c = this.contract();
-      if (!c.ok) return c;
-      return { ok: true, findings: [], unshown: 0, images: c.images.map((i) => ({ file: i.file, id: i.id, rule: i.rule })),
-        values: c.values.map((v) => ({ name: v.name, id: v.id, rule: v.rule })) };
-    }
-
     unpack(bytes, name) {
       const r = this.library('studio_unpack', bytes, name, 'skin.dll');
       if (r.ok) {
@@ -346,11 +337,7 @@
     return studio;
   }
 
-  // The skin's folder, by the contract's names (older pages read it here).
-  const kSkinFiles = ['note.png', 'icons.png', 'glyphs.png', 'buttons.png', 'skin.ini'];
-  // The largest input the core takes at all: the contract's library limit.
-  const kMaxInputBytes = 64 * 1024 * 1024;
-  const api = { load, kSkinFiles, kMaxInputBytes };
+  const api = { load };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.StudioCore = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

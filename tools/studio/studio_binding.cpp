@@ -171,8 +171,6 @@ std::string SubjectLabel(const Finding &f) {
 
 void WriteFinding(JsonWriter &json, const Finding &f) {
   json.Open('{').Key("text").String(FindingText(f)).Key("file").String(f.file).Key("line").Number(f.line);
-  // Where it points, as the older pages read it: the file, or skin.ini and its line.
-  json.Key("place").String(f.file.empty() ? "" : f.line ? f.file + ":" + std::to_string(f.line) : f.file);
   json.Key("subject");
   if (f.subject == Subject::kNone) {
     json.Null();
