@@ -135,6 +135,20 @@ pick() {
   dir=${rest%%:*}; family=${rest#*:}
 }
 
+# A target left out of the presets' build would die at once and leave its
+# workers idle: refuse to start instead.
+missing=""
+n=1
+while [ "$n" -le "$count" ]; do
+  pick "$n"
+  [ -x "$dir/bin/$name" ] || missing="$missing $dir/bin/$name"
+  n=$((n + 1))
+done
+if [ -n "$missing" ]; then
+  echo "fuzz/run.sh: not built:$missing (is it in the fuzz and fuzz32 build presets' targets?)" >&2
+  exit 1
+fi
+
 # Rounds of at most JOBS targets each, every round as long, its JOBS
 # workers dealt out to its targets in turn.
 rounds=$(((count + jobs - 1) / jobs))

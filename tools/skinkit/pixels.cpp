@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/skinkit/contract.h"
+
 namespace {
 
 uint32_t Le32(const uint8_t *p) {
@@ -86,10 +88,14 @@ bool ImageFromDibResource(const uint8_t *data, size_t size, Image &image, std::s
   return true;
 }
 
-bool IsKeyColour(const uint8_t *p) { return p[0] == 255 && p[1] == 0 && p[2] == 255; }
+bool IsKeyColour(const uint8_t *p) {
+  return p[0] == (kKeyColourRef & 0xFF) && p[1] == (kKeyColourRef >> 8 & 0xFF) && p[2] == (kKeyColourRef >> 16 & 0xFF);
+}
 
 bool IsNearKeyColour(const uint8_t *p) {
-  return !IsKeyColour(p) && 255 - p[0] < 64 && p[1] < 64 && 255 - p[2] < 64;
+  const int r = kKeyColourRef & 0xFF, g = kKeyColourRef >> 8 & 0xFF, b = kKeyColourRef >> 16 & 0xFF;
+  auto within = [](int value, int key) { return (value > key ? value - key : key - value) < kNearKeyDistance; };
+  return !IsKeyColour(p) && within(p[0], r) && within(p[1], g) && within(p[2], b);
 }
 
 PixelTally NewPixelTally(const char *what, const char *expected) {

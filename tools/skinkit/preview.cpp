@@ -13,12 +13,18 @@
 
 namespace {
 
-const uint16_t kNote = 25000, kIcons = 25001, kGlyphs = 25002, kButtons = 25017;
-const uint16_t kCells[] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
-const uint16_t kGlyphArea = 25019, kButtonArea = 25018;
-// Every record that is a rectangle on the note; 25022 holds a count.
-const uint16_t kRectangles[] = {25010, 25011, 25012, 25013, 25014, 25015, 25023,
-                                25024, 25025, 25018, 25019};
+const uint16_t kNote = kNoteImageId, kIcons = kIconImageId, kGlyphs = kGlyphImageId, kButtons = kButtonImageId;
+const uint16_t *const kCells = kCellIds;
+const uint16_t kGlyphArea = kGlyphAreaId, kButtonArea = kButtonAreaId;
+
+// Every record that is a rectangle on the note, in skin.ini's order; the
+// icon count is a record of that type but no rectangle.
+std::vector<uint16_t> Rectangles() {
+  std::vector<uint16_t> ids;
+  for (const SkinFolderValue &value : kSkinFolderValues)
+    if (value.kind == SkinValueKind::kRect) ids.push_back(value.id);
+  return ids;
+}
 
 const Rgba kOutlineColours[] = {
     {230, 30, 30, 255}, {20, 140, 230, 255}, {20, 170, 60, 255}, {200, 100, 0, 255},
@@ -77,7 +83,7 @@ void SkinPartsFromLibrary(const Library &library, SkinParts &parts, std::vector<
     Image image;
     if (SkinImage(library, id, image, warnings)) parts.images[id] = std::move(image);
   }
-  for (uint16_t id : kRectangles) {
+  for (uint16_t id : Rectangles()) {
     RECT r;
     if (LibraryGetRectangle(library, id, r)) parts.rects.push_back({id, r});
     else warnings.push_back("no rectangle " + std::to_string(id));
@@ -110,7 +116,7 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
   SkinIni values;
   FindingList problems;  // the checks report them
   ParseSkinIni(std::string(ini->second.begin(), ini->second.end()), values, problems);
-  for (uint16_t id : kRectangles)
+  for (uint16_t id : Rectangles())
     for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
       const SkinFolderValue &value = kSkinFolderValues[i];
       const SkinIni::Entry &entry = values.entries[i];
