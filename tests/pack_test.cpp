@@ -1373,6 +1373,13 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   EXPECT_NE(all.find("8051.png: BITMAP 8051: near the key colour at (9, 9): got FF14FF"), std::string::npos)
       << all;
   EXPECT_TRUE(ReadAll(output) == library);
+  // The same cut picture as a replacement of one emoticon: refused with the
+  // same words, about the author's file, found by the data checks alone.
+  PackOutcome replaced;
+  EXPECT_FALSE(ReplaceEmoticon("smileys.dll", library, 8052, ReadAll(dir + "/8052.png"), "", "face.png",
+                               PackRunner(nullptr), replaced));
+  EXPECT_EQ(Joined(replaced.problems),
+            "\n  face.png: the image data is cut short: the stream stops before its final block ends");
   remove(output.c_str());
   RemoveFolder(dir);
 }
