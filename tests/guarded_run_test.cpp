@@ -137,7 +137,7 @@ TEST(GuardedRun, ACrashOrAHangIsAFindingNamingTheCallAndLeavesNothingBehind) {
     EXPECT_NE(out.find("1 violation"), std::string::npos) << out;
     // As data it is sound: only its code is at fault.
     EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
-    EXPECT_NE(out.find("note: the library's code not run: checked as data only"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: the library's code not run (--no-run)"), std::string::npos) << out;
 
     // Data at fault as well: the code is not run at all.
     Bytes damaged = Crafted(c);

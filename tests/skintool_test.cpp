@@ -207,9 +207,6 @@ struct SkinFault {
   bool needsPe;  // patches a part that only a PE image has
   std::function<void(Bytes &, const std::vector<PeResource> &)> patch;
   std::vector<std::string> expected;
-  // Judged from the images the exports give: where the library's own code
-  // runs (skintool.exe), they come only once the lines above are mended.
-  std::vector<std::string> fromImages = {};
 };
 
 const uint16_t kCellIds[7] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
@@ -248,8 +245,8 @@ const SkinFault kSkinFaults[] = {
        PatchRect(b, rs, 25010, 2, INT32_MAX);
        PatchRect(b, rs, 25013, 0, INT32_MAX);
      },
-     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37"},
-     {"DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
+     {"DORV_DIM 25013 (2147483647, 19, 39, 37): got 2147483647, 19, 39, 37, expected 24, 19, 39, 37",
+      "DORV_DIM 25010 (-2147483648, 49, 2147483647, 170): not inside the note image: expected within 0, 0, 200, "
       "200"}},
     {"a rectangle of four INT32_MIN values is a record", false,
      [](Bytes &b, const std::vector<PeResource> &rs) {
@@ -288,8 +285,8 @@ const SkinFault kSkinFaults[] = {
        PatchRect(b, rs, 25011, 1, 1);
        PatchRect(b, rs, 25011, 0, 145);
      },
-     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)"},
-     {"DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
+     {"DORV_DIM 25011 (145, 1, 156, 43): got top 1, expected 0 or less (the pin reaches row 0)",
+      "DORV_DIM 25011 (145, 1, 156, 43): row 0 of the note image is not key colour from"}},
     {"pin area ending above row 0", false,
      [](Bytes &b, const std::vector<PeResource> &rs) { PatchRect(b, rs, 25011, 3, 0); },
      {"DORV_DIM 25011 (123, -2, 156, 0): got bottom 0, expected 1 or more (the pin reaches row 0 inside it)"}},
@@ -373,10 +370,7 @@ TEST(SkintoolCheck, NamesEachFaultInACopyOfTheSkin) {
       if (input.isPe && fault.expected[0].rfind("PE checksum", 0) != 0)
         Set32(copy, ParsePeImage(copy.data(), copy.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
               PeExpectedChecksum(copy));
-      std::vector<std::string> expected = fault.expected;
-      if (!SkintoolLibraryRunner().runsLibraryCode)
-        expected.insert(expected.end(), fault.fromImages.begin(), fault.fromImages.end());
-      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), expected));
+      EXPECT_TRUE(ReportsExactly(CheckBytes(copy, input.isPe), fault.expected));
     }
   }
 }
@@ -412,17 +406,11 @@ TEST(SkintoolCheck, EverySuggestionOfTheFaultTablePassesWhenApplied) {
         if (input.isPe)
           Set32(mended, ParsePeImage(mended.data(), mended.size()).optionalHeaderOffset + kPeOptionalChecksumOffset,
                 PeExpectedChecksum(mended));
-        // What was there, with what waited for the library's code to run.
         std::set<std::string> had;
         for (const Finding &b : before.violations) had.insert(b.message);
-        auto waited = [&](const std::string &message) {
-          for (const std::string &line : fault.fromImages)
-            if (message.find(line) != std::string::npos) return true;
-          return false;
-        };
         for (const Finding &a : CheckBytes(mended, input.isPe).violations) {
           EXPECT_FALSE(a.type == f.type && a.id == f.id) << FindingText(f) << "\nleaves " << FindingText(a);
-          EXPECT_TRUE(had.count(a.message) || waited(a.message) || (a.type == f.type && a.id == f.id))
+          EXPECT_TRUE(had.count(a.message) || (a.type == f.type && a.id == f.id))
               << FindingText(f) << "\nbrings " << FindingText(a);
         }
       }

@@ -66,37 +66,36 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
         "neither a skin library (no note image, no skin records) nor an emoticon library (no bitmaps)"));
     return report;
   }
-  // The data first: a library's code is code from anywhere, run only once
-  // everything that can be judged without it has passed. Code of our own
-  // over its resources is a data check like the others.
-  if (!runner || runner->runsLibraryCode) {
-    report = CheckKind(library, kind);
-    if (!runner) {
-      report.notes.push_back("the library's code not run: checked as data only");
-      return report;
-    }
-    if (!report.violations.empty()) {
-      report.notes.push_back("the library's code not run: it runs once the checks above pass");
-      return report;
-    }
-  }
+  // The data first, judged by code of our own over the library's resources
+  // where the runner has such: a library's code is code from anywhere, run
+  // only once everything that can be judged without it has passed.
+  const LibraryRunner *data = !runner || !runner->runsLibraryCode ? runner : runner->asData;
   std::string error;
-  bool loaded = LoadLibraryModule(library, *runner, error);
-  if (runner->runsLibraryCode && !loaded) {
+  bool loaded = data && LoadLibraryModule(library, *data, error);
+  report = CheckKind(library, kind);
+  if (!runner) report.notes.push_back("the library's code not run: checked as data only");
+  if (!runner || !runner->runsLibraryCode) {
+    if (runner && !loaded) {
+      FindingList first;
+      first.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+      for (Finding &f : report.violations.shown) first.push_back(std::move(f));
+      first.unshown += report.violations.unshown;
+      report.violations = std::move(first);
+    }
+    return report;
+  }
+  if (!report.violations.empty()) {
+    report.notes.push_back("the library's code not run: it runs once the checks above pass");
+    return report;
+  }
+  UnloadLibraryModule(library);
+  if (!LoadLibraryModule(library, *runner, error)) {
     report.violations.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
     return report;
   }
   CheckReport run = CheckKind(library, kind);
-  if (!loaded) {
-    FindingList first;
-    first.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
-    for (Finding &f : run.violations.shown) first.push_back(std::move(f));
-    first.unshown += run.violations.unshown;
-    run.violations = std::move(first);
-  }
   if (!library.codeFailure.empty()) {
-    // What the exports gave before the failure is not worth judging, and
-    // the data's notes were about the exports not being called.
+    // What the exports gave before the failure is not worth judging.
     run.violations = FindingList();
     run.violations.push_back(PlainFinding(Rule::kLoads, library.codeFailure));
     run.notes.assign(1, "the skin's exports not checked further: its code failed");

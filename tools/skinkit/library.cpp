@@ -36,8 +36,13 @@ std::string BaseName(const std::string &path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-Library::~Library() {
-  if (runner && code) runner->release(code);
+Library::~Library() { UnloadLibraryModule(*this); }
+
+void UnloadLibraryModule(Library &library) {
+  if (library.runner && library.code) library.runner->release(library.code);
+  library.runner = nullptr;
+  library.code = nullptr;
+  library.codeFailure.clear();
 }
 
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,

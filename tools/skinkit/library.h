@@ -39,6 +39,9 @@ struct LibraryRunner {
   // when code of our own serves its resources (the in-memory module), which
   // is then as safe to run as any other data check.
   bool runsLibraryCode;
+  // For a runner of the library's code: the runner of our own code over
+  // the same library's resources (null: none), whose checks come first.
+  const LibraryRunner *asData;
 };
 
 struct Library {
@@ -69,6 +72,9 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
 // Loads the code of an opened library through `runner`, so that its
 // exports can be called; false with `error` set when it does not load.
 bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error);
+// Lets go of the library's code, if loaded, so that another runner can load
+// it; what its code failed at is forgotten with it.
+void UnloadLibraryModule(Library &library);
 
 // Resource types as the skin and the emoticon library name them.
 extern const ResourceKey kTypeBitmap;   // RT_BITMAP, 2

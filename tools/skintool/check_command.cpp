@@ -1,7 +1,7 @@
 // skintool check LIB [--no-run]: one line per violation, then the verdict.
 // Without --no-run skintool.exe runs the library's code once its data has
-// passed, guarded (library_runner.h); natively the skin code linked in
-// serves its resources.
+// passed, guarded (library_runner.h); with it, or natively, the skin code
+// linked in serves its resources.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,7 +28,8 @@ int RunCheck(int argc, char **argv) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return 1;
   }
-  CheckReport report = CheckLibrary(library, run ? &SkintoolLibraryRunner() : nullptr);
+  CheckReport report = CheckLibrary(library, run ? &SkintoolLibraryRunner() : &SkintoolDataRunner());
+  if (!run) report.notes.push_back("the library's code not run (--no-run): its resources judged by skintool's skin code");
   std::string name = BaseName(library.path);
   PrintFindings(report.violations, name);
   for (const std::string &n : report.notes) printf("%s: note: %s\n", name.c_str(), n.c_str());

@@ -10,6 +10,9 @@
 #include "tools/skinkit/library.h"
 
 const LibraryRunner &SkintoolLibraryRunner();
+// Our own skin code over the library's resources and nothing of the
+// library's code, on Windows too: check --no-run. Natively the same runner.
+const LibraryRunner &SkintoolDataRunner();
 
 // The guarded process's side: true when `argv` (after the program's name)
 // is the hidden sub-command, with the process's exit status in `status`.

@@ -5,4 +5,6 @@
 
 const LibraryRunner &SkintoolLibraryRunner() { return kInMemoryRunner; }
 
+const LibraryRunner &SkintoolDataRunner() { return kInMemoryRunner; }
+
 bool ServesLibraryCode(int, char **, int &) { return false; }

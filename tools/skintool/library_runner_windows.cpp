@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/skinkit/linked_skin.h"
 #include "tools/skintool/library_runner.h"
 #include "tools/skintool/library_wire.h"
 #include "tools/skintool/temporaries.h"
@@ -324,8 +325,34 @@ void Release(void *opaque) {
   delete code;
 }
 
-const LibraryRunner kGuardedRunner = {Load, HasSkinExports, CallGetPngSkin, CallGetRectangle, Release, true};
+// The library mapped as a data file, so that none of its code runs and no
+// import is resolved, its resources served by our own skin code: the checks
+// that come before the library's code runs, and check --no-run.
+bool LoadAsData(const Library &library, void *&code, std::string &error) {
+  if (!library.isPe) {
+    error = library.path + ": a .res file is read natively only";
+    return false;
+  }
+  HMODULE module =
+      LoadLibraryExA(FullPath(library.path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) {
+    error = library.path + ": its resources cannot be read (" + SystemReason(GetLastError()) + ")";
+    return false;
+  }
+  code = module;
+  return true;
+}
+
+void ReleaseData(void *code) { FreeLibrary(static_cast<HMODULE>(code)); }
+
+const LibraryRunner kDataFileRunner = {LoadAsData,  LinkedSkinHasExports, LinkedGetPngSkin, LinkedGetRectangle,
+                                       ReleaseData, false,                nullptr};
+
+const LibraryRunner kGuardedRunner = {Load,    HasSkinExports, CallGetPngSkin, CallGetRectangle,
+                                      Release, true,           &kDataFileRunner};
 
 }  // namespace
 
 const LibraryRunner &SkintoolLibraryRunner() { return kGuardedRunner; }
+
+const LibraryRunner &SkintoolDataRunner() { return kDataFileRunner; }
