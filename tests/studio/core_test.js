@@ -369,6 +369,33 @@ test('findings are records: file, line, subject, what they point at and a sugges
   assert.ok(suggested >= 3, 'some of the table has suggestions');
 });
 
+test("unpack's findings are records: the library as the file, the resource as the subject", () => {
+  // A library with no resources at all: about the library as a whole.
+  const pe = new DataView(template.buffer).getUint32(0x3c, true);
+  const bare = template.slice();
+  bare.fill(0, pe + 24 + 96 + 16, pe + 24 + 96 + 24);
+  const none = core.unpack(bare, 'bare.dll');
+  assert.equal(none.ok, false);
+  assert.deepEqual(none.findings.map((f) => [f.text, f.file, f.subject, f.rule]),
+    [['bare.dll: neither a skin library nor an emoticon library', 'bare.dll', null, 'unpack']]);
+
+  // One emoticon's bitmap header broken: that bitmap is the subject.
+  const side = core.contract().emoticons.side;
+  const header = [40, 0, 0, 0, side, 0, 0, 0];
+  const broken = smileys.slice();
+  const at = broken.findIndex((_, i) => header.every((b, k) => broken[i + k] === b));
+  assert.ok(at > 0, 'a bitmap header in smileys.dll');
+  broken[at] = 0;
+  const one = core.unpack(broken, 'smileys.dll');
+  assert.equal(one.ok, false);
+  assert.equal(one.findings.length, 1, JSON.stringify(one.findings));
+  const f = one.findings[0];
+  assert.deepEqual([f.file, f.subject.kind, f.subject.type, f.rule], ['smileys.dll', 'emoticon', 'BITMAP', 'unpack']);
+  assert.ok(f.message.startsWith('BITMAP ' + f.subject.id + ': '), f.message);
+  assert.equal(f.text, 'smileys.dll: ' + f.message);
+  assert.ok(core.contract().rules.some((r) => r.id === 'unpack'));
+});
+
 // An 8-bit RGBA PNG of top-down pixels.
 function rgbaPng(width, height, rgba) {
   const rows = [];

@@ -157,6 +157,8 @@ const RuleText kRules[size_t(Rule::kCount)] = {
      "every pixel opaque, at its image's size"},
     {Rule::kTemplate, "template", "the template is a library of the same kind, built with this skintool"},
     {Rule::kMemory, "memory", "the work fits in the memory the studio has"},
+    {Rule::kUnpack, "unpack",
+     "unpack writes a library's every resource of the contract into a new or empty folder, as pack reads it"},
 };
 
 const RuleText &RuleOf(Rule rule) {

@@ -156,6 +156,7 @@ enum class Rule : uint8_t {
   kAuthorPng,
   kTemplate,
   kMemory,
+  kUnpack,
   kCount
 };
 struct RuleText {

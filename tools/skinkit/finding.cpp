@@ -23,6 +23,12 @@ Finding PlainFinding(Rule rule, const std::string &message) {
   return finding;
 }
 
+Finding FileProblem(Rule rule, const std::string &file, const std::string &message) {
+  Finding finding = PlainFinding(rule, message);
+  finding.file = file;
+  return finding;
+}
+
 void PointAtBox(Finding &finding, int left, int top, int right, int bottom) {
   finding.hasBox = true;
   finding.box = RECT{left, top, right, bottom};

@@ -44,6 +44,8 @@ struct Finding {
 Finding ResourceFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message);
 // One with no subject.
 Finding PlainFinding(Rule rule, const std::string &message);
+// One with no subject about the file `file`: "FILE: message".
+Finding FileProblem(Rule rule, const std::string &file, const std::string &message);
 void PointAtBox(Finding &finding, int left, int top, int right, int bottom);
 void PointAtPixel(Finding &finding, int x, int y);
 

@@ -76,7 +76,7 @@ bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &librar
 struct UnpackOutcome {
   LibraryKind kind = LibraryKind::kUnknown;
   FolderFiles folder;  // filled only when every file could be made
-  std::vector<std::string> problems;
+  FindingList problems;  // each naming the library as its file
 };
 
 // A skin library's four PNG files as stored and its skin.ini, or an

@@ -18,7 +18,7 @@ bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &librar
   }
   UnpackOutcome unpacked;
   if (!UnpackLibrary(name, library, unpacked) || unpacked.kind != LibraryKind::kEmoticons) {
-    outcome.error = unpacked.problems.empty() ? BaseName(name) + ": not an emoticon library" : unpacked.problems[0];
+    outcome.error = unpacked.problems.shown.empty() ? BaseName(name) + ": not an emoticon library" : FindingText(unpacked.problems.shown[0]);
     return false;
   }
   const std::string file = EmoticonFileName(id);

@@ -12,13 +12,21 @@
 
 namespace {
 
+// A resource the folder's file cannot be made from, in the library `name`.
+Finding UnpackFinding(const std::string &name, const ResourceKey &type, uint16_t id, const std::string &message) {
+  Finding f = ResourceFinding(Rule::kUnpack, type, id, message);
+  f.file = name;
+  return f;
+}
+
 void UnpackSkin(const Library &library, const std::string &name, UnpackOutcome &outcome) {
-  std::vector<std::string> &problems = outcome.problems;
+  FindingList &problems = outcome.problems;
   for (const SkinFolderImage &image : kSkinFolderImages) {
     const uint8_t *data;
     size_t size;
     if (!FindResourceData(library, kTypeRcdata, image.id, data, size)) {
-      problems.push_back(name + ": no RCDATA " + std::to_string(image.id) + " for " + image.file);
+      problems.push_back(UnpackFinding(name, kTypeRcdata, image.id,
+                                       "no RCDATA " + std::to_string(image.id) + " for " + image.file));
       continue;
     }
     outcome.folder.files[image.file].assign(data, data + size);
@@ -30,10 +38,11 @@ void UnpackSkin(const Library &library, const std::string &name, UnpackOutcome &
     size_t size;
     std::string problem;
     if (!FindResourceData(library, *value.type, value.id, data, size))
-      problems.push_back(name + ": no " + value.type->ToString() + " " + std::to_string(value.id) + " for '" +
-                         value.name + "'");
+      problems.push_back(UnpackFinding(name, *value.type, value.id,
+                                       "no " + value.type->ToString() + " " + std::to_string(value.id) + " for '" +
+                                           value.name + "'"));
     else if (!SkinValueFromRecord(value, data, size, ini.entries[i], problem))
-      problems.push_back(name + ": " + problem);
+      problems.push_back(UnpackFinding(name, *value.type, value.id, problem));
   }
   std::string text = FormatSkinIni(ini);
   outcome.folder.files["skin.ini"].assign(text.begin(), text.end());
@@ -41,24 +50,24 @@ void UnpackSkin(const Library &library, const std::string &name, UnpackOutcome &
 
 void UnpackEmoticons(const Library &library, const std::string &name, UnpackOutcome &outcome) {
   for (uint16_t id = kFirstEmoticon; id <= kLastEmoticon; ++id) {
-    std::string subject = name + ": BITMAP " + std::to_string(id);
+    std::string subject = "BITMAP " + std::to_string(id);
     const uint8_t *data;
     size_t size;
     Image image;
     std::string error;
     if (!FindResourceData(library, kTypeBitmap, id, data, size)) {
-      outcome.problems.push_back(subject + ": missing");
+      outcome.problems.push_back(UnpackFinding(name, kTypeBitmap, id, subject + ": missing"));
       continue;
     }
     if (!ImageFromDibResource(data, size, image, error)) {
-      outcome.problems.push_back(subject + ": " + error);
+      outcome.problems.push_back(UnpackFinding(name, kTypeBitmap, id, subject + ": " + error));
       continue;
     }
     std::vector<uint8_t> rgb;
     rgb.reserve(image.rgba.size() / 4 * 3);
     for (size_t i = 0; i < image.rgba.size(); i += 4) rgb.insert(rgb.end(), &image.rgba[i], &image.rgba[i] + 3);
     if (!EncodePng(image.width, image.height, 3, rgb.data(), outcome.folder.files[EmoticonFileName(id)]))
-      outcome.problems.push_back(subject + ": cannot encode it as PNG");
+      outcome.problems.push_back(UnpackFinding(name, kTypeBitmap, id, subject + ": cannot encode it as PNG"));
   }
 }
 
@@ -68,14 +77,14 @@ bool UnpackLibrary(const std::string &name, std::vector<uint8_t> bytes, UnpackOu
   Library library;
   std::string error;
   if (!OpenLibraryBytes(name, std::move(bytes), library, error)) {
-    outcome.problems.push_back(error);
+    outcome.problems.push_back(PlainFinding(Rule::kUnpack, error));
     return false;
   }
   std::string shown = BaseName(name);
   outcome.kind = DetectKind(library);
   if (outcome.kind == LibraryKind::kSkin) UnpackSkin(library, shown, outcome);
   else if (outcome.kind == LibraryKind::kEmoticons) UnpackEmoticons(library, shown, outcome);
-  else outcome.problems.push_back(shown + ": neither a skin library nor an emoticon library");
+  else outcome.problems.push_back(FileProblem(Rule::kUnpack, shown, "neither a skin library nor an emoticon library"));
   if (!outcome.problems.empty()) outcome.folder = FolderFiles();
   return outcome.problems.empty();
 }

@@ -5,6 +5,7 @@
 
 #include "tools/skintool/commands.h"
 #include "tools/skintool/pack_files.h"
+#include "tools/skintool/print_findings.h"
 
 int RunUnpack(int argc, char **argv) {
   UnpackRequest request;
@@ -20,7 +21,7 @@ int RunUnpack(int argc, char **argv) {
   request.folder = operands[1];
   UnpackOutcome outcome;
   if (!UnpackToFolder(request, outcome)) {
-    for (const std::string &p : outcome.problems) fprintf(stderr, "skintool: %s\n", p.c_str());
+    PrintFindings(outcome.problems, "skintool", stderr);
     fprintf(stderr, "skintool: nothing written into %s\n", request.folder.c_str());
     return 1;
   }

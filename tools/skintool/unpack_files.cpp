@@ -62,11 +62,11 @@ bool ReplaceFolder(const std::string &fresh, const std::vector<std::string> &wri
 }  // namespace
 
 bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
-  std::vector<std::string> &problems = outcome.problems;
+  FindingList &problems = outcome.problems;
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadWholeFile(request.library, bytes, &reason, kLibraryFileLimit)) {
-    problems.push_back(request.library + ": cannot read the file: " + reason);
+    problems.push_back(FileProblem(Rule::kFileRead, request.library, "cannot read the file: " + reason));
     return false;
   }
   if (!UnpackLibrary(request.library, std::move(bytes), outcome)) return false;
@@ -75,18 +75,19 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
   std::vector<std::string> there;
   PathKind kind = KindOfPath(target);
   if (kind == PathKind::kDirectory && !ListDirectory(target, there, reason)) {
-    problems.push_back(target + ": cannot read the folder: " + reason);
+    problems.push_back(FileProblem(Rule::kFileRead, target, "cannot read the folder: " + reason));
     return false;
   }
   if (kind != PathKind::kNone && kind != PathKind::kDirectory) {
-    problems.push_back(target + (kind == PathKind::kLink ? " is a symbolic link; name the folder itself, which unpack "
-                                                          "then fills"
-                                                        : " is not a folder"));
+    problems.push_back(PlainFinding(Rule::kUnpack, target + (kind == PathKind::kLink
+                                                                  ? " is a symbolic link; name the folder itself, "
+                                                                    "which unpack then fills"
+                                                                  : " is not a folder")));
     return false;
   }
   if (!there.empty() && !request.force) {
-    problems.push_back(target + " is not empty; unpack writes into a new or empty folder (--force replaces "
-                       "the files of the same names)");
+    problems.push_back(PlainFinding(Rule::kUnpack, target + " is not empty; unpack writes into a new or empty "
+                                                            "folder (--force replaces the files of the same names)"));
     return false;
   }
 
@@ -94,13 +95,13 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
   // target as it was.
   std::string temporary;
   if (!MakeUniqueDirectoryBeside(target, temporary, reason)) {
-    problems.push_back("cannot write into " + target + ": " + reason);
+    problems.push_back(PlainFinding(Rule::kUnpack, "cannot write into " + target + ": " + reason));
     return false;
   }
   std::vector<std::string> written;
   for (const auto &f : outcome.folder.files) {
     if (!WriteNewFile(JoinPath(temporary, f.first), f.second, reason)) {
-      problems.push_back("cannot write " + JoinPath(target, f.first) + ": " + reason);
+      problems.push_back(PlainFinding(Rule::kUnpack, "cannot write " + JoinPath(target, f.first) + ": " + reason));
       RemoveFolder(temporary, written);
       return false;
     }
@@ -112,7 +113,7 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
     for (const std::string &name : written) ForgetTemporary(JoinPath(temporary, name));
     return true;
   }
-  problems.push_back("cannot write into " + target + ": " + reason);
+  problems.push_back(PlainFinding(Rule::kUnpack, "cannot write into " + target + ": " + reason));
   RemoveFolder(temporary, written);
   return false;
 }

@@ -764,14 +764,12 @@ int StudioUnpack(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint3
   if (!Reserve(given.size(), failure)) return Fail(failure);
   UnpackOutcome outcome;
   bool unpacked = UnpackLibrary(shown, std::move(given), outcome);
-  FindingList problems;
-  for (const std::string &p : outcome.problems) problems.push_back(PlainFinding(Rule::kLoads, p));
   JsonWriter json = Begin(unpacked);
   json.Key("kind").String(KindName(outcome.kind)).Key("files").Open('[');
   for (auto &f : outcome.folder.files)
     json.Open('{').Key("name").String(f.first).Key("bytes").Number(int64_t(AddBlob(std::move(f.second)))).Close('}');
   json.Close(']');
-  Findings(json, problems);
+  Findings(json, outcome.problems);
   return Finish(json, unpacked);
 }
 
