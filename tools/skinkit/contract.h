@@ -23,6 +23,8 @@ struct SkinFolderImage {
   const char *label;  // "note image", in check lines
 };
 const size_t kSkinImageCount = 4;
+// The folder's one file beside the images: the skin's records as text.
+const char *const kSkinIniFile = "skin.ini";
 extern const SkinFolderImage kSkinFolderImages[kSkinImageCount];
 enum : uint16_t { kNoteImageId = 25000, kIconImageId = 25001, kGlyphImageId = 25002, kButtonImageId = 25017 };
 

@@ -54,19 +54,19 @@ bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateByt
 
   SkinIni ini;
   std::string problem;
-  if (FolderFileMissing(folder, "skin.ini", kSkinIniLimit, problem)) {
+  if (FolderFileMissing(folder, kSkinIniFile, kSkinIniLimit, problem)) {
     Finding f = PlainFinding(Rule::kFileRead, problem);
-    f.file = "skin.ini";
+    f.file = kSkinIniFile;
     problems.push_back(std::move(f));
   } else {
-    const std::vector<uint8_t> &text = folder.files.at("skin.ini");
+    const std::vector<uint8_t> &text = folder.files.at(kSkinIniFile);
     ParseSkinIni(std::string(text.begin(), text.end()), ini, problems);
   }
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     const SkinIni::Entry &entry = ini.entries[i];
     PackSubject subject = {TypeLabel(*value.type), value.id};
-    origins.bySubject[subject] = {"skin.ini", entry.line < 0 ? -entry.line : entry.line};
+    origins.bySubject[subject] = {kSkinIniFile, entry.line < 0 ? -entry.line : entry.line};
     if (entry.line <= 0) {
       origins.alreadyReported.insert(subject);
       continue;

@@ -234,7 +234,7 @@ std::string ParseValue(const SkinFolderValue &value, const std::string &text, Sk
 void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) {
   auto problem = [&](Rule rule, int line, const std::string &message, const SkinFolderValue *value) {
     Finding f = value ? ResourceFinding(rule, *value->type, value->id, message) : PlainFinding(rule, message);
-    f.file = "skin.ini";
+    f.file = kSkinIniFile;
     f.line = line;
     problems.push_back(std::move(f));
   };

@@ -45,7 +45,7 @@ void UnpackSkin(const Library &library, const std::string &name, UnpackOutcome &
       problems.push_back(UnpackFinding(name, *value.type, value.id, problem));
   }
   std::string text = FormatSkinIni(ini);
-  outcome.folder.files["skin.ini"].assign(text.begin(), text.end());
+  outcome.folder.files[kSkinIniFile].assign(text.begin(), text.end());
 }
 
 void UnpackEmoticons(const Library &library, const std::string &name, UnpackOutcome &outcome) {

@@ -66,6 +66,7 @@ export interface ContractValue {
 }
 export interface Contract extends Result {
   images: ContractImage[];   // in the folder's order
+  iniFile: string;           // "skin.ini": the folder's one file beside the images
   values: ContractValue[];   // in skin.ini's order
   cells: { ids: number[]; pitch: number; minHeight: number; count: number };  // the row, in order
   note: { width: number; height: number };

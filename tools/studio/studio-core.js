@@ -117,10 +117,11 @@
   }
   // A folder: its files by name, each an input; the table of them is an
   // input of its own, filled in once the files have their blocks.
-  function folderInput(files, limits) {
+  function folderInput(files, contract) {
+    const { limits, iniFile } = contract;
     const entries = Object.entries(files).filter(([, data]) => data !== undefined && data !== null)
       .map(([name, data]) => ({ name: input(new TextEncoder().encode(name), Infinity),
-        data: input(toBytes(data), name === 'skin.ini' ? limits.skinIni : limits.imageFile) }));
+        data: input(toBytes(data), name === iniFile ? limits.skinIni : limits.imageFile) }));
     return { folder: entries };
   }
 
@@ -275,20 +276,20 @@
     }
 
     pack(files, template, name) {
-      const r = this.call('studio_pack', [folderInput(files, this.limits()),
+      const r = this.call('studio_pack', [folderInput(files, this.contract()),
         input(template, this.limits().libraryFile), baseName(name, 'template.dll')]);
       if ('dll' in r) r.dll = r.dll >= 0 ? r.blobs[r.dll] : undefined;
       return clean(r);
     }
 
     compose(files) {
-      const r = this.call('studio_compose', [folderInput(files, this.limits())]);
+      const r = this.call('studio_compose', [folderInput(files, this.contract())]);
       if ('rgba' in r) r.rgba = r.rgba >= 0 ? r.blobs[r.rgba] : null;
       return clean(r);
     }
 
     skin(files, template, name) {
-      const r = this.call('studio_skin', [folderInput(files, this.limits()),
+      const r = this.call('studio_skin', [folderInput(files, this.contract()),
         input(template, this.limits().libraryFile), baseName(name, 'brevane.dll')]);
       if (!('rgba' in r)) return clean(r); // refused before anything was made
       r.rgba = r.rgba >= 0 ? r.blobs[r.rgba] : null;

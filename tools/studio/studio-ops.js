@@ -15,13 +15,13 @@
         text = formatted.text;
       }
       const parsed = core.parseIni(text);
-      const composed = core.compose(Object.assign({}, folder.images, { 'skin.ini': text }));
+      const composed = core.compose(Object.assign({}, folder.images, { [core.contract().iniFile]: text }));
       return { ok: composed.ok, text, values: parsed.values, note: composed, findings: composed.findings };
     }
 
     // Pack and check, as skintool pack does them: the findings and the DLL.
     function check(folder) {
-      const r = core.skin(Object.assign({}, folder.images, { 'skin.ini': folder.text }), template, 'brevane.dll');
+      const r = core.skin(Object.assign({}, folder.images, { [core.contract().iniFile]: folder.text }), template, 'brevane.dll');
       delete r.rgba; // the note is the frame's
       return r;
     }

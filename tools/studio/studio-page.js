@@ -156,8 +156,10 @@
     const { skin } = state;
     if (!skin) return;
     R.drawNote($('note'), skin, state.view, scale());
+    const marked = place();
+    const onNote = marked && (!marked.image || marked.image === studio.contract.images[0].file) ? marked : null;
     studio.labels = R.drawLayout($('overlay'), skin, state.view, scale(), state.showLayout, state.active,
-                                 !S.isFixed(state.active), place());
+                                 !S.isFixed(state.active), onNote);
     R.drawActualSize($('note-1x'), skin);
     renderActiveRule();
     renderSelection();
@@ -777,6 +779,14 @@
     studio.contract = core.contract();
     studio.rules = new Map(studio.contract.rules.map((r) => [r.id, r.text]));
     S.useContract(studio.contract);
+    state.chosen = studio.contract.emoticons.first;
+    $('download-ini').textContent = 'Download ' + studio.contract.iniFile;
+    $('values-file').textContent = studio.contract.iniFile;
+    for (const id of ['emoticon-set', 'emoticon-size', 'emoticon-corners', 'near-key-colour', 'emoticon-unique']) {
+      const item = document.createElement('li');
+      item.textContent = studio.rules.get(id);
+      $('emoticon-rules').appendChild(item);
+    }
     const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, changed);
     if (builtin !== 'skin') throw new Error(state.messages.map((m) => m.text).join('; '));
     S.setZoom(state, fittingZoom());
@@ -883,7 +893,7 @@
       scheduleStore();
     });
     $('download-ini').addEventListener('click', () => {
-      if (state.files) download(state.files['skin.ini'], 'skin.ini', 'text/plain');
+      if (state.files) download(state.files[studio.contract.iniFile], studio.contract.iniFile, 'text/plain');
     });
     $('download-emoticons').addEventListener('click', () => {
       if (!state.emoticons) return;

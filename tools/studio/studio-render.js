@@ -56,7 +56,7 @@
   // below, at the top of the view); the active one, the selection the
   // arrow keys move, filled lightly, with its handles; a pixel grid from
   // kGridZoom (CSS's, from the class "grid"); `place`, when given, marked last: its rectangle and its
-  // pixels. Returns the labels drawn, {name, x, y, width, height}.
+  // pixels (the caller gives only places on the note). Returns the labels drawn, {name, x, y, width, height}.
   function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
     const width = Math.round((view.right - view.left) * zoom), height = Math.round((view.bottom - view.top) * zoom);
     if (canvas.width !== width || canvas.height !== height) {
@@ -108,7 +108,7 @@
       context.lineWidth = 3;
       context.strokeRect(x - 1, y - 1, w + 2, h + 2);
     }
-    if (place && place.image === 'note.png') markPixels(context, place, zoom, -view.left, -view.top);
+    if (place && place.image) markPixels(context, place, zoom, -view.left, -view.top);
     return labels;
   }
 

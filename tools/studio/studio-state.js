@@ -19,10 +19,8 @@
     values: new Map(),  // skin.ini name -> the contract's value
     creditUnits: 0,
     limits: null,
+    iniFile: '',        // the folder's one file that is not an image
   };
-  // skin.ini's own name, which the contract's images leave out: the
-  // folder's one file that is not an image.
-  const kIniFile = 'skin.ini';
   const kUndoDepth = 200;
   // Room above and left of the note image, in note pixels, that the note
   // canvas always shows, so that a rectangle crossing the image's top or
@@ -42,16 +40,17 @@
     skin.fixedSize = new Map(contract.values.filter((v) => v.fixedSize).map((v) => [v.name, v.fixedSize]));
     skin.creditUnits = contract.creditUnits;
     skin.limits = contract.limits;
+    skin.iniFile = contract.iniFile;
   }
 
   const imageFiles = () => skin.images;
-  const skinFiles = () => skin.images.concat(kIniFile);
+  const skinFiles = () => skin.images.concat(skin.iniFile);
   const cells = () => skin.cells;
   const isFixed = (name) => skin.fixedSize.has(name);
 
   // The read limit of a file the author gives, by what it is for.
   function readLimit(name) {
-    return name === kIniFile ? skin.limits.skinIni : name.toLowerCase().endsWith('.png') ? skin.limits.imageFile
+    return name === skin.iniFile ? skin.limits.skinIni : name.toLowerCase().endsWith('.png') ? skin.limits.imageFile
       : skin.limits.libraryFile;
   }
 
@@ -80,7 +79,7 @@
       redo: [],
       saved: null,        // the folder and emoticons last downloaded or opened: no edit since
       emoticons: null,    // {name, bytes, pictures: [{id, width, height, rgba}], findings, replaced: [ids]}
-      chosen: 8001,       // the emoticon chosen, which a picker's PNG replaces
+      chosen: 0,          // the first emoticon once the contract is read; the emoticon chosen, which a picker's PNG replaces
       nextMessage: 1,
     };
   }
@@ -116,7 +115,7 @@
     state.name = folder.name;
     state.folderNamed = !!folder.named;
     state.values = folder.values;
-    state.files = folder.text === null ? null : Object.assign({}, folder.images, { [kIniFile]: folder.text });
+    state.files = folder.text === null ? null : Object.assign({}, folder.images, { [skin.iniFile]: folder.text });
     if (folder.note) {
       state.skin = folder.note;
       fitView(state);
@@ -233,7 +232,7 @@
     const { files } = unpacked;
     const images = {};
     for (const file of skin.images) images[file] = files[file];
-    if (!await open(state, lanes, newFolder(name, images, files[kIniFile], null), 'open ' + name, changed))
+    if (!await open(state, lanes, newFolder(name, images, files[skin.iniFile], null), 'open ' + name, changed))
       return false;
     state.notice = '';
     return 'skin';
@@ -250,8 +249,8 @@
     const current = state.folder;
     const images = Object.assign({}, current ? current.images : {});
     for (const file of skin.images) if (given[file]) images[file] = given[file];
-    const text = given[kIniFile] || current.text;
-    const values = given[kIniFile] ? null : current.values;
+    const text = given[skin.iniFile] || current.text;
+    const values = given[skin.iniFile] ? null : current.values;
     const whole = names.length === skinFiles().length;
     const folderName = name || (whole ? 'folder' : current.name);
     const folder = newFolder(folderName, images, text, values);
@@ -457,7 +456,7 @@
     const subject = finding.subject;
     if (subject && (subject.kind === 'rect' || subject.kind === 'setting'))
       return state.values.find((v) => v.name === subject.name) || null;
-    if (finding.file !== kIniFile || !finding.line) return null;
+    if (finding.file !== skin.iniFile || !finding.line) return null;
     return state.values.find((v) => v.line === finding.line) || null;
   }
 

@@ -378,7 +378,7 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
     std::string name = TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4));
     const uint8_t *data = reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8)));
     uint32_t size = word(at + 12);
-    size_t limit = name == "skin.ini" ? kSkinIniLimit : kImageFileLimit;
+    size_t limit = name == kSkinIniFile ? kSkinIniLimit : kImageFileLimit;
     if (!Given(data)) return false;
     if (size > limit) {
       Take(data, 0);
@@ -460,7 +460,7 @@ STUDIO_EXPORT("studio_result_clear") void StudioResultClear() {
   blocks.clear();
 }
 
-// The skin contract, whole: {images, values, cells, fixed, keyColour,
+// The skin contract, whole: {images, iniFile, values, cells, fixed, keyColour,
 // emoticons, limits, rules}.
 STUDIO_EXPORT("studio_contract") int StudioContract() {
   JsonWriter json = Begin(true);
@@ -471,7 +471,7 @@ STUDIO_EXPORT("studio_contract") int StudioContract() {
     json.Key("channels").Number(image.channels).Key("bitCount").Number(image.bitCount);
     json.Key("colorType").Number(image.colorType).Close('}');
   }
-  json.Close(']').Key("values").Open('[');
+  json.Close(']').Key("iniFile").String(kSkinIniFile).Key("values").Open('[');
   for (const SkinFolderValue &value : kSkinFolderValues) {
     json.Open('{').Key("name").String(value.name).Key("type").String(TypeLabel(*value.type));
     json.Key("id").Number(value.id).Key("kind").String(ValueKindName(value.kind)).Key("rule").String(value.comment);
@@ -650,7 +650,7 @@ STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const uint8_t *bytes, uint3
   if (size > kSkinIniLimit) {
     Finding f = PlainFinding(Rule::kFileRead,
                              "cannot read the file: " + TooLargeReason(kSkinIniLimit));
-    f.file = "skin.ini";
+    f.file = kSkinIniFile;
     problems.push_back(std::move(f));
   } else {
     ParseSkinIni(text, ini, problems);
