@@ -342,7 +342,7 @@ TEST(SymbolLoop, ChosenFromTheCodes) {
     InflateSymbolLoop loop32, loop64;
   } kCases[] = {
       {"exactly 14/16 in lengths 3 to 5", {0, 0, 0, 5, 4, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
-       kCountedDistance, 286, 30, INFLATE_LOOP_COUNTED_BOTH, INFLATE_LOOP_COUNTED_BOTH},
+       kCountedDistance, 286, 30, INFLATE_LOOP_COUNTED_LITERALS, INFLATE_LOOP_COUNTED_LITERALS},
       {"just under 14/16, no literal in the first three, the rest in the fourth",
        {0, 0, 0, 5, 3, 1, 10}, false, kCountedDistance, 286, 30, INFLATE_LOOP_TWO_GROUPS,
        INFLATE_LOOP_COUNTED_DISTANCE},

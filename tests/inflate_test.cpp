@@ -867,7 +867,7 @@ TEST(InflateReport, SymbolLoopOfEachStream) {
     InflateSymbolLoop loop;
   } kCodes[] = {
       {"2-bit literal/length and 1-bit distance codes", SmallLiterals(), {1, 1},
-       INFLATE_LOOP_COUNTED_BOTH},
+       INFLATE_LOOP_COUNTED_LITERALS},
       {"distance codes spread over four lengths", SmallLiterals(), spreadDistances,
        INFLATE_LOOP_COUNTED_LITERALS},
       {"one distance code of 1 bit: incomplete", SmallLiterals(), {1}, INFLATE_LOOP_ANY},

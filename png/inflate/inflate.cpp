@@ -586,7 +586,6 @@ static DWORD RunSymbolLoop(Inflater *inf, InflateSymbolLoop loop) {
     case INFLATE_LOOP_COUNTED_LITERALS:
       ok = InflateSymbols<INFLATE_LOOP_COUNTED_LITERALS>(inf);
       break;
-    case INFLATE_LOOP_COUNTED_BOTH: ok = InflateSymbols<INFLATE_LOOP_COUNTED_BOTH>(inf); break;
     case INFLATE_LOOP_TWO_GROUPS:
       if constexpr (kSymbolLoopBuilt[INFLATE_LOOP_TWO_GROUPS])
         ok = InflateSymbols<INFLATE_LOOP_TWO_GROUPS>(inf);

@@ -26,9 +26,8 @@ enum InflateSymbolLoop : DWORD {
   INFLATE_LOOP_CHAINS = 2,            // complete codes, one length after the other
   INFLATE_LOOP_COUNTED_DISTANCE = 3,  // the distance code's first lengths counted
   INFLATE_LOOP_COUNTED_LITERALS = 4,  // the literal/length code's first lengths counted
-  INFLATE_LOOP_COUNTED_BOTH = 5,      // both codes' first lengths counted
-  INFLATE_LOOP_TWO_GROUPS = 6,        // two counted groups of literal/length lengths, distance counted
-  INFLATE_LOOP_FORMS = 7,
+  INFLATE_LOOP_TWO_GROUPS = 5,        // two counted groups of literal/length lengths, distance counted
+  INFLATE_LOOP_FORMS = 6,
 };
 
 // What a form is made of (see InflateSymbols): the longest literal/length
@@ -48,7 +47,6 @@ constexpr SymbolLoopForm kSymbolLoopForms[INFLATE_LOOP_FORMS] = {
     {15, false, true, 0, 0},  // CHAINS
     {15, false, true, 0, 1},  // COUNTED_DISTANCE
     {15, false, true, 1, 0},  // COUNTED_LITERALS
-    {15, false, true, 1, 1},  // COUNTED_BOTH
     {15, false, true, 2, 1},  // TWO_GROUPS
 };
 
@@ -56,7 +54,7 @@ constexpr SymbolLoopForm kSymbolLoopForms[INFLATE_LOOP_FORMS] = {
 // with a 32-bit buffer: on x86-64 it cost the note 10 % more instructions
 // and 8 % more time, where it saved 8 % of the time on i686.
 constexpr bool kSymbolLoopBuilt[INFLATE_LOOP_FORMS] = {
-    true, true, true, true, true, true, kInflateBitWordBits == 32,
+    true, true, true, true, true, kInflateBitWordBits == 32,
 };
 
 // A counted search reads only its own lengths' bits before a refill test
@@ -130,7 +128,10 @@ inline InflateSymbolLoop ChooseSymbolLoop(const CodeShape &literal, const CodeSh
   if (kSymbolLoopBuilt[INFLATE_LOOP_TWO_GROUPS] && !literalCounted && distanceCounted &&
       literal.twoGroupsSpace >= kEnough && literal.firstGroupOnlyMatches)
     return INFLATE_LOOP_TWO_GROUPS;
-  if (literalCounted) return distanceCounted ? INFLATE_LOOP_COUNTED_BOTH : INFLATE_LOOP_COUNTED_LITERALS;
+  // Counting the distance code as well saved the photo 2 to 3 % of its
+  // mispredictions for more instructions and no time: where the
+  // literal/length code is counted, its search alone is.
+  if (literalCounted) return INFLATE_LOOP_COUNTED_LITERALS;
   return distanceCounted ? INFLATE_LOOP_COUNTED_DISTANCE : INFLATE_LOOP_CHAINS;
 }
 
