@@ -16,16 +16,27 @@
 
 namespace {
 
-// The first run of IDAT chunks joined, as the decoder reads it.
-std::vector<uint8_t> IdatRun(const uint8_t *data, size_t size) {
-  std::vector<uint8_t> run;
-  bool inRun = false;
+// The first run of IDAT chunks joined, as the decoder reads it, up to IEND
+// (what lies past IEND is not part of the image); `broken` when another
+// IDAT chunk follows the run's end, which the rules refuse as image data
+// broken up, whatever zlib makes of the first run.
+struct IdatRun {
+  std::vector<uint8_t> data;
+  bool broken = false;
+};
+
+IdatRun ReadIdatRun(const uint8_t *data, size_t size) {
+  IdatRun run;
+  bool inRun = false, ended = false;
   for (size_t at = 8; at + 12 <= size;) {
     uint32_t length = PngReadBig32(data + at);
     if (length > size - at - 12) break;
-    bool idat = std::string(reinterpret_cast<const char *>(data + at + 4), 4) == "IDAT";
-    if (inRun && !idat) break;
-    if (idat) run.insert(run.end(), data + at + 8, data + at + 8 + length), inRun = true;
+    const std::string type(reinterpret_cast<const char *>(data + at + 4), 4);
+    if (type == "IEND") break;
+    bool idat = type == "IDAT";
+    if (inRun && !idat) inRun = false, ended = true;
+    if (idat && ended) run.broken = true;
+    if (idat && !ended) run.data.insert(run.data.end(), data + at + 8, data + at + 8 + length), inRun = true;
     at += 12 + size_t(length);
   }
   return run;
@@ -37,7 +48,9 @@ enum class Zlib { kWhole, kNotWhole, kStricter };
 // bytes and no byte of the run is left over. kStricter where zlib refuses
 // what the decoder, as specified, takes: code length sets that are not
 // complete, and literal or distance counts past those in use (286, 30).
-Zlib ZlibVerdict(const std::vector<uint8_t> &run, size_t rawSize) {
+Zlib ZlibVerdict(const IdatRun &idat, size_t rawSize) {
+  if (idat.broken) return Zlib::kNotWhole;
+  const std::vector<uint8_t> &run = idat.data;
   std::vector<uint8_t> out(rawSize + 1);
   z_stream z = {};
   if (inflateInit(&z) != Z_OK) Finding("inflateInit failed");
@@ -71,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
   if (rawSize > (size_t(1) << 26)) return 0;  // too large to be worth a second inflation
-  Zlib verdict = ZlibVerdict(IdatRun(data, size), rawSize);
+  Zlib verdict = ZlibVerdict(ReadIdatRun(data, size), rawSize);
   if (taken && verdict == Zlib::kNotWhole) Finding("taken, but zlib does not inflate its image data whole");
   if (!taken && verdict == Zlib::kWhole && problem.find("image data") != std::string::npos)
     Finding("zlib inflates the image data whole, yet: " + problem);
