@@ -18,7 +18,7 @@
 
 namespace {
 
-const uint16_t kNote = kNoteImageId, kIcons = kIconImageId, kGlyphs = kGlyphImageId, kButtons = kButtonImageId;
+const uint16_t kNote = kNoteImageId, kGlyphs = kGlyphImageId, kButtons = kButtonImageId;
 const uint16_t kMain = kTextAreaId, kPin = kPinAreaId, kButtonArea = kButtonAreaId, kGlyphArea = kGlyphAreaId;
 const uint16_t kCellCount = kCellCountId, kMask = kKeyColourId, kInfo = kCreditId;
 const uint16_t *const kCells = kCellIds;
