@@ -13,14 +13,35 @@
 static const BYTE kCodeLengthOrder[kInflateCodeLengthCodes] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// Base lengths of the length symbols 257 to 285.
-static const WORD kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+// A length symbol's or distance code's base, its count of extra bits and
+// their mask, side by side: one index gives all three, so the match path
+// derives nothing and needs no branch for the codes without extra bits.
+// Eight bytes an entry, so that the index scales in the address.
+struct alignas(8) MatchCode {
+  WORD base;
+  WORD mask;  // (1 << extra) - 1
+  BYTE extra;
+};
 
-// Base distances of the distance codes 0 to 29.
-static const WORD kDistanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,
-                                       33,   49,   65,   97,   129,  193,   257,   385,   513,  769,
-                                       1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+// The length symbols 257 to 285.
+static const MatchCode kLengthCodes[29] = {
+    {3, 0x0, 0}, {4, 0x0, 0}, {5, 0x0, 0}, {6, 0x0, 0}, {7, 0x0, 0},
+    {8, 0x0, 0}, {9, 0x0, 0}, {10, 0x0, 0}, {11, 0x1, 1}, {13, 0x1, 1},
+    {15, 0x1, 1}, {17, 0x1, 1}, {19, 0x3, 2}, {23, 0x3, 2}, {27, 0x3, 2},
+    {31, 0x3, 2}, {35, 0x7, 3}, {43, 0x7, 3}, {51, 0x7, 3}, {59, 0x7, 3},
+    {67, 0xF, 4}, {83, 0xF, 4}, {99, 0xF, 4}, {115, 0xF, 4}, {131, 0x1F, 5},
+    {163, 0x1F, 5}, {195, 0x1F, 5}, {227, 0x1F, 5}, {258, 0x0, 0},
+};
+
+// The distance codes 0 to 29.
+static const MatchCode kDistanceCodes[30] = {
+    {1, 0x0, 0}, {2, 0x0, 0}, {3, 0x0, 0}, {4, 0x0, 0}, {5, 0x1, 1},
+    {7, 0x1, 1}, {9, 0x3, 2}, {13, 0x3, 2}, {17, 0x7, 3}, {25, 0x7, 3},
+    {33, 0xF, 4}, {49, 0xF, 4}, {65, 0x1F, 5}, {97, 0x1F, 5}, {129, 0x3F, 6},
+    {193, 0x3F, 6}, {257, 0x7F, 7}, {385, 0x7F, 7}, {513, 0xFF, 8}, {769, 0xFF, 8},
+    {1025, 0x1FF, 9}, {1537, 0x1FF, 9}, {2049, 0x3FF, 10}, {3073, 0x3FF, 10}, {4097, 0x7FF, 11},
+    {6145, 0x7FF, 11}, {8193, 0xFFF, 12}, {12289, 0xFFF, 12}, {16385, 0x1FFF, 13}, {24577, 0x1FFF, 13},
+};
 
 // Counts per length of the fixed literal/length code: 256-279 take 7 bits,
 // 0-143 and 280-287 take 8, 144-255 take 9.
@@ -459,9 +480,9 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
       // 257 to 264, the commonest: base lengths 3 to 10, no extra bits.
       length = index + 3;
     } else {
-      const DWORD lengthExtra = index == 28 ? 0 : ((index - 8) >> 2) + 1;
-      length = kLengthBase[index] + ((DWORD)bits & ((1u << lengthExtra) - 1));
-      DROP(lengthExtra);
+      const MatchCode &lengthCode = kLengthCodes[index];
+      length = lengthCode.base + ((DWORD)bits & lengthCode.mask);
+      DROP(lengthCode.extra);
     }
 
     DWORD code;
@@ -478,8 +499,9 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
     }
     // 30 and 31 have no base distance.
     if (!kSymbolsValid && code >= 30) { ok = false; break; }
-    const DWORD distanceExtra = code < 4 ? 0 : (code - 2) >> 1;
-    const DWORD extraMask = (1u << distanceExtra) - 1;
+    const MatchCode &distanceCode = kDistanceCodes[code];
+    const DWORD distanceExtra = distanceCode.extra;
+    const DWORD extraMask = distanceCode.mask;
     DWORD distance;
     // A 64-bit buffer holds the extra bits already. In a 32-bit one the
     // code and its extra bits leave together when both are there (fewer
@@ -487,15 +509,15 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
     // refill comes between them.
     if (kFixedDistance || kBitsAfterRefill >= 33) {
       if (kBitsAfterRefill < 33 && count < distanceExtra) REFILL();
-      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      distance = distanceCode.base + ((DWORD)bits & extraMask);
       DROP(distanceExtra);
     } else if (count >= used + distanceExtra) {
-      distance = kDistanceBase[code] + ((DWORD)(bits >> used) & extraMask);
+      distance = distanceCode.base + ((DWORD)(bits >> used) & extraMask);
       DROP(used + distanceExtra);
     } else {
       DROP(used);
       REFILL();
-      distance = kDistanceBase[code] + ((DWORD)bits & extraMask);
+      distance = distanceCode.base + ((DWORD)bits & extraMask);
       DROP(distanceExtra);
     }
 #undef DROP
@@ -549,8 +571,7 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWOR
     if (symbol == 256) return INFLATE_FAULT_NONE;
     if (symbol > 285) return INFLATE_FAULT_INVALID_LENGTH;
     const DWORD index = symbol - 257;
-    const DWORD lengthExtra = index < 8 || index == 28 ? 0 : ((index - 8) >> 2) + 1;
-    const DWORD length = kLengthBase[index] + BitsTake(&in, lengthExtra);
+    const DWORD length = kLengthCodes[index].base + BitsTake(&in, kLengthCodes[index].extra);
     DWORD code;
     if (fixedDistance) {
       // The 5-bit code, first bit highest.
@@ -564,7 +585,7 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWOR
       BitsDrop(&in, used);
     }
     if (code >= 30) return INFLATE_FAULT_INVALID_DISTANCE;
-    const DWORD distance = kDistanceBase[code] + BitsTake(&in, code < 4 ? 0 : (code - 2) >> 1);
+    const DWORD distance = kDistanceCodes[code].base + BitsTake(&in, kDistanceCodes[code].extra);
     if (distance > written) return INFLATE_FAULT_DISTANCE_TOO_FAR;
     if (length > inf->size - written) return INFLATE_FAULT_OUTPUT_OVERFLOW;
     written += length;
