@@ -218,14 +218,16 @@ W LeftAligned(uint32_t code, int n) {
   return W(W(code) << (width - n)) | (W(~W(0)) >> n);
 }
 
-// HuffmanDecodeComplete with none, one or two counted groups.
+// HuffmanDecodeComplete with none, one or two counted groups; 3: the
+// distance code's search, whose group runs past the first three lengths.
 template <DWORD kMaxLength, typename Word>
 DWORD DecodeComplete(DWORD groups, const WORD *table, const HuffmanSearch *search, Word mirrored,
                      DWORD *used) {
   switch (groups) {
     case 0: return HuffmanDecodeComplete<kMaxLength, 0>(table, search, mirrored, used);
     case 1: return HuffmanDecodeComplete<kMaxLength, 1>(table, search, mirrored, used);
-    default: return HuffmanDecodeComplete<kMaxLength, 2>(table, search, mirrored, used);
+    case 2: return HuffmanDecodeComplete<kMaxLength, 2>(table, search, mirrored, used);
+    default: return HuffmanDecodeDistance<kMaxLength>(table, search, mirrored, used);
   }
 }
 
@@ -251,7 +253,7 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
               symbol);
     EXPECT_EQ(used, DWORD(n));
     if (!c.complete) continue;
-    for (DWORD counted : {0u, 1u, 2u}) {
+    for (DWORD counted : {0u, 1u, 2u, 3u}) {
       SCOPED_TRACE(::testing::Message() << counted << " counted groups");
       used = 0;
       EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,

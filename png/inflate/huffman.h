@@ -138,6 +138,14 @@ struct HuffmanSearch {
 const DWORD kHuffmanCountedLengths = 3;
 const DWORD kHuffmanSecondCountedLengths = 4;
 
+// Places the distance code's counted search tries at once, from the first:
+// the three lengths from the shortest on, then the next length in use. A
+// PNG's distances spread over codes of several lengths (the note's over
+// 3, 4 and 6 to 9 bits), so a group of three left one match in seven to a
+// chain of branches whose exit mispredicts. Four cut the note's
+// mispredictions by 6 %; five by 11 %, for more instructions than they save.
+const DWORD kHuffmanDistanceCountedPlaces = 4;
+
 // Fills `search` from the entries of a table with longest code `maxLength`
 // whose first used length is `shortest`. An unused length among the first
 // places, and every place past the last length in use, repeats the window
@@ -194,14 +202,18 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *tab
                                                                  Word mirrored, DWORD *used) {
   const DWORD window = HuffmanWindow(mirrored);
   const DWORD *const last = search->lastWindow + kFirst;
-  DWORD passed = 0;
-  for (DWORD i = 0; i < kCount; ++i) passed += DWORD(window > last[i]);
+  // The count as wide as an address, so that indexing with it takes no
+  // widening move on 64-bit hosts.
+  uintptr_t passed = 0;
+  // Spelt out: GCC keeps a loop of more than four trips.
+#pragma GCC unroll 15
+  for (DWORD i = 0; i < kCount; ++i) passed += uintptr_t(window > last[i]);
   if (passed == kCount) return kHuffmanNoSymbol;
-  const DWORD place = kFirst + passed;
+  const uintptr_t place = kFirst + passed;
   // The first group's lengths are the shortest on, used or not: an addition.
   DWORD length;
-  if constexpr (kFirst == 0)
-    length = search->shortest + passed;
+  if constexpr (kFirst == 0 && kCount <= kHuffmanCountedLengths)
+    length = search->shortest + DWORD(passed);
   else
     length = search->length[place];
   *used = length;
@@ -285,6 +297,20 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *ta
     return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(table, search,
                                                                                 mirrored, used);
   }
+}
+
+// HuffmanDecodeComplete for the distance code: the first
+// kHuffmanDistanceCountedPlaces places counted as one group, then the
+// length-by-length search on from there.
+template <DWORD kMaxLength, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeDistance(const WORD *table,
+                                                                  const HuffmanSearch *search,
+                                                                  Word mirrored, DWORD *used) {
+  const DWORD symbol =
+      HuffmanDecodeCounted<0, kHuffmanDistanceCountedPlaces>(table, search, mirrored, used);
+  if (symbol != kHuffmanNoSymbol) return symbol;
+  return HuffmanDecodeFrom<kMaxLength, kHuffmanDistanceCountedPlaces>(table, search, mirrored,
+                                                                      used);
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

@@ -14,9 +14,9 @@ static const BYTE kCodeLengthOrder[kInflateCodeLengthCodes] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // A length symbol's or distance code's base, its count of extra bits and
-// their mask, side by side: one index gives all three, so the match path
-// derives nothing and needs no branch for the codes without extra bits.
-// Eight bytes an entry, so that the index scales in the address.
+// their mask, side by side: one index gives all three, so the distance
+// path derives nothing and needs no branch for the codes without extra
+// bits. Eight bytes an entry, so that the index scales in the address.
 struct alignas(8) MatchCode {
   WORD base;
   WORD mask;  // (1 << extra) - 1
@@ -480,44 +480,46 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
       // 257 to 264, the commonest: base lengths 3 to 10, no extra bits.
       length = index + 3;
     } else {
-      const MatchCode &lengthCode = kLengthCodes[index];
-      length = lengthCode.base + ((DWORD)bits & lengthCode.mask);
-      DROP(lengthCode.extra);
+      // The count by arithmetic, not from the table: with the table GCC's
+      // x86-64 register allocation of this loop cost every literal of the
+      // photo an instruction more.
+      const DWORD lengthExtra = index == 28 ? 0 : ((index - 8) >> 2) + 1;
+      length = kLengthCodes[index].base + ((DWORD)bits & ((1u << lengthExtra) - 1));
+      DROP(lengthExtra);
     }
 
+    // The distance code, which leaves the buffer with its extra bits.
     DWORD code;
     if (kFixedDistance) {
       code = DWORD(mirrored >> (kBitWordBits - 5));  // the 5-bit code, first bit highest
-      DROP(5);
+      used = 5;
     } else {
-      code = kComplete ? HuffmanDecodeComplete<kInflateMaxCodeLength, kDistanceGroups>(
-                             distanceTable, distanceSearch, mirrored, &used)
-                       : HuffmanDecodeAligned<kInflateMaxCodeLength>(
-                             distanceTable, distanceShortest, BitsPeek16(mirrored), &used);
+      if constexpr (kComplete && kDistanceGroups != 0)
+        code = HuffmanDecodeDistance<kInflateMaxCodeLength>(distanceTable, distanceSearch,
+                                                            mirrored, &used);
+      else if constexpr (kComplete)
+        code = HuffmanDecodeComplete<kInflateMaxCodeLength, 0>(distanceTable, distanceSearch,
+                                                               mirrored, &used);
+      else
+        code = HuffmanDecodeAligned<kInflateMaxCodeLength>(distanceTable, distanceShortest,
+                                                           BitsPeek16(mirrored), &used);
       if (!kSymbolsValid && code == kHuffmanNoSymbol) { ok = false; break; }
-      if (kBitsAfterRefill >= 33) DROP(used);  // for 32 bits see below
     }
     // 30 and 31 have no base distance.
     if (!kSymbolsValid && code >= 30) { ok = false; break; }
-    const MatchCode &distanceCode = kDistanceCodes[code];
+    const MatchCode distanceCode = kDistanceCodes[code];
     const DWORD distanceExtra = distanceCode.extra;
-    const DWORD extraMask = distanceCode.mask;
     DWORD distance;
-    // A 64-bit buffer holds the extra bits already. In a 32-bit one the
-    // code and its extra bits leave together when both are there (fewer
-    // values live at once, which on i686 keeps them in registers), else a
-    // refill comes between them.
-    if (kFixedDistance || kBitsAfterRefill >= 33) {
-      if (kBitsAfterRefill < 33 && count < distanceExtra) REFILL();
-      distance = distanceCode.base + ((DWORD)bits & extraMask);
-      DROP(distanceExtra);
-    } else if (count >= used + distanceExtra) {
-      distance = distanceCode.base + ((DWORD)(bits >> used) & extraMask);
+    // The code and its extra bits leave together when both are there,
+    // which a 64-bit buffer always holds (fewer values live at once, which
+    // on i686 keeps them in registers); else a refill comes between them.
+    if (kBitsAfterRefill >= 33 || count >= used + distanceExtra) {
+      distance = distanceCode.base + ((DWORD)(bits >> used) & distanceCode.mask);
       DROP(used + distanceExtra);
     } else {
       DROP(used);
       REFILL();
-      distance = distanceCode.base + ((DWORD)bits & extraMask);
+      distance = distanceCode.base + ((DWORD)bits & distanceCode.mask);
       DROP(distanceExtra);
     }
 #undef DROP

@@ -59,7 +59,8 @@ constexpr bool kSymbolLoopBuilt[INFLATE_LOOP_FORMS] = {
 
 // A counted search reads only its own lengths' bits before a refill test
 // on the longer ones, which a 64-bit buffer never needs.
-static_assert(kHuffmanCountedLengths + kHuffmanSecondCountedLengths <= kHuffmanShiftedLimits,
+static_assert(kHuffmanCountedLengths + kHuffmanSecondCountedLengths <= kHuffmanShiftedLimits &&
+                  kHuffmanDistanceCountedPlaces <= kHuffmanShiftedLimits,
               "the counted groups lie within the search's places");
 
 // What ChooseSymbolLoop reads of one code.
@@ -118,6 +119,10 @@ inline InflateSymbolLoop ChooseSymbolLoop(const CodeShape &literal, const CodeSh
   if (!literal.complete || !distance.complete || literal.alphabet > 286 || distance.alphabet > 30)
     return INFLATE_LOOP_ANY;
   const bool literalCounted = literal.firstGroupSpace >= kEnough;
+  // The distance search counts a place more than these three lengths
+  // (kHuffmanDistanceCountedPlaces), but the choice stays with them: by
+  // the four, the buttons' block went to counting, 27 % fewer mispredictions
+  // for 3.5 % more instructions on i686.
   const bool distanceCounted = distance.firstGroupSpace >= kEnough;
   // The second group decides a literal's length without a branch where
   // the first group's exit is the literal-or-match choice the loop makes
