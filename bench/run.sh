@@ -4,6 +4,8 @@
 #   bench/run.sh --callgrind [N [IMAGE...]]  instructions and mispredicted branches
 #                                            per warm decode
 #   bench/run.sh --wine                      GetPNGSkin against WIC and GDI+
+#   bench/run.sh --wasm-count [N [IMAGE...]]  wasm instructions per warm decode
+#                                            of the skin studio's build (Node)
 # --i686 (anywhere before the Google Benchmark flags, or beside --callgrind)
 # builds and runs the i686 release build instead (preset release32: -m32,
 # the peers from Debian's i386 packages), the code the DLL ships.
@@ -31,12 +33,18 @@ cpus=${BENCH_CPUS:-2,3}
 # ones the preset's build directory was last configured with).
 describe_machine() {
   cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-  echo "processor: ${cpu:-unknown} ($(grep -c '^processor' /proc/cpuinfo) logical), pinned to cpus $cpus"
+  pinned=", pinned to cpus $cpus"
+  [ "${2:-}" = counts ] && pinned=" (counts do not depend on it)"
+  echo "processor: ${cpu:-unknown} ($(grep -c '^processor' /proc/cpuinfo) logical)$pinned"
   cache=build/$1/CMakeCache.txt
   if [ -f "$cache" ]; then
-    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
-    flags=$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p; s/^CMAKE_CXX_FLAGS_RELEASE:[A-Z]*=//p' "$cache" | tr '\n' ' ')
-    echo "compiler: $("$compiler" --version | head -n 1); flags: $flags"
+    # A toolchain file's compiler is not in the cache; CMake's own record
+    # of the compiler has it either way.
+    compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' build/$1/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache" | tr '[:lower:]' '[:upper:]')
+    target=$(grep -o -m 1 -- '--target=[^ ]*' "build/$1/build.ninja" 2>/dev/null || true)
+    flags=$(sed -n "s/^CMAKE_CXX_FLAGS:[A-Z]*=//p; s/^CMAKE_CXX_FLAGS_$type:[A-Z]*=//p" "$cache" | tr '\n' ' ')
+    echo "compiler: $("$compiler" --version | head -n 1)${target:+, $target}; flags: $flags"
   fi
   [ -n "${BENCH_BIN:-}" ] && echo "programs: $BENCH_BIN"
   echo
@@ -85,6 +93,58 @@ case "${1:-}" in
       printf '\n'
     done
     echo "callgrind files: $out (callgrind_annotate FILE)"
+    ;;
+  --wasm-count)
+    n=${2:-3}
+    shift $(($# < 2 ? $# : 2))
+    images=${*:-note icons glyphs buttons photo flat_ui photo_adam7}
+    out=$(mktemp -d)
+    # The images as the native benches make them.
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target write_bench_image >/dev/null
+    args=""
+    for image in $images; do
+      build/release/bin/write_bench_image "$image" "$out/$image.png"
+      args="$args $image=$out/$image.png"
+    done
+    # zlib beside ours where Debian's sources can be had: fetched once into
+    # build/wasm-zlib with apt-get source, from the deb-src twin of this
+    # machine's own first Debian source, with lists of its own.
+    zdir=build/wasm-zlib
+    if [ ! -f "$zdir/src/inflate.c" ]; then
+      rm -rf "$zdir" && mkdir -p "$zdir/parts" "$zdir/lists/partial" "$zdir/cache/archives/partial"
+      uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^URIs:/ { print $2; exit }')
+      suite=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '/^Suites:/ { print $2; exit }')
+      if [ -z "$uri" ]; then
+        set -- $(awk '$1 == "deb" && $2 !~ /^\[/ { print $2, $3; exit }' /etc/apt/sources.list 2>/dev/null)
+        uri=${1:-}; suite=${2:-}
+      fi
+      if [ -n "$uri" ]; then
+        printf 'deb-src %s %s main\n' "$uri" "$suite" >"$zdir/parts/zlib.list"
+        apt="-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$(pwd)/$zdir/parts \
+          -o Dir::State::Lists=$(pwd)/$zdir/lists -o Dir::Cache=$(pwd)/$zdir/cache"
+        # shellcheck disable=SC2086
+        if apt-get $apt update >"$zdir/fetch.log" 2>&1 &&
+           (cd "$zdir" && apt-get $apt source zlib >>fetch.log 2>&1); then
+          found=$(ls -d "$zdir"/zlib-*/ 2>/dev/null | head -n 1)
+          [ -n "$found" ] && mv "$found" "$zdir/src"
+        fi
+      fi
+      [ -f "$zdir/src/inflate.c" ] || echo "zlib's sources could not be had (see $zdir/fetch.log): ours alone"
+    fi
+    zlib_dir=""
+    [ -f "$zdir/src/inflate.c" ] && zlib_dir=$(pwd)/$zdir/src
+    cmake --preset wasm -DBREVANE_WASM_ZLIB_DIR="$zlib_dir" >/dev/null
+    cmake --build --preset wasm --target wasm_count >/dev/null
+    wasm2wat build/wasm/bin/wasm_count.wasm -o "$out/wasm_count.wat"
+    python3 bench/wasm_instrument.py "$out/wasm_count.wat" "$out/counted.wat"
+    wat2wasm "$out/counted.wat" -o "$out/counted.wasm"
+    describe_machine wasm counts | sed '$d'
+    echo "counted by: bench/wasm_instrument.py (wabt $(wat2wasm --version)), node $(node --version)"
+    [ -n "$zlib_dir" ] && echo "zlib: $(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$zlib_dir/zlib.h") from Debian's sources, same flags"
+    echo
+    # shellcheck disable=SC2086
+    node bench/wasm_count.js "$out/counted.wasm" "$n" $args
     ;;
   --wine)
     bin=${BENCH_BIN:-build/windows/bin}

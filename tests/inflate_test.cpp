@@ -117,12 +117,66 @@ std::vector<int> CodeLengths(std::initializer_list<int> used, int bits) {
   return lengths;
 }
 
+// A literal/length code of the note's shape: the end of block and the
+// lengths 3 to 5 of 2 and 3 bits hold 3/4 of the code space and no
+// literal; 40 literals, '@' to 'g', share the rest in 6 to 9 bits.
+std::vector<int> NoteShapedLiterals() {
+  std::vector<int> lengths(260, 0);
+  lengths[256] = lengths[257] = 2;
+  lengths[258] = lengths[259] = 3;
+  for (int i = 0; i < 40; ++i) lengths['@' + i] = i < 8 ? 6 : i < 16 ? 7 : i < 24 ? 8 : 9;
+  return lengths;
+}
+
+// A complete distance code whose 2-, 3- and 4-bit codes (distances 1 to 3)
+// hold only 7/16 of the code space, the rest 5 bits long.
+std::vector<int> SpreadDistances() {
+  std::vector<int> lengths(21, 5);
+  lengths[0] = 2;
+  lengths[1] = 3;
+  lengths[2] = 4;
+  return lengths;
+}
+
+// Every literal of NoteShapedLiterals, each 8 followed by a match of 3 to 5
+// bytes at the next of `distances`; and what that inflates to.
+const int kNearDistances[] = {1, 2, 1, 2, 1};
+const int kSpreadDistances[] = {1, 3, 4, 2, 7};
+void WriteNoteShaped(DeflateWriter &w, const int (&distances)[5]) {
+  for (int i = 0; i < 40; ++i) {
+    w.Literal(uint8_t('@' + i));
+    if (i % 8 == 7) w.Match(3 + i / 8 % 3, distances[i / 8]);
+  }
+  w.End().Adler();
+}
+Bytes NoteShapedPlain(const int (&distances)[5]) {
+  Bytes out;
+  for (int i = 0; i < 40; ++i) {
+    out.push_back(uint8_t('@' + i));
+    if (i % 8 != 7) continue;
+    for (int k = 0; k < 3 + i / 8 % 3; ++k) out.push_back(out[out.size() - distances[i / 8]]);
+  }
+  return out;
+}
+
+// The forms of the symbol loop that decoded a stream's blocks, a bit per
+// InflateSymbolLoop, with a 32-bit and with a 64-bit bit word; none for a
+// stream that fails before any block's symbols.
+struct SymbolLoops {
+  DWORD word32, word64;
+};
+constexpr SymbolLoops Both(InflateSymbolLoop loop) { return {DWORD(1) << loop, DWORD(1) << loop}; }
+const SymbolLoops kNoForm = {0, 0};
+const SymbolLoops kFixedForm = Both(INFLATE_LOOP_FIXED);
+const SymbolLoops kAnyForm = Both(INFLATE_LOOP_ANY);
+
 struct StreamCase {
   const char *name;
   std::function<void(DeflateWriter &)> write;
   size_t rawSize;
   DWORD fault;     // INFLATE_FAULT_NONE: inflates
   Bytes expected;  // on success; the rest of raw must be 0
+  SymbolLoops loops;
 };
 
 Bytes Repeat(uint8_t value, size_t n) { return Bytes(n, value); }
@@ -136,28 +190,28 @@ Bytes Concat(const Bytes &a, const Bytes &b) {
 const StreamCase kStreams[] = {
     // Stored blocks.
     {"Stored", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")).Adler(); }, 5, INFLATE_FAULT_NONE,
-     Text("hello")},
+     Text("hello"), kNoForm},
     {"StoredEmptyThenData",
      [](DeflateWriter &w) {
        w.Header().StoredRaw(false, 0, 0xFFFF, {}).Stored(true, Text("ab")).Adler();
      },
-     2, INFLATE_FAULT_NONE, Text("ab")},
+     2, INFLATE_FAULT_NONE, Text("ab"), kNoForm},
     {"StoredAfterBitsOfAFixedBlock",
      [](DeflateWriter &w) {
        w.Header().Fixed(false).Literal('x').End().Stored(true, Text("yz")).Adler();
      },
-     3, INFLATE_FAULT_NONE, Text("xyz")},
+     3, INFLATE_FAULT_NONE, Text("xyz"), kFixedForm},
     {"StoredNlenNotComplement",
      [](DeflateWriter &w) { w.Header().StoredRaw(true, 5, 0xFFFB, Text("hello")); }, 5, INFLATE_FAULT_STORED_LENGTH,
-     {}},
-    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW, {}},
+     {}, kNoForm},
+    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW, {}, kNoForm},
     {"StoredEndingEarlyReadsZeros",
      [](DeflateWriter &w) { w.Header().StoredRaw(true, 4, 0xFFFB, Text("ab")); }, 6, INFLATE_FAULT_NONE,
-     Text("ab")},
+     Text("ab"), kNoForm},
     // Fixed-code blocks.
     {"FixedLiterals",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abc")).End().Adler(); }, 3,
-     INFLATE_FAULT_NONE, Text("abc")},
+     INFLATE_FAULT_NONE, Text("abc"), kFixedForm},
     {"FixedAllLiteralValues",
      [](DeflateWriter &w) {
        w.Header().Fixed(true);
@@ -169,16 +223,16 @@ const StreamCase kStreams[] = {
        Bytes all;
        for (int b = 255; b >= 0; --b) all.push_back(uint8_t(b));
        return all;
-     }()},
+     }(), kFixedForm},
     {"LiteralThen285Distance1",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('x').Match(258, 1).End().Adler(); },
-     259, INFLATE_FAULT_NONE, Repeat('x', 259)},
+     259, INFLATE_FAULT_NONE, Repeat('x', 259), kFixedForm},
     {"OverlappingAndLongDistanceMatches",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("abcdefghij")).Match(25, 10).Match(9, 3).End();
      },
      44, INFLATE_FAULT_NONE,
-     Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde")},
+     Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde"), kFixedForm},
     {"MatchWithExtraBits",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("0123456789")).Match(227 + 30, 10).End();
@@ -188,23 +242,23 @@ const StreamCase kStreams[] = {
        Bytes out;
        for (int i = 0; i < 267; ++i) out.push_back(uint8_t('0' + i % 10));
        return out;
-     }()},
+     }(), kFixedForm},
     {"LiteralPastRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abcde")).End(); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW,
-     {}},
+     {}, kFixedForm},
     {"MatchEndingAtRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 11, INFLATE_FAULT_NONE,
-     Repeat('a', 11)},
+     Repeat('a', 11), kFixedForm},
     {"MatchPastRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 10, INFLATE_FAULT_OUTPUT_OVERFLOW,
-     {}},
+     {}, kFixedForm},
     {"DistanceToFirstByte",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 2).End(); }, 5,
-     INFLATE_FAULT_NONE, Text("ababa")},
+     INFLATE_FAULT_NONE, Text("ababa"), kFixedForm},
     {"DistanceBeforeFirstByte",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}, kFixedForm},
     {"DistanceWithNothingWritten",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}, kFixedForm},
     {"FarDistanceBeyondDeclaredWindow",
      [](DeflateWriter &w) {
        // CINFO 0 declares a 256-byte window; the match reaches 300 back.
@@ -212,45 +266,45 @@ const StreamCase kStreams[] = {
        w.Match(40, 1).Match(3, 300).End();
      },
      304, INFLATE_FAULT_NONE,
-     Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3))},
+     Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3)), kFixedForm},
     {"LengthSymbol286", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(286); },
-     10, INFLATE_FAULT_INVALID_LENGTH, {}},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}, kFixedForm},
     {"LengthSymbol287", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(287); },
-     10, INFLATE_FAULT_INVALID_LENGTH, {}},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}, kFixedForm},
     {"FixedDistanceCode30",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 30, 0, 0); },
-     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}, kFixedForm},
     {"FixedDistanceCode31",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 31, 0, 0); },
-     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}, kFixedForm},
     {"EndsInsideFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, INFLATE_FAULT_NONE, Text("hi")},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, INFLATE_FAULT_NONE, Text("hi"), kFixedForm},
     {"EndsInsideNonFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
-    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
+     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, INFLATE_FAULT_STORED_LENGTH, {}, kFixedForm},
+    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, INFLATE_FAULT_STORED_LENGTH, {}, kNoForm},
     {"EmptyFinalFixedBlockAfterOthers",
      [](DeflateWriter &w) {
        w.Header().Stored(false, Text("ab")).Fixed(false).Literal('c').End().Fixed(true).End();
      },
-     3, INFLATE_FAULT_NONE, Text("abc")},
-    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8, INFLATE_FAULT_RESERVED_BLOCK, {}},
+     3, INFLATE_FAULT_NONE, Text("abc"), kFixedForm},
+    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8, INFLATE_FAULT_RESERVED_BLOCK, {}, kNoForm},
     // Zlib header and trailer.
     {"WrongFcheckAccepted",
      [](DeflateWriter &w) { w.Header(0x78, 0x00).Stored(true, Text("ok")).Adler(); }, 2, INFLATE_FAULT_NONE,
-     Text("ok")},
+     Text("ok"), kNoForm},
     {"WrongAdlerAccepted",
      [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")).Adler(0x12345678); }, 2, INFLATE_FAULT_NONE,
-     Text("ok")},
+     Text("ok"), kNoForm},
     {"MissingAdlerAccepted", [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")); }, 2,
-     INFLATE_FAULT_NONE, Text("ok")},
-    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_WINDOW, {}},
+     INFLATE_FAULT_NONE, Text("ok"), kNoForm},
+    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_WINDOW, {}, kNoForm},
     {"CompressionMethod7", [](DeflateWriter &w) { w.Header(0x77, 0x01).Stored(true, Text("ok")); },
-     2, INFLATE_FAULT_BAD_METHOD, {}},
+     2, INFLATE_FAULT_BAD_METHOD, {}, kNoForm},
     {"CompressionMethod15",
-     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_METHOD, {}},
+     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_METHOD, {}, kNoForm},
     {"PresetDictionary",
      [](DeflateWriter &w) { w.Header(0x78, 0x20).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_PRESET_DICTIONARY,
-     {}},
+     {}, kNoForm},
     // Dynamic-code blocks.
     {"Dynamic",
      [](DeflateWriter &w) {
@@ -258,38 +312,38 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), dist).Literals(Text("ab")).Match(3, 2);
        w.Literal('a').End().Adler();
      },
-     6, INFLATE_FAULT_NONE, Text("abab" "aa")},
+     6, INFLATE_FAULT_NONE, Text("abab" "aa"), Both(INFLATE_LOOP_COUNTED_LITERALS)},
     {"DynamicLiteralsOnlyWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literals(Text("abba")).End();
      },
-     4, INFLATE_FAULT_NONE, Text("abba")},
+     4, INFLATE_FAULT_NONE, Text("abba"), kAnyForm},
     {"DynamicMatchWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literal('a').Symbol(257).Bits(0, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
     {"Hlit288Hdist32",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Match(4, 1).End().Adler();
      },
-     5, INFLATE_FAULT_NONE, Text("AAAAA")},
+     5, INFLATE_FAULT_NONE, Text("AAAAA"), kAnyForm},
     {"DynamicDistanceCode30",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').RawMatch(257, 0, 0, 30, 0, 0);
      },
-     5, INFLATE_FAULT_INVALID_DISTANCE, {}},
+     5, INFLATE_FAULT_INVALID_DISTANCE, {}, kAnyForm},
     {"DynamicLengthSymbol287",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Symbol(287);
      },
-     5, INFLATE_FAULT_INVALID_LENGTH, {}},
+     5, INFLATE_FAULT_INVALID_LENGTH, {}, kAnyForm},
     {"CodeLength16FirstRepeatsZero",
      [](DeflateWriter &w) {
        // Symbols 0-2 by a leading 16, 3 and 256 of 1 bit, no distance code.
@@ -297,7 +351,7 @@ const StreamCase kStreams[] = {
                              {{16, 0}, {1, 0}, {18, 127}, {18, 103}, {1, 0}, {0, 0}});
        w.Literal(3).Literal(3).End();
      },
-     2, INFLATE_FAULT_NONE, Bytes{3, 3}},
+     2, INFLATE_FAULT_NONE, Bytes{3, 3}, kAnyForm},
     {"CodeLength16RepeatsPrevious",
      [](DeflateWriter &w) {
        // 'a' of 3 bits, 'b' 'c' 'd' the same through one 16, 256 of 3 bits.
@@ -305,7 +359,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {3, 0}, {16, 0}, {18, 127}, {18, 6}, {3, 0}, {0, 0}});
        w.Literals(Text("dcba")).End();
      },
-     4, INFLATE_FAULT_NONE, Text("dcba")},
+     4, INFLATE_FAULT_NONE, Text("dcba"), kAnyForm},
     {"CodeLength18RunsPastEnd",
      [](DeflateWriter &w) {
        // 'a' and 256 of 1 bit; the last 18 asks for 138 zeros where 1 fits.
@@ -313,7 +367,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {18, 127}});
        w.Literals(Text("aa")).End().Adler();
      },
-     2, INFLATE_FAULT_NONE, Text("aa")},
+     2, INFLATE_FAULT_NONE, Text("aa"), kAnyForm},
     {"RepeatRunsIntoDistancesAndIsCut",
      [](DeflateWriter &w) {
        // 255 of 1 bit, 256 of 2; a 16 of 4 gives 257 and both distance
@@ -322,7 +376,7 @@ const StreamCase kStreams[] = {
                              {{18, 127}, {18, 106}, {1, 0}, {2, 0}, {16, 1}});
        w.Literal(255).Match(3, 1).End();
      },
-     4, INFLATE_FAULT_NONE, Repeat(255, 4)},
+     4, INFLATE_FAULT_NONE, Repeat(255, 4), kAnyForm},
     // Incomplete codes that decode successfully, through the general search
     // rather than the one for complete codes.
     {"SingleDistanceCodeOfLengthOne",
@@ -332,7 +386,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), {0, 1}).Literals(Text("ab")).Match(3, 2);
        w.Literal('b').Match(3, 2).End().Adler();
      },
-     10, INFLATE_FAULT_NONE, Text("ababababa")},
+     10, INFLATE_FAULT_NONE, Text("ababababa"), kAnyForm},
     {"IncompleteLiteralAndDistanceCodes",
      [](DeflateWriter &w) {
        // Literal/length lengths 2, 3 and 4 using 3/4 of the code space;
@@ -345,7 +399,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, lit, dist).Literals(Text("abbaba")).Match(3, 6).Match(6, 5);
        w.Literal('b').Match(4, 5).End().Adler();
      },
-     20, INFLATE_FAULT_NONE, Text("abbabaabbbaabbbbabbb")},
+     20, INFLATE_FAULT_NONE, Text("abbabaabbbaabbbbabbb"), kAnyForm},
     {"IncompleteLiteralCodeUnmatchedSequence",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
@@ -353,42 +407,58 @@ const StreamCase kStreams[] = {
        lit[256] = 2;  // "11" is no code
        w.Header().Dynamic(true, lit, {1}).Literal('a').Code(3, 2).Bits(0x7FFF, 15);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
+    // Complete codes with literals longer than the lengths: where the
+    // second counted group is built (a 32-bit word), the note's shape
+    // reaches it; with the distance code spread, neither code is counted.
+    {"NoteShapedCodes",
+     [](DeflateWriter &w) {
+       w.Header().Dynamic(true, NoteShapedLiterals(), {1, 1});
+       WriteNoteShaped(w, kNearDistances);
+     },
+     59, INFLATE_FAULT_NONE, NoteShapedPlain(kNearDistances),
+     {DWORD(1) << INFLATE_LOOP_TWO_GROUPS, DWORD(1) << INFLATE_LOOP_COUNTED_DISTANCE}},
+    {"NoteShapedLiteralsSpreadDistances",
+     [](DeflateWriter &w) {
+       w.Header().Dynamic(true, NoteShapedLiterals(), SpreadDistances());
+       WriteNoteShaped(w, kSpreadDistances);
+     },
+     59, INFLATE_FAULT_NONE, NoteShapedPlain(kSpreadDistances), Both(INFLATE_LOOP_CHAINS)},
     {"OverSubscribedLiteralCode",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
        lit['a'] = lit['b'] = lit[256] = 1;
        w.Header().Dynamic(true, lit, {1}).Code(0, 1).Code(0, 1);
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
     {"OverSubscribedDistanceCode",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {1, 1, 1}).Literal('a').End();
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
     {"EmptyLiteralCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 18}, 1),
                              {{18, 127}, {18, 108}, {0, 0}});
        w.Bits(0, 16).Bits(0xFFFF, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
     {"EmptyCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, std::vector<int>(19, 0), {}).Bits(0xFFFF, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}, kNoForm},
     {"IncompleteCodeLengthCodeUnmatched",
      [](DeflateWriter &w) {
        // Only symbol 1 has a code (0); the sequence 1111111 is none.
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({1}, 1), {}).Bits(0x7F, 7);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}},
+     8, INFLATE_FAULT_INVALID_CODE, {}, kNoForm},
     {"OverSubscribedCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 1, 2}, 1), {}).Bits(0, 16);
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
 };
 
 TEST(Inflate, HandMadeStreams) {
@@ -401,6 +471,7 @@ TEST(Inflate, HandMadeStreams) {
       ExpectInflated(outcome, c.expected);
     else
       ExpectFault(outcome, c.fault);
+    EXPECT_EQ(outcome.report.symbolLoops, kInflateBitWordBits == 32 ? c.loops.word32 : c.loops.word64);
   }
 }
 
@@ -855,10 +926,6 @@ TEST(InflateReport, SymbolLoopOfEachStream) {
     PngRelease(&decoder);
   }
   // Hand-made codes for the other forms (the same at both word sizes).
-  std::vector<int> spreadDistances(21, 5);  // 2, 3 and 4 bits hold only 7/16
-  spreadDistances[0] = 2;
-  spreadDistances[1] = 3;
-  spreadDistances[2] = 4;
   std::vector<int> literals288(288);
   for (int s = 0; s < 288; ++s) literals288[s] = s < 224 ? 8 : 9;
   const struct {
@@ -868,7 +935,7 @@ TEST(InflateReport, SymbolLoopOfEachStream) {
   } kCodes[] = {
       {"2-bit literal/length and 1-bit distance codes", SmallLiterals(), {1, 1},
        INFLATE_LOOP_COUNTED_LITERALS},
-      {"distance codes spread over four lengths", SmallLiterals(), spreadDistances,
+      {"distance codes spread over four lengths", SmallLiterals(), SpreadDistances(),
        INFLATE_LOOP_COUNTED_LITERALS},
       {"one distance code of 1 bit: incomplete", SmallLiterals(), {1}, INFLATE_LOOP_ANY},
       {"HLIT 288", literals288, std::vector<int>(30, 5), INFLATE_LOOP_ANY},

@@ -215,10 +215,6 @@ uint32_t Le32At(const Bytes &b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-uint32_t Be32At(const Bytes &b, size_t at) {
-  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
 void PatchRect(Bytes &b, const std::vector<PeResource> &rs, uint16_t id, int field, int32_t value) {
   Set32(b, Find(rs, kTypeDim, id)->dataOffset + size_t(field) * 4, uint32_t(value));
 }
@@ -442,6 +438,12 @@ TEST(SkintoolCheck, FindingsNameTheirSubjectAndTheirPixels) {
 }
 
 #ifndef _WIN32
+
+// Big-endian, as PNG's fields are.
+uint32_t Be32At(const Bytes &b, size_t at) {
+  return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
 std::vector<ResEntry> EntriesOf(const Bytes &bytes) {
   std::vector<ResEntry> entries;
   for (const PeResource &r : ResourcesOf(bytes))

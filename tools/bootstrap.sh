@@ -9,7 +9,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev valgrind pkg-config \
   g++-multilib libbenchmark-dev:i386 zlib1g-dev:i386 libpng-dev:i386 \
   libspng-dev:i386 libdeflate-dev:i386 python3-pefile llvm-14 \
   lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 \
-  nodejs chromium chromium-driver python3-selenium"
+  nodejs chromium chromium-driver python3-selenium wabt dpkg-dev"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
