@@ -291,11 +291,13 @@ static DWORD InflateStored(Inflater *inf) {
 // whole 8-byte units, else byte by byte.
 static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack) {
   const BYTE *from = to - distance;
+  // The offsets into the match as wide as an address: a 32-bit one costs
+  // 64-bit hosts a widening move in every unit's address.
   if (slack >= 8 && distance >= 8) {
     // The common case: one or two units cover most matches. Each unit's
     // source lies wholly before its destination.
     *(UnalignedWord *)to = *(const UnalignedWord *)from;
-    DWORD done = 8;
+    uintptr_t done = 8;
     if (slack >= 16) {
       *(UnalignedWord *)(to + 8) = *(const UnalignedWord *)(from + 8);
       done = 16;
@@ -308,7 +310,7 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
     if (distance == 1) {
       // A run of one byte: the byte in every lane.
       const uint64_t run = 0x0101010101010101ull * *from;
-      for (DWORD done = 0; done < length; done += 8) *(UnalignedWord *)(to + done) = run;
+      for (uintptr_t done = 0; done < length; done += 8) *(UnalignedWord *)(to + done) = run;
       return;
     }
     // A short period: the match repeats the `distance` bytes before it, so
@@ -320,7 +322,7 @@ static inline void CopyMatch(BYTE *to, DWORD distance, DWORD length, DWORD slack
     DWORD head = period - distance;
     if (head > length) head = length;
     for (DWORD i = 0; i < head; ++i) to[i] = from[i];
-    for (DWORD done = head; done < length; done += 8)
+    for (uintptr_t done = head; done < length; done += 8)
       *(UnalignedWord *)(to + done) = *(const UnalignedWord *)(to + done - period);
     return;
   }
