@@ -8,7 +8,8 @@
 #                                            of the skin studio's build (Node)
 # --i686 (anywhere before the Google Benchmark flags, or beside --callgrind)
 # builds and runs the i686 release build instead (preset release32: -m32,
-# the peers from Debian's i386 packages), the code the DLL ships.
+# not position-independent, as the DLL's code is not; the peers from
+# Debian's i386 packages), the code the DLL ships.
 #
 # Timings are made steady for a shared machine: the benchmark is pinned to
 # two cores (BENCH_CPUS, default 2,3), every benchmark runs ten repetitions
