@@ -24,7 +24,7 @@ struct alignas(8) MatchCode {
 };
 
 // The length symbols 257 to 285.
-static const MatchCode kLengthCodes[29] = {
+static constexpr MatchCode kLengthCodes[29] = {
     {3, 0x0, 0}, {4, 0x0, 0}, {5, 0x0, 0}, {6, 0x0, 0}, {7, 0x0, 0},
     {8, 0x0, 0}, {9, 0x0, 0}, {10, 0x0, 0}, {11, 0x1, 1}, {13, 0x1, 1},
     {15, 0x1, 1}, {17, 0x1, 1}, {19, 0x3, 2}, {23, 0x3, 2}, {27, 0x3, 2},
@@ -34,7 +34,7 @@ static const MatchCode kLengthCodes[29] = {
 };
 
 // The distance codes 0 to 29.
-static const MatchCode kDistanceCodes[30] = {
+static constexpr MatchCode kDistanceCodes[30] = {
     {1, 0x0, 0}, {2, 0x0, 0}, {3, 0x0, 0}, {4, 0x0, 0}, {5, 0x1, 1},
     {7, 0x1, 1}, {9, 0x3, 2}, {13, 0x3, 2}, {17, 0x7, 3}, {25, 0x7, 3},
     {33, 0xF, 4}, {49, 0xF, 4}, {65, 0x1F, 5}, {97, 0x1F, 5}, {129, 0x3F, 6},
@@ -42,6 +42,20 @@ static const MatchCode kDistanceCodes[30] = {
     {1025, 0x1FF, 9}, {1537, 0x1FF, 9}, {2049, 0x3FF, 10}, {3073, 0x3FF, 10}, {4097, 0x7FF, 11},
     {6145, 0x7FF, 11}, {8193, 0xFFF, 12}, {12289, 0xFFF, 12}, {16385, 0x1FFF, 13}, {24577, 0x1FFF, 13},
 };
+
+// The symbol loop takes a length's extra-bit count by arithmetic (see
+// InflateSymbols); it and every mask must say what the tables say.
+constexpr bool MatchCodesAgree() {
+  for (DWORD index = 0; index < 29; ++index) {
+    const DWORD extra = index < 8 || index == 28 ? 0 : ((index - 8) >> 2) + 1;
+    if (kLengthCodes[index].extra != extra) return false;
+    if (kLengthCodes[index].mask != (1u << extra) - 1) return false;
+  }
+  for (DWORD code = 0; code < 30; ++code)
+    if (kDistanceCodes[code].mask != (1u << kDistanceCodes[code].extra) - 1) return false;
+  return true;
+}
+static_assert(MatchCodesAgree(), "a length or distance code's extra bits disagree");
 
 // Counts per length of the fixed literal/length code: 256-279 take 7 bits,
 // 0-143 and 280-287 take 8, 144-255 take 9.
