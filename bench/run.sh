@@ -105,8 +105,8 @@ case "${1:-}" in
     cmake --build --preset release --target write_bench_image >/dev/null
     args=""
     for image in $images; do
-      build/release/bin/write_bench_image "$image" "$out/$image.png"
-      args="$args $image=$out/$image.png"
+      build/release/bin/write_bench_image "$image" "$out/$image.png" "$out/$image.zlib"
+      args="$args $image=$out/$image"
     done
     # zlib beside ours where Debian's sources can be had: fetched once into
     # build/wasm-zlib with apt-get source, from the deb-src twin of this

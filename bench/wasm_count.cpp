@@ -1,13 +1,13 @@
 // The decodes bench/wasm_count.js counts, as a wasm32 reactor built with
 // the skin studio's toolchain and flags: the page calls into this very
 // decoder, so its figures are the ones the page pays. The script hands
-// over an image's bytes (count_alloc, count_load), then has count_run
-// decode it, warm once before its counter is read. With zlib's sources
-// (BREVANE_WASM_ZLIB_DIR) zlib's uncompress runs beside ours, built the
-// same way, over the image's IDAT data joined.
+// over an image's bytes and its IDAT data joined (count_alloc,
+// count_load), then has count_run decode it with one of the decoders
+// count_decoder_name lists, warm once before its counter is read. With
+// zlib's sources (BREVANE_WASM_ZLIB_DIR) zlib's uncompress runs beside
+// ours, built the same way, over the joined IDAT data.
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "platform/platform_testing.h"
 #include "png/png_decoder.h"
@@ -22,44 +22,36 @@
 namespace {
 
 enum CountDecoder : uint32_t {
-  COUNT_OURS = 0,          // GetPNGSkin on an RCDATA resource, as natively
-  COUNT_INFLATE_OURS = 1,  // PngDecode alone on the same resource
-  COUNT_ZLIB = 2,          // zlib's uncompress on the joined IDAT data
+  COUNT_OURS,          // GetPNGSkin on an RCDATA resource, as natively
+  COUNT_INFLATE_OURS,  // PngDecode alone on the same resource
+  COUNT_ZLIB,          // zlib's uncompress on the joined IDAT data
 };
+
+// The decoders built in, in the order of the report's columns.
+const struct {
+  const char *name;
+  CountDecoder decoder;
+} kCountDecoders[] = {
+    {"ours", COUNT_OURS},
+    {"inflate-ours", COUNT_INFLATE_OURS},
+#ifdef WASM_COUNT_ZLIB
+    {"zlib", COUNT_ZLIB},
+#endif
+};
+const uint32_t kCountDecoderTotal = sizeof kCountDecoders / sizeof kCountDecoders[0];
 
 const DWORD kImageId = 1;
 
 struct CountImage {
   HMODULE module;
-  uint8_t *zlib;  // the IDAT data joined
+  const uint8_t *zlib;  // the IDAT data joined
   uint32_t zlibSize;
-  uint8_t *raw;   // room for the inflated data
+  uint8_t *raw;         // room for the inflated data
   uint32_t rawSize;
 };
 CountImage image;
 
-uint32_t Big32(const uint8_t *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// The IDAT data of the (well-formed) bench image joined, for zlib.
-bool JoinIdat(const uint8_t *png, uint32_t size) {
-  image.zlib = static_cast<uint8_t *>(malloc(size));
-  image.zlibSize = 0;
-  if (image.zlib == nullptr) return false;
-  for (uint32_t at = 8; at + 12 <= size;) {
-    const uint32_t length = Big32(png + at);
-    if (length > size - at - 12) return false;
-    if (memcmp(png + at + 4, "IDAT", 4) == 0) {
-      memcpy(image.zlib + image.zlibSize, png + at + 8, length);
-      image.zlibSize += length;
-    }
-    at += 12 + length;
-  }
-  return true;
-}
-
-bool DecodeOnce(uint32_t decoder) {
+bool DecodeOnce(CountDecoder decoder) {
   if (decoder == COUNT_OURS) {
     HBITMAP bitmap = GetPNGSkin(nullptr, kImageId);
     if (bitmap == nullptr) return false;
@@ -86,9 +78,17 @@ bool DecodeOnce(uint32_t decoder) {
 // A block for the image's bytes, or null.
 COUNT_EXPORT("count_alloc") void *CountAlloc(uint32_t size) { return malloc(size); }
 
-// Makes the image at `png` the module's one resource (copied), with its
-// IDAT data joined and room for its inflated bytes; 1 on success.
-COUNT_EXPORT("count_load") uint32_t CountLoad(const uint8_t *png, uint32_t size) {
+// The name of decoder `index` (as count_run takes it), or null past the
+// last one built in.
+COUNT_EXPORT("count_decoder_name") const char *CountDecoderName(uint32_t index) {
+  return index < kCountDecoderTotal ? kCountDecoders[index].name : nullptr;
+}
+
+// Makes the image at `png` the module's one resource (copied) and takes
+// its IDAT data joined at `zlib` (kept, not copied), with room for its
+// inflated bytes; 1 on success.
+COUNT_EXPORT("count_load") uint32_t CountLoad(const uint8_t *png, uint32_t size,
+                                             const uint8_t *zlib, uint32_t zlibSize) {
   if (image.module != nullptr) return 0;  // one image per instance
   image.module = PlatformCreateModule();
   if (image.module == nullptr ||
@@ -102,27 +102,16 @@ COUNT_EXPORT("count_load") uint32_t CountLoad(const uint8_t *png, uint32_t size)
   image.rawSize = decoder.rawSize;
   PngRelease(&decoder);
   image.raw = static_cast<uint8_t *>(malloc(image.rawSize));
-  return ok && image.raw != nullptr && JoinIdat(png, size);
+  image.zlib = zlib;
+  image.zlibSize = zlibSize;
+  return ok && image.raw != nullptr;
 }
 
-// Decodes that image `times` times with `decoder` (CountDecoder); 1 when
-// every decode succeeded, 0 also for a decoder not built in.
-COUNT_EXPORT("count_run") uint32_t CountRun(uint32_t decoder, uint32_t times) {
-  if (image.module == nullptr) return 0;
-#ifndef WASM_COUNT_ZLIB
-  if (decoder == COUNT_ZLIB) return 0;
-#endif
-  if (decoder > COUNT_ZLIB) return 0;
+// Decodes that image `times` times with decoder `index`
+// (count_decoder_name); 1 when every decode succeeded.
+COUNT_EXPORT("count_run") uint32_t CountRun(uint32_t index, uint32_t times) {
+  if (image.module == nullptr || index >= kCountDecoderTotal) return 0;
   for (uint32_t i = 0; i < times; ++i)
-    if (!DecodeOnce(decoder)) return 0;
+    if (!DecodeOnce(kCountDecoders[index].decoder)) return 0;
   return 1;
-}
-
-// Whether zlib's uncompress is built in (COUNT_ZLIB).
-COUNT_EXPORT("count_has_zlib") uint32_t CountHasZlib() {
-#ifdef WASM_COUNT_ZLIB
-  return 1;
-#else
-  return 0;
-#endif
 }

@@ -1,19 +1,14 @@
 // Counts the wasm instructions of warm decodes in a module that
 // bench/wasm_instrument.py gave a counter, under Node:
 //
-//   node bench/wasm_count.js MODULE N NAME=FILE.png...
+//   node bench/wasm_count.js MODULE N NAME=PATH...
 //
-// For each image and decoder (zlib where the module has it built in), one
-// decode warms a fresh instance up, then the counter is read around N - 1
-// more; prints instructions per decode.
+// PATH.png is the image, PATH.zlib its IDAT data joined. For each image
+// and each decoder the module has built in, one decode warms a fresh
+// instance up, then the counter is read around N - 1 more; prints
+// instructions per decode.
 'use strict';
 const fs = require('fs');
-
-const allDecoders = [
-  { name: 'ours', id: 0 },
-  { name: 'inflate-ours', id: 1 },
-  { name: 'zlib', id: 2 },
-];
 
 function start(module) {
   const e = new WebAssembly.Instance(module, {}).exports;
@@ -21,9 +16,29 @@ function start(module) {
   return e;
 }
 
+// The decoders' names, from the module itself: their index is what
+// count_run takes.
+function decoderNames(module) {
+  const e = start(module);
+  const names = [];
+  for (let at; (at = e.count_decoder_name(names.length)) !== 0;) {
+    const bytes = new Uint8Array(e.memory.buffer, at);
+    names.push(Buffer.from(bytes.subarray(0, bytes.indexOf(0))).toString('latin1'));
+  }
+  return names;
+}
+
+// A copy of `bytes` in the instance's memory.
+function place(e, bytes, what) {
+  const block = e.count_alloc(bytes.length);
+  if (!block) throw new Error('no memory for ' + what);
+  new Uint8Array(e.memory.buffer).set(bytes, block);
+  return block;
+}
+
 function main(argv) {
   if (argv.length < 3) {
-    process.stderr.write('usage: node wasm_count.js MODULE N NAME=FILE.png...\n');
+    process.stderr.write('usage: node wasm_count.js MODULE N NAME=PATH...\n');
     process.exit(2);
   }
   const module = new WebAssembly.Module(fs.readFileSync(argv[0]));
@@ -31,28 +46,28 @@ function main(argv) {
   if (!(n >= 2)) throw new Error('N below 2');
   const images = argv.slice(2).map((item) => {
     const at = item.indexOf('=');
-    return { name: item.slice(0, at), file: item.slice(at + 1) };
+    return { name: item.slice(0, at), path: item.slice(at + 1) };
   });
-  const decoders = allDecoders.filter((d) => d.id !== 2 || start(module).count_has_zlib());
+  const names = decoderNames(module);
   let header = 'image       ';
-  for (const d of decoders) header += ' ' + d.name.padStart(14);
+  for (const name of names) header += ' ' + name.padStart(14);
   console.log(header + '   (wasm instructions per decode, ' + (n - 1) + ' warm decodes)');
   for (const image of images) {
-    const png = fs.readFileSync(image.file);
+    const png = fs.readFileSync(image.path + '.png');
+    const zlib = fs.readFileSync(image.path + '.zlib');
     let row = image.name.padEnd(12);
-    for (const d of decoders) {
+    names.forEach((name, index) => {
       // A fresh instance per decoder, so that neither warms the other.
       const e = start(module);
-      const block = e.count_alloc(png.length);
-      if (!block) throw new Error('no memory for ' + image.file);
-      new Uint8Array(e.memory.buffer).set(png, block);
-      if (!e.count_load(block, png.length) || !e.count_run(d.id, 1))
-        throw new Error(d.name + ' could not decode ' + image.file);
+      const pngAt = place(e, png, image.path + '.png');
+      const zlibAt = place(e, zlib, image.path + '.zlib');
+      if (!e.count_load(pngAt, png.length, zlibAt, zlib.length) || !e.count_run(index, 1))
+        throw new Error(name + ' could not decode ' + image.path + '.png');
       const before = e.instructions.value;
-      if (!e.count_run(d.id, n - 1)) throw new Error(d.name + ' could not decode ' + image.file);
+      if (!e.count_run(index, n - 1)) throw new Error(name + ' could not decode ' + image.path + '.png');
       const count = (e.instructions.value - before) / BigInt(n - 1);
       row += ' ' + String(count).padStart(14);
-    }
+    });
     console.log(row);
   }
 }

@@ -1,15 +1,28 @@
-// Writes one bench image's PNG file, as the native benches make it, for
-// the wasm count (bench/run.sh --wasm-count), whose module cannot run
-// libpng to make the generated ones itself.
+// Writes one bench image's PNG file, as the native benches make it, and
+// its IDAT data joined (the zlib stream), for the wasm count
+// (bench/run.sh --wasm-count), whose module cannot run libpng to make the
+// generated ones itself.
 //
-//   write_bench_image IMAGE FILE
+//   write_bench_image IMAGE PNG-FILE ZLIB-FILE
 #include <stdio.h>
 
 #include "bench/bench_images.h"
 
+#include <vector>
+
+static bool WriteFile(const char *path, const std::vector<uint8_t> &bytes) {
+  FILE *f = fopen(path, "wb");
+  if (f == nullptr) {
+    fprintf(stderr, "write_bench_image: cannot write %s\n", path);
+    return false;
+  }
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && written;
+}
+
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: write_bench_image IMAGE FILE\n");
+  if (argc != 4) {
+    fprintf(stderr, "usage: write_bench_image IMAGE PNG-FILE ZLIB-FILE\n");
     return 2;
   }
   const BenchImage *image = FindBenchImage(argv[1]);
@@ -17,11 +30,5 @@ int main(int argc, char **argv) {
     fprintf(stderr, "write_bench_image: unknown image %s\n", argv[1]);
     return 2;
   }
-  FILE *f = fopen(argv[2], "wb");
-  if (f == nullptr) {
-    fprintf(stderr, "write_bench_image: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  const bool written = fwrite(image->png.data(), 1, image->png.size(), f) == image->png.size();
-  return fclose(f) == 0 && written ? 0 : 1;
+  return WriteFile(argv[2], image->png) && WriteFile(argv[3], image->zlib) ? 0 : 1;
 }
