@@ -9,7 +9,17 @@ namespace {
 constexpr uint32_t kDirectoryExport = 0;
 constexpr uint32_t kDirectoryImport = 1;
 constexpr uint32_t kDirectoryBaseRelocation = 5;
+constexpr uint32_t kDirectoryTls = 9;
+constexpr uint32_t kScnCntCode = 0x00000020;
+constexpr uint32_t kScnCntInitializedData = 0x00000040;
+constexpr uint32_t kScnCntUninitializedData = 0x00000080;
 constexpr uint32_t kScnMemExecute = 0x20000000;
+constexpr uint32_t kScnMemRead = 0x40000000;
+constexpr uint32_t kScnMemWrite = 0x80000000;
+// Below a page the loader maps the file as it lies: sections at their own
+// file offsets, and the file and section alignments equal.
+constexpr uint32_t kPageSize = 0x1000;
+constexpr size_t kTlsDirectorySize = 24;
 constexpr uint16_t kRelocationAbsolute = 0;  // padding, applies nothing
 constexpr uint16_t kRelocationHighLow = 3;   // a 32-bit address
 constexpr uint32_t kMaxDirectories = 16;
@@ -42,8 +52,28 @@ constexpr size_t kPe32PlusDirectories = 112;
 // `rawOffset`, the rest zeros.
 struct Section {
   uint32_t virtualAddress, mapped, rawOffset, fromFile;
-  bool executable;
+  uint32_t characteristics;
+  std::string name;
+  bool Executable() const { return (characteristics & kScnMemExecute) != 0; }
+  bool Readable() const { return (characteristics & kScnMemRead) != 0; }
+  bool Writable() const { return (characteristics & kScnMemWrite) != 0; }
 };
+
+// A name from the file as messages quote it: printable ASCII as it is,
+// other bytes as \xNN, so that no byte of it acts on a terminal.
+std::string EscapedName(const std::string &name) {
+  std::string text;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      text.push_back(char(c));
+    } else {
+      char code[8];
+      snprintf(code, sizeof code, "\\x%02X", c);
+      text += code;
+    }
+  }
+  return text;
+}
 
 bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 uint64_t AlignUp(uint64_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
@@ -52,6 +82,7 @@ struct Reader {
   const uint8_t *bytes;
   size_t size;
   std::vector<Section> sections;  // ascending and adjacent, as ReadHeaders checks
+  uint32_t imageBase = 0;
   mutable uint64_t steps = 0;
 
   bool Has(size_t offset, size_t count) const {
@@ -127,37 +158,82 @@ struct Reader {
   }
 };
 
-// Names are matched to functions through the ordinal table in one pass, so
-// the work grows with the counts, not with their product.
-bool ReadExports(const Reader &r, uint32_t rva, PeImage &image) {
-  size_t dir = r.Offset(rva);
-  if (dir == SIZE_MAX || !r.Has(dir, 40)) return true;
+// The export directory as GetProcAddress reads it: every table inside the
+// file data the loader maps, the names in ascending strcmp order (it
+// searches them by halves), each naming a function of the table, ordinals
+// from 1 to 65535, and every function the library's own code: not a
+// forwarder (an address inside the export directory), not outside the
+// image, not in resource data or any other section that is not code.
+// Names are matched to functions through the ordinal table in one pass,
+// so the work grows with the counts, not with their product.
+bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t resourceRva, PeImage &image) {
+  auto fail = [&](const std::string &what) {
+    image.error = "export directory: " + what;
+    return false;
+  };
+  size_t dir, left;
+  if (!r.Locate(rva, dir, left) || left < 40 || !r.SectionOf(rva)->Readable())
+    return fail("40 bytes at RVA " + PeHex(rva) + " outside the readable file data the loader maps");
   uint32_t base = r.U32(dir + 16);
   uint32_t functionCount = r.U32(dir + 20);
   uint32_t nameCount = r.U32(dir + 24);
-  if (functionCount > kPeMaxExports || nameCount > kPeMaxExports) {
-    image.error = "export directory: " + std::to_string(functionCount) + " functions and " +
-                  std::to_string(nameCount) + " names, at most " + std::to_string(kPeMaxExports) +
-                  " of each expected";
-    return false;
-  }
+  if (functionCount > kPeMaxExports || nameCount > kPeMaxExports)
+    return fail(std::to_string(functionCount) + " functions and " + std::to_string(nameCount) + " names, at most " +
+                std::to_string(kPeMaxExports) + " of each expected");
+  if (functionCount && (base == 0 || uint64_t(base) + functionCount - 1 > 0xFFFF))
+    return fail("ordinal base " + std::to_string(base) + " with " + std::to_string(functionCount) +
+                " functions, expected ordinals from 1 to 65535");
   image.exportDllName = r.CString(r.U32(dir + 12));
-  size_t functions = r.Offset(r.U32(dir + 28));
-  size_t names = r.Offset(r.U32(dir + 32));
-  size_t nameOrdinals = r.Offset(r.U32(dir + 36));
-  if (functions == SIZE_MAX) return true;
+  // A table of `count` entries of `width` bytes, wholly inside file data.
+  auto table = [&](size_t field, uint32_t count, size_t width, const char *what, size_t &at) {
+    size_t tableLeft;
+    uint32_t tableRva = r.U32(dir + field);
+    if (count == 0) return true;
+    if (r.Locate(tableRva, at, tableLeft) && tableLeft / width >= count) return true;
+    return fail("the " + std::string(what) + " of " + std::to_string(count) + " entries at RVA " + PeHex(tableRva) +
+                " runs outside the file data the loader maps");
+  };
+  size_t functions = 0, names = 0, nameOrdinals = 0;
+  if (!table(28, functionCount, 4, "address table", functions) || !table(32, nameCount, 4, "name table", names) ||
+      !table(36, nameCount, 2, "ordinal table", nameOrdinals))
+    return false;
   std::vector<uint32_t> nameOf(functionCount, 0);  // name RVA + 1 per function; 0 for none
-  for (uint32_t k = 0; k < nameCount && names != SIZE_MAX && nameOrdinals != SIZE_MAX; ++k) {
+  std::string previous, name;
+  for (uint32_t k = 0; k < nameCount; ++k) {
     ++r.steps;
+    uint32_t nameRva = r.U32(names + 4 * size_t(k));
     uint16_t index = r.U16(nameOrdinals + 2 * size_t(k));
-    if (index < functionCount && !nameOf[index]) nameOf[index] = r.U32(names + 4 * size_t(k)) + 1;
+    if (!r.Name(nameRva, name))
+      return fail("name " + std::to_string(k + 1) + " at RVA " + PeHex(nameRva) +
+                  " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
+    if (index >= functionCount)
+      return fail(EscapedName(name) + " names function " + std::to_string(index) + " of " +
+                  std::to_string(functionCount));
+    // strcmp's order: bytes compared unsigned, as std::string compares them.
+    if (k && !(previous < name))
+      return fail(EscapedName(name) + " after " + EscapedName(previous) +
+                  ", expected the names in ascending order: GetProcAddress searches them by halves");
+    if (!nameOf[index]) nameOf[index] = nameRva + 1;
+    previous.swap(name);
   }
   for (uint32_t i = 0; i < functionCount; ++i) {
     ++r.steps;
-    if (r.U32(functions + 4 * size_t(i)) == 0) continue;
+    uint32_t address = r.U32(functions + 4 * size_t(i));
+    if (address == 0) continue;
     PeExport e;
     e.ordinal = base + i;
     if (nameOf[i]) e.name = r.CString(nameOf[i] - 1);
+    std::string which = "export " + std::to_string(e.ordinal) + (e.name.empty() ? "" : " (" + EscapedName(e.name) + ")");
+    const Section *s = r.SectionOf(address);
+    if (address - rva < directorySize)
+      return fail(which + " is forwarded to " + EscapedName(r.CString(address)) +
+                  ", expected the library's own code");
+    if (!s) return fail(which + " at RVA " + PeHex(address) + " lies outside the image");
+    if (resourceRva && r.SectionOf(resourceRva) == s)
+      return fail(which + " at RVA " + PeHex(address) + " lies in the resource data, expected the library's own code");
+    if (!s->Executable())
+      return fail(which + " at RVA " + PeHex(address) + " lies in section " + s->name +
+                  ", which is not executable; expected the library's own code");
     image.exports.push_back(e);
   }
   return true;
@@ -173,6 +249,8 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
   };
   size_t at, left;
   if (!r.Locate(rva, at, left)) return fail("RVA " + PeHex(rva) + " lies in no section's data");
+  if (!r.SectionOf(rva)->Readable())
+    return fail("RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
   size_t functions = 0;
   for (size_t i = 0;; ++i, at += kImportDescriptorSize, left -= kImportDescriptorSize) {
     ++r.steps;
@@ -252,8 +330,12 @@ struct ResourceWalk {
   // An offset from the directory's start that `count` bytes follow inside it.
   bool Inside(uint32_t offset, size_t count) const { return offset <= size && count <= size - offset; }
 
+  // The UTF-16 units of the name Key read last, as the loader compares them.
+  std::vector<uint16_t> units;
+
   bool Key(uint32_t nameField, ResourceKey &key) {
     key = ResourceKey();
+    units.clear();
     if (!(nameField & kPeResourceHighBit)) {
       key.id = uint16_t(nameField);
       return true;
@@ -270,6 +352,7 @@ struct ResourceWalk {
     for (uint16_t i = 0; i < length; ++i) {
       ++r.steps;
       uint16_t unit = r.U16(start + at + 2 + 2 * size_t(i));
+      units.push_back(unit);
       key.name.push_back(unit < 0x80 ? char(unit) : '?');
     }
     return true;
@@ -286,14 +369,35 @@ struct ResourceWalk {
       return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all");
     entriesLeft -= count;
     parts.push_back({start + at, kResourceTableSize + kResourceEntrySize * count, Part::kTable, 0});
+    // The loader finds an entry by halves: the named entries first, as
+    // many as the table counts, ascending by their UTF-16 units, then the
+    // ids ascending; languages are ids only. Each key once.
+    size_t namedCount = r.U16(start + at + 12);
+    if (level == 2 && namedCount)
+      return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) +
+                  " named languages, expected languages by id alone");
+    std::vector<uint16_t> previousUnits;
+    std::string previousLabel;
+    uint32_t previousField = 0;
     for (size_t i = 0; i < count; ++i) {
       ++r.steps;
       size_t entry = start + at + kResourceTableSize + kResourceEntrySize * i;
       uint32_t nameField = r.U32(entry);
       uint32_t target = r.U32(entry + 4);
+      bool named = (nameField & kPeResourceHighBit) != 0;
+      if (named != (i < namedCount))
+        return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) + " named entries, but entry " +
+                    std::to_string(i + 1) + (named ? " is named" : " is an id"));
       if (level == 0 && !Key(nameField, path.type)) return false;
       if (level == 1 && !Key(nameField, path.name)) return false;
-      if (level == 2) path.language = uint16_t(nameField);
+      if (level == 2) path.language = uint16_t(nameField), units.clear();
+      std::string label = named ? "\"" + (level ? path.name : path.type).name + "\"" : std::to_string(nameField);
+      if (i && i != namedCount && !(named ? previousUnits < units : previousField < nameField))
+        return Fail("the table at " + PeHex(at) + " holds " + label + " after " + previousLabel +
+                    ", expected named entries ascending, then ids ascending: the loader searches by halves");
+      previousUnits.swap(units);
+      previousLabel.swap(label);
+      previousField = nameField;
       bool isDirectory = (target & kPeResourceHighBit) != 0;
       uint32_t next = target & ~kPeResourceHighBit;
       // Types, names and languages are three levels; data entries come
@@ -327,6 +431,9 @@ struct ResourceWalk {
     } else if (!r.Locate(rva, resource.dataOffset, left) || resource.size > left) {
       return Fail("the data of " + Label(resource) + " (" + std::to_string(resource.size) + " bytes at RVA " +
                   PeHex(rva) + ") lies outside the file data the loader maps");
+    } else if (!r.SectionOf(rva)->Readable()) {
+      return Fail("the data of " + Label(resource) + " lies in section " + r.SectionOf(rva)->name +
+                  ", mapped without read access, where LoadResource's data cannot be read");
     }
     if (resource.size > dataLeft)
       return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes");
@@ -372,13 +479,32 @@ bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
     image.resourcesDamaged = true;
     return false;
   }
-  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}, {}};
+  if (!r.SectionOf(rva)->Readable()) {
+    image.error = "damaged resource directory: it lies in section " + r.SectionOf(rva)->name +
+                  ", mapped without read access, where FindResource finds nothing";
+    image.resourcesDamaged = true;
+    return false;
+  }
+  ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}, {}, {}};
   PeResource path;
   if (walk.Table(0, 0, path, image) && walk.NoPartsOverlap(image)) return true;
   image.resources.clear();
   image.error = "damaged resource directory: " + walk.damage;
   image.resourcesDamaged = true;
   return false;
+}
+
+// What a section's contents need of the access it is mapped with: data is
+// read, uninitialized data is there to be written, code is run. Empty when
+// the section has it.
+std::string AccessFault(uint32_t characteristics) {
+  if ((characteristics & (kScnCntInitializedData | kScnCntUninitializedData)) && !(characteristics & kScnMemRead))
+    return "holds data but is mapped without read access: the code faults reading it";
+  if ((characteristics & kScnCntUninitializedData) && !(characteristics & kScnMemWrite))
+    return "holds uninitialized data but is mapped without write access: the code faults writing it";
+  if ((characteristics & kScnCntCode) && !(characteristics & kScnMemExecute))
+    return "holds code but is mapped without execute access";
+  return "";
 }
 
 // The headers up to the section table: every field checked before it is
@@ -446,7 +572,15 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     return false;
   }
 
+  if (image.sectionAlignment < kPageSize && image.fileAlignment != image.sectionAlignment) {
+    image.error = "section alignment " + PeHex(image.sectionAlignment) + " with file alignment " +
+                  PeHex(image.fileAlignment) + ", expected the two equal below a page (" + PeHex(kPageSize) +
+                  "): the loader maps such a file as it lies";
+    return false;
+  }
+
   uint32_t imageBase = r.U32(optional + kOptImageBase);
+  image.imageBase = imageBase;
   if (!image.isPe32Plus && imageBase % kPeImageBaseAlignment) {
     image.error = "image base " + PeHex(imageBase) + ", expected a multiple of 64 K, 0x10000";
     return false;
@@ -468,6 +602,11 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (image.sizeOfHeaders < sectionTable + tableSize || image.sizeOfHeaders > r.size) {
     image.error = "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected from the section table's end " +
                   PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size);
+    return false;
+  }
+  if (image.sizeOfHeaders % image.fileAlignment) {
+    image.error = "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected a multiple of the file alignment " +
+                  PeHex(image.fileAlignment);
     return false;
   }
   image.coffHeaderOffset = coff;
@@ -518,10 +657,20 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
                     ", expected a multiple of the file alignment " + PeHex(image.fileAlignment);
       return false;
     }
+    if (section.rawSize && image.sectionAlignment < kPageSize && section.rawOffset != section.virtualAddress) {
+      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
+                    PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies";
+      return false;
+    }
+    std::string access = AccessFault(section.characteristics);
+    if (!access.empty()) {
+      image.error = "section " + section.name + " (characteristics " + PeHex(section.characteristics) + ") " + access;
+      return false;
+    }
     nextRva = section.virtualAddress + mapped;
     uint32_t fromFile = section.rawSize < span ? section.rawSize : span;
     sections.push_back({section.virtualAddress, uint32_t(mapped), section.rawOffset, fromFile,
-                        (section.characteristics & kScnMemExecute) != 0});
+                        section.characteristics, section.name});
     image.sections.push_back(section);
   }
   uint32_t sizeOfImage = r.U32(optional + kOptSizeOfImage);
@@ -530,14 +679,61 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
                   ", where the sections end";
     return false;
   }
+  if (sizeOfImage % image.sectionAlignment) {
+    image.error = "SizeOfImage " + PeHex(sizeOfImage) + ", expected a multiple of the section alignment " +
+                  PeHex(image.sectionAlignment);
+    return false;
+  }
   // The loader calls the entry point of a DLL as soon as it is mapped.
   uint32_t entry = r.U32(optional + kOptAddressOfEntryPoint);
   const Section *code = entry ? r.SectionOf(entry) : nullptr;
-  if (entry && (!code || !code->executable)) {
+  if (entry && (!code || !code->Executable())) {
     image.error = "entry point at RVA " + PeHex(entry) + ", expected 0 or inside an executable section";
     return false;
   }
   return true;
+}
+
+// The TLS directory, which the loader reads before the entry point runs:
+// it copies the template from its start to its end, writes the slot's
+// index where AddressOfIndex points and calls each callback. Its fields
+// are addresses, the image base added; one outside the image faults the
+// loader itself.
+bool ReadTls(const Reader &r, uint32_t rva, PeImage &image) {
+  auto fail = [&](const std::string &what) {
+    image.error = "TLS directory: " + what;
+    return false;
+  };
+  size_t at, left;
+  if (!r.Locate(rva, at, left) || left < kTlsDirectorySize || !r.SectionOf(rva)->Readable())
+    return fail(std::to_string(kTlsDirectorySize) + " bytes at RVA " + PeHex(rva) +
+                " outside the readable file data the loader maps");
+  uint32_t start = r.U32(at), end = r.U32(at + 4), index = r.U32(at + 8), callbacks = r.U32(at + 12);
+  // The section holding an address, or null outside the image.
+  auto sectionAt = [&](uint32_t address) { return address < r.imageBase ? nullptr : r.SectionOf(address - r.imageBase); };
+  if (end < start) return fail("the template ends at " + PeHex(end) + ", before its start " + PeHex(start));
+  if (end > start && (!sectionAt(start) || !r.Mapped(start - r.imageBase, end - start)))
+    return fail("the template of " + std::to_string(end - start) + " bytes at " + PeHex(start) +
+                " lies outside the image");
+  const Section *slot = sectionAt(index);
+  if (!slot || !r.Mapped(index - r.imageBase, 4) || !slot->Writable())
+    return fail("the index at " + PeHex(index) +
+                " lies outside the image's writable sections: the loader writes the index there");
+  if (!callbacks) return true;
+  size_t list, listLeft;
+  if (!sectionAt(callbacks) || !r.Locate(callbacks - r.imageBase, list, listLeft))
+    return fail("the callbacks at " + PeHex(callbacks) + " lie outside the file data the loader maps");
+  for (size_t k = 0;; ++k) {
+    ++r.steps;
+    if (listLeft / 4 <= k)
+      return fail("the callbacks at " + PeHex(callbacks) + " run past their section's file data without a closing 0");
+    uint32_t callback = r.U32(list + 4 * k);
+    if (!callback) return true;
+    const Section *code = sectionAt(callback);
+    if (!code || !code->Executable())
+      return fail("callback " + std::to_string(k + 1) + " at " + PeHex(callback) +
+                  " lies outside the image's executable sections");
+  }
 }
 
 // The base relocations, which the loader applies wherever it maps the
@@ -605,14 +801,20 @@ PeImage ParsePeImage(const uint8_t *bytes, size_t size) {
     image.steps = r.steps;
     return image;
   }
+  r.imageBase = image.imageBase;
   auto directory = [&](uint32_t index) -> uint32_t {
     return index < image.directoryCount ? r.U32(image.directoriesOffset + 8 * size_t(index)) : 0;
   };
   bool read = true;
-  if (uint32_t rva = directory(kDirectoryExport)) read = ReadExports(r, rva, image);
+  auto directorySize = [&](uint32_t index) -> uint32_t {
+    return index < image.directoryCount ? r.U32(image.directoriesOffset + 8 * size_t(index) + 4) : 0;
+  };
+  if (uint32_t rva = directory(kDirectoryExport))
+    read = ReadExports(r, rva, directorySize(kDirectoryExport), directory(kPeDirectoryResource), image);
   if (uint32_t rva = directory(kDirectoryImport)) read = read && ReadImports(r, rva, image);
   if (uint32_t rva = directory(kDirectoryBaseRelocation))
-    read = read && ReadRelocations(r, rva, r.U32(image.directoriesOffset + 8 * kDirectoryBaseRelocation + 4), image);
+    read = read && ReadRelocations(r, rva, directorySize(kDirectoryBaseRelocation), image);
+  if (uint32_t rva = directory(kDirectoryTls)) read = read && ReadTls(r, rva, image);
   if (uint32_t rva = directory(kPeDirectoryResource)) read = read && ReadResources(r, rva, image);
   image.valid = read;
   image.steps = r.steps;

@@ -85,6 +85,7 @@ struct PeImage {
   // Powers of two, the file's from 512 to 64 K, the section's no smaller.
   uint32_t fileAlignment = 0, sectionAlignment = 0;
   bool isPe32Plus = false;
+  uint32_t imageBase = 0;  // PE32's; a multiple of 64 K
   uint32_t checksum = 0;
   std::vector<PeSection> sections;
   std::string exportDllName;

@@ -582,14 +582,17 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
   }
 }
 
-// Counts at the cap are what a library may hold: read, even where the
-// tables they describe run off the end of the file.
-TEST_F(CraftedLibrary, ExportCountsAtTheCapAreRead) {
+// Counts at the cap pass the cap (65,535 functions, the ordinals from 1
+// that 16 bits hold, and 65,536 names); the tables they describe must
+// then lie in the file data, as GetProcAddress reads them.
+TEST_F(CraftedLibrary, ExportCountsAtTheCapAreJudgedByTheirTables) {
   Bytes copy = skin;
-  Set32(copy, ExportDirectory(image) + 20, kPeMaxExports);
+  Set32(copy, ExportDirectory(image) + 20, kPeMaxExports - 1);
   Set32(copy, ExportDirectory(image) + 24, kPeMaxExports);
   PeImage parsed = ParsePeImage(copy.data(), copy.size());
-  EXPECT_TRUE(parsed.valid) << parsed.error;
+  EXPECT_FALSE(parsed.valid);
+  EXPECT_NE(parsed.error.find("export directory: the address table of 65535 entries at RVA "), std::string::npos)
+      << parsed.error;
 }
 
 }  // namespace
@@ -717,13 +720,10 @@ Bytes MakeDll(uint32_t fileAlignment, uint32_t sectionAlignment, const std::vect
   return b;
 }
 
-void PutTable(Bytes &b, size_t entries) {
+void PutTable(Bytes &b, size_t ids, size_t named = 0) {
   b.resize(b.size() + 12, 0);
-  // Named and id entries are read alike; the count is split between them
-  // only to fit 16 bits.
-  size_t named = entries > 0xFFFF ? entries - 0xFFFF : 0;
   b.push_back(uint8_t(named)), b.push_back(uint8_t(named >> 8));
-  b.push_back(uint8_t(entries - named)), b.push_back(uint8_t((entries - named) >> 8));
+  b.push_back(uint8_t(ids)), b.push_back(uint8_t(ids >> 8));
 }
 void PutEntry(Bytes &b, uint32_t name, uint32_t target) {
   b.resize(b.size() + 8);
@@ -731,29 +731,36 @@ void PutEntry(Bytes &b, uint32_t name, uint32_t target) {
   Set32(b, b.size() - 4, target);
 }
 
-// RCDATA 1 in `languages` languages, each of 4 bytes of its own; a type
-// name of `typeNameLength` characters instead of RCDATA when nonzero.
-SectionMaker Languages(size_t languages, size_t typeNameLength = 0) {
+// `count` resources of type RCDATA, each of 4 bytes of its own, in as many
+// names from 1 up as a table's 16-bit count of languages needs, each in
+// languages from 0 up; a type name of `typeNameLength` characters instead
+// of RCDATA when nonzero.
+SectionMaker Languages(size_t count, size_t typeNameLength = 0) {
   return {[=](uint32_t rva) {
-            Bytes b;
-            const uint32_t types = 0, names = 24, langs = 48;
-            uint32_t entries = uint32_t(langs + 16 + 8 * languages), strings = uint32_t(entries + 16 * languages);
+            const size_t perName = 0xFFFF, names = count ? (count + perName - 1) / perName : 1;
+            const uint32_t nameTable = 24, langTables = uint32_t(nameTable + 16 + 8 * names);
+            uint32_t entries = uint32_t(langTables + 16 * names + 8 * count), strings = uint32_t(entries + 16 * count);
             uint32_t data = uint32_t(strings + 2 + 2 * typeNameLength + 3) & ~3u;
-            PutTable(b, 1);
-            PutEntry(b, typeNameLength ? kPeResourceHighBit | strings : 10, kPeResourceHighBit | names);
-            PutTable(b, 1);
-            PutEntry(b, 1, kPeResourceHighBit | langs);
-            PutTable(b, languages);
-            for (size_t i = 0; i < languages; ++i) PutEntry(b, uint32_t(i), uint32_t(entries + 16 * i));
-            for (size_t i = 0; i < languages; ++i) {
+            Bytes b;
+            PutTable(b, typeNameLength ? 0 : 1, typeNameLength ? 1 : 0);
+            PutEntry(b, typeNameLength ? kPeResourceHighBit | strings : 10, kPeResourceHighBit | nameTable);
+            PutTable(b, names);
+            for (size_t n = 0; n < names; ++n)
+              PutEntry(b, uint32_t(n + 1), kPeResourceHighBit | uint32_t(langTables + (16 + 8 * perName) * n));
+            for (size_t first = 0, n = 0; n < names; ++n, first += perName) {
+              size_t languages = std::min(perName, count - first);
+              PutTable(b, languages);
+              for (size_t i = 0; i < languages; ++i)
+                PutEntry(b, uint32_t(i), uint32_t(entries + 16 * (first + i)));
+            }
+            for (size_t i = 0; i < count; ++i) {
               b.resize(b.size() + 16, 0);
               Set32(b, b.size() - 16, rva + data + uint32_t(4 * i));
               Set32(b, b.size() - 12, 4);
             }
             b.push_back(uint8_t(typeNameLength)), b.push_back(uint8_t(typeNameLength >> 8));
             for (size_t i = 0; i < typeNameLength; ++i) b.push_back('T'), b.push_back(0);
-            b.resize(data + 4 * languages, 0x5A);
-            (void)types;
+            b.resize(data + 4 * count, 0x5A);
             return b;
           },
           kPeDirectoryResource};
