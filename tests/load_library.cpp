@@ -1,24 +1,46 @@
-// Loads one DLL through the system loader and says whether it loaded, by
-// exit status: 0 loaded, 1 refused, 3 crashed while loading (a crafted file
-// may overlay the code its entry point runs). Run as a child of the tests,
+// Loads one DLL through the system loader and says whether it loaded and
+// serves what it should, by exit status: 0 loaded, and found every
+// resource and export asked for; 1 refused; 3 crashed while loading (a
+// crafted file may overlay the code its entry point runs); 4 loaded, but
+// FindResource or GetProcAddress missed one of them. Run as a child of the tests,
 // so that such a crash ends this process and not the test program. The
 // DLL's own base is taken first, so that the loader applies its
 // relocations, as it does wherever the DLL asks for a randomized base.
 //
-//   load_library FILE.dll
+//   load_library FILE.dll [TYPE/NAME | !EXPORT]...
+//
+// TYPE and NAME are #ID or a name, as FindResource takes them.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 LONG WINAPI Crashed(EXCEPTION_POINTERS *) {
   ExitProcess(3);
   return EXCEPTION_EXECUTE_HANDLER;
 }
+
+// "#25000" as MAKEINTRESOURCE(25000), a name as itself.
+const char *ResourceName(const std::string &text) {
+  if (text.size() > 1 && text[0] == '#') return MAKEINTRESOURCEA(atoi(text.c_str() + 1));
+  return text.c_str();
+}
+
+// True when the module serves what `asked` names.
+bool Serves(HMODULE module, const char *asked) {
+  if (asked[0] == '!') return GetProcAddress(module, asked + 1) != nullptr;
+  const char *slash = strchr(asked, '/');
+  if (!slash) return false;
+  std::string type(asked, slash), name(slash + 1);
+  return FindResourceA(module, ResourceName(name), ResourceName(type)) != nullptr;
+}
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(Crashed);
   // ImageBase and SizeOfImage, where a PE32 header keeps them; a file too
@@ -38,6 +60,8 @@ int main(int argc, char **argv) {
   }
   HMODULE module = LoadLibraryExA(argv[1], nullptr, 0);
   if (!module) return 1;
+  bool served = true;
+  for (int i = 2; i < argc; ++i) served = Serves(module, argv[i]) && served;
   FreeLibrary(module);
-  return 0;
+  return served ? 0 : 4;
 }

@@ -152,6 +152,95 @@ uint32_t RelocationsRva(const Bytes &b, const PeImage &im) {
   return Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation);
 }
 
+constexpr size_t kSecCharacteristics = 36;
+constexpr uint32_t kDirTls = 9;
+// Section flags: code, initialized and uninitialized data; execute, read
+// and write access.
+constexpr uint32_t kCode = 0x20, kData = 0x40, kBss = 0x80, kExecute = 0x20000000, kRead = 0x40000000,
+                   kWrite = 0x80000000;
+
+// Clears and sets flags of a section.
+void Flags(Bytes &b, const PeImage &im, const char *name, uint32_t clear, uint32_t set = 0) {
+  size_t field = SectionHeader(im, name) + kSecCharacteristics;
+  Set32(b, field, (Get32(b, field) & ~clear) | set);
+}
+
+// The export directory's tables in the file: the functions' addresses
+// (field 28), the names' RVAs (32), their functions' indexes (36).
+size_t ExportTable(const Bytes &b, const PeImage &im, size_t field) {
+  return FileOffset(im, Get32(b, ExportDirectory(im) + field));
+}
+uint32_t ExportRva(const Bytes &b, const PeImage &im) { return Get32(b, im.directoriesOffset); }
+// The name and function of export names `i` and `k` traded.
+void SwapExportNames(Bytes &b, const PeImage &im, size_t i, size_t k) {
+  size_t names = ExportTable(b, im, 32), ordinals = ExportTable(b, im, 36);
+  uint32_t name = Get32(b, names + 4 * i);
+  Set32(b, names + 4 * i, Get32(b, names + 4 * k));
+  Set32(b, names + 4 * k, name);
+  uint16_t ordinal = uint16_t(b[ordinals + 2 * i] | b[ordinals + 2 * i + 1] << 8);
+  Set16(b, ordinals + 2 * i, uint16_t(b[ordinals + 2 * k] | b[ordinals + 2 * k + 1] << 8));
+  Set16(b, ordinals + 2 * k, ordinal);
+}
+
+// A TLS directory of the given RVAs (0 stays 0, the rest get the image
+// base), written with its callback list into the file data after .rdata's
+// (its virtual size grown over them), and a relocation block for each
+// address: the loader maps the library away from its base and adjusts
+// them, as it would a linker's.
+void AddTls(Bytes &b, const PeImage &im, uint32_t start, uint32_t end, uint32_t index,
+            const std::vector<uint32_t> &callbacks) {
+  const PeSection &rdata = Section(im, ".rdata");
+  uint32_t base = Get32(b, im.optionalHeaderOffset + kOptImageBase);
+  uint32_t at = AlignUp(rdata.virtualSize, 16), size = 24 + 4 * uint32_t(callbacks.size() + 1);
+  ASSERT_LE(at + size, rdata.rawSize);
+  size_t file = rdata.rawOffset + at;
+  uint32_t rva = rdata.virtualAddress + at;
+  const uint32_t fields[4] = {start, end, index, callbacks.empty() ? 0 : rva + 24};
+  std::vector<uint32_t> relocated;
+  for (size_t i = 0; i < 4; ++i) {
+    Set32(b, file + 4 * i, fields[i] ? base + fields[i] : 0);
+    if (fields[i]) relocated.push_back(rva + uint32_t(4 * i));
+  }
+  for (size_t k = 0; k <= callbacks.size(); ++k) {
+    Set32(b, file + 24 + 4 * k, k < callbacks.size() ? base + callbacks[k] : 0);
+    if (k < callbacks.size()) relocated.push_back(rva + 24 + uint32_t(4 * k));
+  }
+  Set32(b, SectionHeader(im, ".rdata") + kSecVirtualSize, at + size);
+  Set32(b, im.directoriesOffset + 8 * kDirTls, rva);
+  Set32(b, im.directoriesOffset + 8 * kDirTls + 4, 24);
+  size_t sizeField = im.directoriesOffset + 8 * kDirBaseRelocation + 4;
+  uint32_t relocationSize = Get32(b, sizeField);
+  ASSERT_EQ(relocationSize, Section(im, ".reloc").virtualSize);
+  size_t block = FileOffset(im, RelocationsRva(b, im)) + relocationSize;
+  uint32_t blockSize = 8 + 2 * uint32_t(relocated.size() + relocated.size() % 2);
+  Set32(b, block, rva & ~0xFFFu);
+  Set32(b, block + 4, blockSize);
+  for (size_t k = 0; k < relocated.size(); ++k) Set16(b, block + 8 + 2 * k, uint16_t(0x3000 | (relocated[k] & 0xFFF)));
+  if (relocated.size() % 2) Set16(b, block + 8 + 2 * relocated.size(), 0);
+  Set32(b, sizeField, relocationSize + blockSize);
+  Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, relocationSize + blockSize);
+}
+// A slot in .bss, which the loader maps writable, for the TLS index.
+uint32_t BssSlot(const PeImage &im) { return Section(im, ".bss").virtualAddress + 0x10; }
+uint32_t EntryPoint(const Bytes &b, const PeImage &im) {
+  return Get32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint);
+}
+
+// The resource directory's tables in the file: the root, and the table of
+// the names of type RCDATA.
+size_t RcdataNames(const Bytes &b, const PeImage &im) {
+  size_t root = ResourceRoot(im);
+  size_t count = size_t(b[root + 12] | b[root + 13] << 8) + size_t(b[root + 14] | b[root + 15] << 8);
+  for (size_t i = 0; i < count; ++i)
+    if (Get32(b, root + 16 + 8 * i) == 10) return root + (Get32(b, root + 16 + 8 * i + 4) & ~kPeResourceHighBit);
+  ADD_FAILURE() << "no RCDATA";
+  return 0;
+}
+// Entries `i` and `k` of a table traded.
+void SwapEntries(Bytes &b, size_t table, size_t i, size_t k) {
+  for (size_t n = 0; n < 8; ++n) std::swap(b[table + 16 + 8 * i + n], b[table + 16 + 8 * k + n]);
+}
+
 // A fragment of the one line that refuses a fault: fixed text, or text
 // made from the built library's layout.
 struct Reason {
@@ -428,6 +517,140 @@ const Crafted kCrafted[] = {
      "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected"},
     {"an AMD64 machine", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset, 0x8664); },
      "machine 0x8664, expected i386 (0x14C)"},
+    // Below a page the loader maps the file as it lies.
+    {"section alignment 0x400, file alignment 0x200",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSectionAlignment, 0x400); },
+     "section alignment 0x400 with file alignment 0x200, expected the two equal below a page (0x1000)"},
+    {"SizeOfHeaders one short of the section table's end",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, uint32_t(im.sectionTableOffset + 40 * im.sections.size() - 1));
+     },
+     [](const Bytes &, const PeImage &im) {
+       return "SizeOfHeaders " + Hex(im.sectionTableOffset + 40 * im.sections.size() - 1) +
+              ", expected from the section table's end " + Hex(im.sectionTableOffset + 40 * im.sections.size());
+     }},
+    {"SizeOfHeaders off the file alignment",
+     [](Bytes &b, const PeImage &im) {
+       Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, Get32(b, im.optionalHeaderOffset + kOptSizeOfHeaders) - 8);
+     },
+     "expected a multiple of the file alignment 0x200"},
+    {"SizeOfImage past the sections' end, off the section alignment",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, ImageEnd(b, im) + 1); },
+     [](const Bytes &b, const PeImage &im) {
+       return "SizeOfImage " + Hex(ImageEnd(b, im) + 1) + ", expected a multiple of the section alignment 0x1000";
+     }},
+    // Sections mapped without the access their contents need.
+    {"resources in a section without read access, marked as no data",
+     [](Bytes &b, const PeImage &im) { Flags(b, im, ".rsrc", kRead | kData); },
+     "damaged resource directory: it lies in section .rsrc, mapped without read access, where FindResource finds "
+     "nothing"},
+    {"resource data in a section without read access",
+     [](Bytes &b, const PeImage &im) { Flags(b, im, ".rsrc", kRead); },
+     "section .rsrc (characteristics 0x80000040) holds data but is mapped without read access"},
+    {"read-only data without read access",
+     [](Bytes &b, const PeImage &im) { Flags(b, im, ".rdata", kRead); },
+     "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it"},
+    {"uninitialized data without write access",
+     [](Bytes &b, const PeImage &im) { Flags(b, im, ".bss", kWrite); },
+     "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access"},
+    {"code without execute access", [](Bytes &b, const PeImage &im) { Flags(b, im, ".text", kExecute); },
+     "section .text (characteristics 0x40000020) holds code but is mapped without execute access"},
+    {"imports in a section without read access",
+     [](Bytes &b, const PeImage &im) { Flags(b, im, ".idata", kRead | kData); },
+     "import table: RVA 0x"},
+    // Exports that are not the library's own code.
+    {"a forwarded export",
+     [](Bytes &b, const PeImage &im) {
+       // GetRectangle's address at the export directory's DLL name.
+       Set32(b, ExportTable(b, im, 28) + 8, Get32(b, ExportDirectory(im) + 12));
+     },
+     "export directory: export 3 (GetRectangle) is forwarded to brevane.dll, expected the library's own code"},
+    {"an export past the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), ImageEnd(b, im)); },
+     [](const Bytes &b, const PeImage &im) {
+       return "export directory: export 1 (GetMarksCount) at RVA " + Hex(ImageEnd(b, im)) + " lies outside the image";
+     }},
+    {"an export into the resource data",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), Section(im, ".rsrc").virtualAddress); },
+     "export 1 (GetMarksCount) at RVA 0x"},
+    {"an export into read-only data",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), Section(im, ".rdata").virtualAddress); },
+     "lies in section .rdata, which is not executable; expected the library's own code"},
+    {"export names out of order",
+     [](Bytes &b, const PeImage &im) { SwapExportNames(b, im, 0, 1); },
+     "export directory: GetMarksCount after GetPNGSkin, expected the names in ascending order: GetProcAddress "
+     "searches them by halves"},
+    {"an export name twice",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 32) + 4, Get32(b, ExportTable(b, im, 32))); },
+     "export directory: GetMarksCount after GetMarksCount, expected the names in ascending order"},
+    {"an export name of a function past the table",
+     [](Bytes &b, const PeImage &im) { Set16(b, ExportTable(b, im, 36), 3); },
+     "export directory: GetMarksCount names function 3 of 3"},
+    {"an export name outside the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 32), 0x7FFFFFF0); },
+     "export directory: name 1 at RVA 0x7FFFFFF0 lies outside the file data"},
+    {"an export directory outside the image",
+     [](Bytes &b, const PeImage &im) { Set32(b, im.directoriesOffset, 0x7FFFFFF0); },
+     "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps"},
+    {"export ordinal base 0", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 0); },
+     "export directory: ordinal base 0 with 3 functions, expected ordinals from 1 to 65535"},
+    {"export ordinals past 65535", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 65534); },
+     "export directory: ordinal base 65534 with 3 functions"},
+    // TLS: the loader writes the index and calls the callbacks before the
+    // entry point runs.
+    {"a TLS index past the image",
+     [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, ImageEnd(b, im), {}); },
+     "TLS directory: the index at 0x"},
+    {"a TLS index straddling the end of .bss",
+     [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, MappedEnd(b, im, Section(im, ".bss")) - 3, {}); },
+     "lies outside the image's writable sections: the loader writes the index there"},
+    {"a TLS index in read-only data",
+     [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, Section(im, ".rdata").virtualAddress, {}); },
+     "lies outside the image's writable sections"},
+    {"a TLS callback in read-only data",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, 0, 0, BssSlot(im), {EntryPoint(b, im), Section(im, ".rdata").virtualAddress});
+     },
+     "TLS directory: callback 2 at 0x"},
+    {"a TLS template past the image",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, Section(im, ".reloc").virtualAddress, ImageEnd(b, im) + 1, BssSlot(im), {});
+     },
+     "TLS directory: the template of 4097 bytes at 0x"},
+    {"a TLS template that ends before it starts",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, Section(im, ".rdata").virtualAddress + 8, Section(im, ".rdata").virtualAddress, BssSlot(im), {});
+     },
+     "TLS directory: the template ends at 0x"},
+    // Resource tables the loader searches by halves.
+    {"resource ids out of order",
+     [](Bytes &b, const PeImage &im) { SwapEntries(b, RcdataNames(b, im), 0, 1); },
+     "damaged resource directory: the table at 0x"},
+    {"a resource id twice",
+     [](Bytes &b, const PeImage &im) { Set32(b, RcdataNames(b, im) + 16 + 8, Get32(b, RcdataNames(b, im) + 16)); },
+     " holds 25000 after 25000, expected named entries ascending, then ids ascending"},
+    {"resource types out of order",
+     [](Bytes &b, const PeImage &im) { SwapEntries(b, ResourceRoot(im), 0, 1); },
+     [](const Bytes &, const PeImage &im) {
+       return "damaged resource directory: the table at 0x0 holds \"" + im.resources[0].type.name + "\" after \"";
+     }},
+    {"a named type counted as an id",
+     [](Bytes &b, const PeImage &im) { Set16(b, ResourceRoot(im) + 12, uint16_t(b[ResourceRoot(im) + 12] - 1)); },
+     [](const Bytes &b, const PeImage &im) {
+       size_t named = b[ResourceRoot(im) + 12];
+       return "damaged resource directory: the table at 0x0 counts " + std::to_string(named - 1) +
+              " named entries, but entry " + std::to_string(named) + " is named";
+     }},
+    {"an id type counted as named",
+     [](Bytes &b, const PeImage &im) {
+       Set16(b, ResourceRoot(im) + 12, uint16_t(b[ResourceRoot(im) + 12] + 1));
+       Set16(b, ResourceRoot(im) + 14, uint16_t(b[ResourceRoot(im) + 14] - 1));
+     },
+     [](const Bytes &b, const PeImage &im) {
+       size_t named = b[ResourceRoot(im) + 12];
+       return "damaged resource directory: the table at 0x0 counts " + std::to_string(named + 1) +
+              " named entries, but entry " + std::to_string(named + 1) + " is an id";
+     }},
 };
 
 // Imports the loader may or may not resolve, each refused by check with
@@ -446,6 +669,28 @@ const Crafted kCraftedImports[] = {
     {"a function by ordinal",
      [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, Get32(b, ImportDescriptor(b, im))), 0x80000001u); },
      "imports @1 from GDI32.dll"},
+};
+
+// Patches that leave every rule met, each at the boundary of a rule of
+// kCrafted: a check moved one step off its boundary refuses one of them.
+const Crafted kCraftedTaken[] = {
+    {"a TLS directory, its index in .bss, DllMain its callback",
+     [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, BssSlot(im), {EntryPoint(b, im)}); }, ""},
+    {"a TLS index in the last 4 bytes of .bss's page",
+     [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, MappedEnd(b, im, Section(im, ".bss")) - 4, {}); }, ""},
+    {"a TLS template up to the image's end",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, Section(im, ".reloc").virtualAddress, ImageEnd(b, im), BssSlot(im), {});
+     },
+     ""},
+    {"export ordinals up to 65535", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 65533); },
+     ""},
+    {"an export right after the export directory, in code",
+     [](Bytes &b, const PeImage &im) {
+       Flags(b, im, ".edata", 0, kExecute);
+       Set32(b, ExportTable(b, im, 28), ExportRva(b, im) + Get32(b, im.directoriesOffset + 4));
+     },
+     ""},
 };
 
 // Why ParsePeImage, or the rule that only 32-bit x86 libraries will do,
@@ -580,6 +825,21 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
     EXPECT_NE(printed.find(expected), std::string::npos) << "printed: " << printed;
     EXPECT_FALSE(Exists(output));
   }
+}
+
+TEST_F(CraftedLibrary, EachPatchAtARulesBoundaryIsTaken) {
+  for (const Crafted &c : kCraftedTaken) {
+    SCOPED_TRACE(c.name);
+    Bytes copy = skin;
+    c.patch(copy, image);
+    EXPECT_EQ(Refusal(copy), "");
+  }
+  // One step past each is in kCrafted; the forwarder's step is here.
+  Bytes forwarder = skin;
+  Flags(forwarder, image, ".edata", 0, kExecute);
+  Set32(forwarder, ExportTable(skin, image, 28), ExportRva(skin, image) + Get32(skin, image.directoriesOffset + 4) - 1);
+  EXPECT_NE(Refusal(forwarder).find("export 1 (GetMarksCount) is forwarded to "), std::string::npos)
+      << Refusal(forwarder);
 }
 
 // Counts at the cap pass the cap (65,535 functions, the ordinals from 1
@@ -860,6 +1120,24 @@ const Boundary kBoundaries[] = {
      "import table: more than 4096 DLLs"},
     {"an imported name of 256 characters", [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(256, 'F'))}); },
      nullptr},
+    {"SizeOfHeaders at the section table's end (5 sections)",
+     [] {
+       std::vector<SectionMaker> s = Sections(4);
+       s.push_back(Languages(1));
+       Bytes b = MakeDll(0x200, 0x1000, s);
+       EXPECT_EQ(Get32(b, 0x58 + kOptSizeOfHeaders), 0x138u + 40 * 5);
+       return b;
+     },
+     nullptr},
+    {"below a page, each section's data at its RVA", [] { return MakeDll(0x200, 0x200, {Filler(), Languages(1)}); },
+     nullptr},
+    {"below a page, a section's data away from its RVA",
+     [] {
+       Bytes b = MakeDll(0x200, 0x200, {Filler(), Languages(1)});
+       Set32(b, 0x138 + kSecRawOffset, Get32(b, 0x138 + 40 + kSecRawOffset));
+       return b;
+     },
+     "section .s's data at 0x400, expected at its RVA 0x200: below a page the loader maps the file as it lies"},
     {"an imported name of 257 characters",
      [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(257, 'F'))}); },
      "import table: the functions of KERNEL32.dll: a name at RVA 0x"},
