@@ -1290,16 +1290,28 @@ TEST_F(CraftedLibrary, A65535SectionCountCostsNoMoreThanTheSkinItself) {
 #ifdef _WIN32
 namespace {
 
-enum class Loader { kLoads, kRefuses, kCrashes, kHangs };
+enum class Loader { kLoads, kRefuses, kCrashes, kHangs, kMisses };
 const char *LoaderWord(Loader l) {
-  return l == Loader::kLoads ? "loads" : l == Loader::kRefuses ? "refuses" : l == Loader::kCrashes ? "crashes" : "hangs";
+  const char *words[] = {"loads", "refuses", "crashes", "hangs", "misses"};
+  return words[int(l)];
+}
+
+// What the host asks of a library, as load_library takes it: each of the
+// built skin's resources, and its exports by name.
+std::string Asks(const PeImage &skin) {
+  std::string asks;
+  auto key = [](const ResourceKey &k) { return k.isId ? "#" + std::to_string(k.id) : k.name; };
+  for (const PeResource &r : skin.resources) asks += " " + key(r.type) + "/" + key(r.name);
+  for (const PeExport &e : skin.exports) asks += " !" + e.name;
+  return asks;
 }
 
 // What the system loader does with the file: maps it and resolves its
 // imports, or refuses it, or crashes in the entry point it then calls (a
-// crafted file may overlay the code the entry point runs); asked in a
-// child process, load_library.exe beside the tests.
-Loader SystemLoader(const Bytes &bytes, const std::string &path) {
+// crafted file may overlay the code the entry point runs), or maps it but
+// misses a resource or export of `asks`; asked in a child process,
+// load_library.exe beside the tests.
+Loader SystemLoader(const Bytes &bytes, const std::string &path, const std::string &asks) {
   if (!WriteWholeFile(path, bytes)) {
     ADD_FAILURE() << "cannot write " << path;
     return Loader::kRefuses;
@@ -1307,7 +1319,7 @@ Loader SystemLoader(const Bytes &bytes, const std::string &path) {
   std::string name = path;
   for (char &c : name)
     if (c == '/') c = '\\';
-  std::string command = "\"" + BesideTestProgram("load_library.exe") + "\" \"" + name + "\"";
+  std::string command = "\"" + BesideTestProgram("load_library.exe") + "\" \"" + name + "\"" + asks;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -1322,7 +1334,10 @@ Loader SystemLoader(const Bytes &bytes, const std::string &path) {
       result = Loader::kHangs;
     } else {
       GetExitCodeProcess(process.hProcess, &status);
-      result = status == 0 ? Loader::kLoads : status == 1 ? Loader::kRefuses : Loader::kCrashes;
+      result = status == 0   ? Loader::kLoads
+               : status == 1 ? Loader::kRefuses
+               : status == 4 ? Loader::kMisses
+                             : Loader::kCrashes;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -1343,8 +1358,25 @@ std::string CheckRefusal(const Bytes &bytes) {
 }
 
 // Every file of the crafted tables and every boundary file: what check
-// takes, the system loader loads. Where the loader loads a file that check
-// refuses, check is the stricter; those are listed.
+// takes, the system loader loads, and serves every resource and export the
+// built skin has (the handmade boundary files are asked nothing). Where
+// the loader loads a file that check refuses, check is the stricter; those
+// are listed. What Wine 8.0, the loader these tests run under, did with
+// the crafted files of the loader rules:
+// - refuses: unequal alignments below a page, section data away from its
+//   RVA below a page, .bss without write access, .text without execute;
+// - misses: resource tables out of order or miscounted, export names out
+//   of order or twice, a name of a function past the table, a forwarder
+//   (FindResource and GetProcAddress search by halves, as Windows does);
+// - crashes: a TLS template past the image, an export name or directory
+//   outside the image;
+// - loads, more lenient than the documented rules, which check holds:
+//   SizeOfHeaders short of the section table or off the file alignment,
+//   SizeOfImage off the section alignment, sections of data, resources or
+//   imports mapped without read access, exports outside the image or into
+//   data, ordinal base 0 or ordinals past 65535, a TLS index outside the
+//   image or in read-only data, a TLS callback in data, a TLS template
+//   that ends before it starts.
 TEST_F(CraftedLibrary, TheSystemLoaderLoadsEveryFileCheckTakes) {
   Scratch scratch;
   std::string path = scratch.File("loaded", ".dll");
@@ -1357,11 +1389,18 @@ TEST_F(CraftedLibrary, TheSystemLoaderLoadsEveryFileCheckTakes) {
     files.push_back({c.name, skin});
     c.patch(files.back().second, image);
   }
+  for (const Crafted &c : kCraftedTaken) {
+    files.push_back({c.name, skin});
+    c.patch(files.back().second, image);
+  }
+  size_t patched = files.size();
   for (const Boundary &c : kBoundaries) files.push_back({c.name, c.make()});
   files.push_back({"the built skin", skin});
-  for (const auto &file : files) {
+  const std::string asks = Asks(image);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto &file = files[i];
     std::string refusal = CheckRefusal(file.second);
-    Loader loader = SystemLoader(file.second, path);
+    Loader loader = SystemLoader(file.second, path, i < patched || i + 1 == files.size() ? asks : "");
     EXPECT_TRUE(loader == Loader::kLoads || !refusal.empty()) << file.first << ": check takes it, the loader "
                                                               << LoaderWord(loader);
     printf("[ loader   ] %-55s %-8s check: %s\n", file.first.c_str(), LoaderWord(loader),
