@@ -1384,6 +1384,46 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
   RemoveFolder(dir);
 }
 
+// An emoticon template whose bitmap ids are out of order: the loader,
+// which searches by halves, would miss some, so pack cannot judge the
+// template and refuses it before any output; the template's own order is
+// never what pack writes.
+TEST_F(PackTest, AnEmoticonTemplateWithItsBitmapsOutOfOrderIsRefused) {
+  std::string smileys = BuiltLibrary("smileys.dll"), dir = TempPath("emoticons");
+  Bytes library = ReadAll(smileys);
+  if (library.empty()) GTEST_SKIP() << "no Windows build of smileys.dll";
+  UnpackOutcome unpacked;
+  ASSERT_TRUE(UnpackToFolder({smileys, dir}, unpacked)) << Joined(unpacked.problems);
+  PeImage image = ParsePeImage(library.data(), library.size());
+  ASSERT_TRUE(image.valid) << image.error;
+  // The BITMAP names table: the data entries of 8001 and 8002 traded in it
+  // would only swap pictures; their ids traded break the order.
+  auto le32 = [&](size_t at) {
+    return uint32_t(library[at]) | uint32_t(library[at + 1]) << 8 | uint32_t(library[at + 2]) << 16 |
+           uint32_t(library[at + 3]) << 24;
+  };
+  size_t root = 0, names = 0;
+  for (const PeSection &s : image.sections)
+    if (s.name == ".rsrc") root = s.rawOffset;
+  for (size_t i = 0; i < size_t(library[root + 14]) && !names; ++i)
+    if (le32(root + 16 + 8 * i) == 2) names = root + (le32(root + 20 + 8 * i) & ~kPeResourceHighBit);
+  ASSERT_NE(names, 0u);
+  ASSERT_EQ(le32(names + 16), 8001u);
+  std::swap_ranges(&library[names + 16], &library[names + 20], &library[names + 24]);
+  std::string crafted = TempPath("unsorted") + ".dll", output = TempPath("out") + ".dll";
+  ASSERT_TRUE(WriteWholeFile(crafted, library));
+  PackOutcome outcome;
+  LibraryKind kind;
+  EXPECT_FALSE(PackFolderToFile({dir, output, crafted}, outcome, kind));
+  EXPECT_NE(outcome.error.find("damaged resource directory: the table at 0x"), std::string::npos) << outcome.error;
+  EXPECT_NE(outcome.error.find(" holds 8001 after 8002, expected named entries ascending, then ids ascending"),
+            std::string::npos)
+      << outcome.error;
+  EXPECT_FALSE(Exists(output));
+  remove(crafted.c_str());
+  RemoveFolder(dir);
+}
+
 TEST_F(PackTest, ASkinFolderNamesThePicturesAndFilesItPassesOver) {
   Folder folder = artwork;
   for (uint16_t id = 8001; id <= 8121; ++id) folder.files[std::to_string(id) + ".png"] = Text("a picture");

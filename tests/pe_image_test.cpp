@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1285,6 +1286,41 @@ TEST_F(CraftedLibrary, A65535SectionCountCostsNoMoreThanTheSkinItself) {
   EXPECT_LT(parsed.steps, image.steps);
 }
 
+// Resources given in no order, with a name that is a prefix of another,
+// names and ids at each level and two languages.
+std::vector<PeResourceData> Scrambled() {
+  std::vector<PeResourceData> given;
+  for (const char *type : {"ZZ", "#10", "AB", "#2", "A"})
+    for (const char *name : {"#7", "NOTE", "#3", "N"})
+      for (uint16_t language : {1033, 0}) {
+        auto key = [](const char *text) { return text[0] == '#' ? IdKey(uint16_t(atoi(text + 1))) : NameKey(text); };
+        given.push_back({key(type), key(name), language, 1252, Bytes(3, uint8_t(given.size()))});
+      }
+  return given;
+}
+
+// The writer lays every table out in the loader's order (named entries
+// first by name, then ids, each ascending), whatever order it is given;
+// the reader, which holds a library to that order, reads them back in it.
+TEST(PeWriter, WritesEveryTableInTheLoadersOrderWhateverOrderItIsGiven) {
+  Bytes templateDll = MakeDll(0x200, 0x1000, {Languages(1)}), out;
+  std::string error;
+  ASSERT_TRUE(PeReplaceResources(templateDll, Scrambled(), out, error)) << error;
+  PeImage written = ParsePeImage(out.data(), out.size());
+  ASSERT_TRUE(written.valid) << written.error;
+  std::vector<std::string> order;
+  for (const PeResource &r : written.resources)
+    if (r.language == 0) order.push_back(r.type.ToString() + "/" + r.name.ToString());
+  const std::vector<std::string> names = {"N", "NOTE", "3", "7"};
+  std::vector<std::string> expected;
+  for (const char *type : {"A", "AB", "ZZ", "2", "10"})
+    for (const std::string &name : names) expected.push_back(type + ("/" + name));
+  EXPECT_EQ(order, expected);
+  ASSERT_EQ(written.resources.size(), 2 * expected.size());
+  EXPECT_EQ(written.resources[0].language, 0);
+  EXPECT_EQ(written.resources[1].language, 1033);
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -1296,13 +1332,13 @@ const char *LoaderWord(Loader l) {
   return words[int(l)];
 }
 
-// What the host asks of a library, as load_library takes it: each of the
-// built skin's resources, and its exports by name.
-std::string Asks(const PeImage &skin) {
+// What the host asks of a library, as load_library takes it: each of a
+// library's resources, and its exports by name.
+std::string Asks(const PeImage &library) {
   std::string asks;
   auto key = [](const ResourceKey &k) { return k.isId ? "#" + std::to_string(k.id) : k.name; };
-  for (const PeResource &r : skin.resources) asks += " " + key(r.type) + "/" + key(r.name);
-  for (const PeExport &e : skin.exports) asks += " !" + e.name;
+  for (const PeResource &r : library.resources) asks += " " + key(r.type) + "/" + key(r.name);
+  for (const PeExport &e : library.exports) asks += " !" + e.name;
   return asks;
 }
 
@@ -1406,6 +1442,17 @@ TEST_F(CraftedLibrary, TheSystemLoaderLoadsEveryFileCheckTakes) {
     printf("[ loader   ] %-55s %-8s check: %s\n", file.first.c_str(), LoaderWord(loader),
            refusal.empty() ? "takes it" : refusal.c_str());
   }
+}
+
+// The system loader finds every resource the writer lays out, given in no
+// order: its tables are in the order the loader searches them by.
+TEST(PeWriter, TheSystemLoaderFindsEveryResourceWritten) {
+  Scratch scratch;
+  Bytes templateDll = MakeDll(0x200, 0x1000, {Languages(1)}), out;
+  std::string error;
+  ASSERT_TRUE(PeReplaceResources(templateDll, Scrambled(), out, error)) << error;
+  PeImage written = ParsePeImage(out.data(), out.size());
+  EXPECT_EQ(SystemLoader(out, scratch.File("written", ".dll"), Asks(written)), Loader::kLoads);
 }
 
 }  // namespace
