@@ -593,6 +593,15 @@ const Crafted kCrafted[] = {
     {"an export directory outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, im.directoriesOffset, 0x7FFFFFF0); },
      "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps"},
+    {"an export name table past the image's end",
+     [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 32, ImageEnd(b, im) - 8); },
+     "export directory: the name table of 3 entries at RVA 0x"},
+    {"an export ordinal table past its section's data",
+     [](Bytes &b, const PeImage &im) {
+       const PeSection &edata = Section(im, ".edata");
+       Set32(b, ExportDirectory(im) + 36, edata.virtualAddress + edata.virtualSize - 4);
+     },
+     "export directory: the ordinal table of 3 entries at RVA 0x"},
     {"export ordinal base 0", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 0); },
      "export directory: ordinal base 0 with 3 functions, expected ordinals from 1 to 65535"},
     {"export ordinals past 65535", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 65534); },
@@ -623,6 +632,12 @@ const Crafted kCrafted[] = {
        AddTls(b, im, Section(im, ".rdata").virtualAddress + 8, Section(im, ".rdata").virtualAddress, BssSlot(im), {});
      },
      "TLS directory: the template ends at 0x"},
+    {"a TLS directory outside the image",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, 0, 0, BssSlot(im), {});
+       Set32(b, im.directoriesOffset + 8 * kDirTls, 0x7FFFFFF0);
+     },
+     "TLS directory: 24 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps"},
     // Resource tables the loader searches by halves.
     {"resource ids out of order",
      [](Bytes &b, const PeImage &im) { SwapEntries(b, RcdataNames(b, im), 0, 1); },
@@ -1139,6 +1154,25 @@ const Boundary kBoundaries[] = {
        return b;
      },
      "section .s's data at 0x400, expected at its RVA 0x200: below a page the loader maps the file as it lies"},
+    // The one resource of Languages(2) in languages 0 and 1; its table of
+    // languages at 0x30 into the section, which starts at 0x200.
+    {"two languages in order", [] { return MakeDll(0x200, 0x1000, {Languages(2)}); }, nullptr},
+    {"two languages out of order",
+     [] {
+       Bytes b = MakeDll(0x200, 0x1000, {Languages(2)});
+       Set32(b, 0x200 + 0x30 + 16, 1);
+       Set32(b, 0x200 + 0x30 + 24, 0);
+       return b;
+     },
+     "damaged resource directory: the table at 0x30 holds 0 after 1, expected named entries ascending"},
+    {"a named language",
+     [] {
+       Bytes b = MakeDll(0x200, 0x1000, {Languages(2)});
+       Set16(b, 0x200 + 0x30 + 12, 1);
+       Set16(b, 0x200 + 0x30 + 14, 1);
+       return b;
+     },
+     "damaged resource directory: the table at 0x30 counts 1 named languages, expected languages by id alone"},
     {"an imported name of 257 characters",
      [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(257, 'F'))}); },
      "import table: the functions of KERNEL32.dll: a name at RVA 0x"},
