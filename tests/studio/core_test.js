@@ -470,3 +470,59 @@ test('exhausted input and hostile counts: findings, sound state, the same instan
   assert.deepEqual(many.findings[0].line, 1);
   assert.equal(core.instance, instance);
 });
+
+// The loader's rules reach the page through the same reader: each library
+// crafted from the built skin is refused by the page's check with its
+// cause, as skintool check refuses it.
+function sectionHeader(bytes, name) {
+  const view = new DataView(bytes.buffer), coff = view.getUint32(0x3c, true) + 4;
+  const table = coff + 20 + view.getUint16(coff + 16, true);
+  for (let i = 0; i < view.getUint16(coff + 2, true); ++i) {
+    const at = table + 40 * i;
+    if (new TextDecoder().decode(bytes.subarray(at, at + 8)).replace(/\0+$/, '') === name) return at;
+  }
+  throw new Error('no section ' + name);
+}
+
+test('libraries the loader refuses or serves wrongly are refused with their cause', () => {
+  // The file offset of an RVA in the section named; the export directory
+  // and the resource directory each start their section.
+  const fileOffset = (v, header, rva) => rva - v.getUint32(header + 12, true) + v.getUint32(header + 20, true);
+  const swap = (b, at, other, size) => {
+    const first = b.slice(at, at + size);
+    b.copyWithin(at, other, other + size);
+    b.set(first, other);
+  };
+  const exportTable = (b, v, field) => {
+    const edata = sectionHeader(b, '.edata'), dir = v.getUint32(edata + 20, true);
+    return fileOffset(v, edata, v.getUint32(dir + field, true));
+  };
+  const cases = [
+    ['section alignment below a page', (b, v) => v.setUint32(v.getUint32(0x3c, true) + 24 + 32, 0x400, true),
+      /section alignment 0x400 with file alignment 0x200, expected the two equal below a page/],
+    ['resources without read access', (b, v) => {
+      const field = sectionHeader(b, '.rsrc') + 36;
+      v.setUint32(field, (v.getUint32(field, true) & ~0x40000000) >>> 0, true);
+    }, /section \.rsrc \(characteristics 0x80000040\) holds data but is mapped without read access/],
+    ['resource types out of order', (b, v) => {
+      const root = v.getUint32(sectionHeader(b, '.rsrc') + 20, true);
+      swap(b, root + 16, root + 24, 8);
+    }, /damaged resource directory: the table at 0x0 holds .* the loader searches by halves/],
+    ['export names out of order', (b, v) => {
+      const names = exportTable(b, v, 32), ordinals = exportTable(b, v, 36);
+      swap(b, names, names + 4, 4);
+      swap(b, ordinals, ordinals + 2, 2);
+    }, /GetMarksCount after GetPNGSkin, expected the names in ascending order/],
+    ['a forwarded export', (b, v) => {
+      const dir = v.getUint32(sectionHeader(b, '.edata') + 20, true);
+      v.setUint32(exportTable(b, v, 28) + 8, v.getUint32(dir + 12, true), true);
+    }, /export 3 \(GetRectangle\) is forwarded to brevane\.dll/],
+  ];
+  for (const [what, patch, message] of cases) {
+    const bytes = template.slice();
+    patch(bytes, new DataView(bytes.buffer));
+    const r = core.check(bytes, 'crafted.dll');
+    assert.equal(r.ok, false, what);
+    assert.match(r.findings.map((f) => f.text).join('\n'), message, what);
+  }
+});
