@@ -75,6 +75,15 @@ std::string EscapedName(const std::string &name) {
   return text;
 }
 
+// Stores why the file is refused: the fault, where in the file it lies,
+// and the words for people; false, for the caller to return.
+bool Refuse(PeImage &image, PeFault fault, uint64_t at, std::string text) {
+  image.fault = fault;
+  image.faultAt = at;
+  image.error = std::move(text);
+  return false;
+}
+
 bool IsPowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 uint64_t AlignUp(uint64_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
@@ -167,21 +176,20 @@ struct Reader {
 // Names are matched to functions through the ordinal table in one pass,
 // so the work grows with the counts, not with their product.
 bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t resourceRva, PeImage &image) {
-  auto fail = [&](const std::string &what) {
-    image.error = "export directory: " + what;
-    return false;
+  auto fail = [&](PeFault fault, uint64_t at, const std::string &what) {
+    return Refuse(image, fault, at, "export directory: " + what);
   };
   size_t dir, left;
   if (!r.Locate(rva, dir, left) || left < 40 || !r.SectionOf(rva)->Readable())
-    return fail("40 bytes at RVA " + PeHex(rva) + " outside the readable file data the loader maps");
+    return fail(PeFault::kExportDirectory, image.directoriesOffset, "40 bytes at RVA " + PeHex(rva) + " outside the readable file data the loader maps");
   uint32_t base = r.U32(dir + 16);
   uint32_t functionCount = r.U32(dir + 20);
   uint32_t nameCount = r.U32(dir + 24);
   if (functionCount > kPeMaxExports || nameCount > kPeMaxExports)
-    return fail(std::to_string(functionCount) + " functions and " + std::to_string(nameCount) + " names, at most " +
+    return fail(PeFault::kExportDirectory, dir + 20, std::to_string(functionCount) + " functions and " + std::to_string(nameCount) + " names, at most " +
                 std::to_string(kPeMaxExports) + " of each expected");
   if (functionCount && (base == 0 || uint64_t(base) + functionCount - 1 > 0xFFFF))
-    return fail("ordinal base " + std::to_string(base) + " with " + std::to_string(functionCount) +
+    return fail(PeFault::kExportDirectory, dir + 16, "ordinal base " + std::to_string(base) + " with " + std::to_string(functionCount) +
                 " functions, expected ordinals from 1 to 65535");
   image.exportDllName = r.CString(r.U32(dir + 12));
   // A table of `count` entries of `width` bytes, wholly inside file data.
@@ -190,7 +198,7 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     uint32_t tableRva = r.U32(dir + field);
     if (count == 0) return true;
     if (r.Locate(tableRva, at, tableLeft) && tableLeft / width >= count) return true;
-    return fail("the " + std::string(what) + " of " + std::to_string(count) + " entries at RVA " + PeHex(tableRva) +
+    return fail(PeFault::kExportDirectory, dir + field, "the " + std::string(what) + " of " + std::to_string(count) + " entries at RVA " + PeHex(tableRva) +
                 " runs outside the file data the loader maps");
   };
   size_t functions = 0, names = 0, nameOrdinals = 0;
@@ -204,14 +212,14 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     uint32_t nameRva = r.U32(names + 4 * size_t(k));
     uint16_t index = r.U16(nameOrdinals + 2 * size_t(k));
     if (!r.Name(nameRva, name))
-      return fail("name " + std::to_string(k + 1) + " at RVA " + PeHex(nameRva) +
+      return fail(PeFault::kExportName, names + 4 * size_t(k), "name " + std::to_string(k + 1) + " at RVA " + PeHex(nameRva) +
                   " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
     if (index >= functionCount)
-      return fail(EscapedName(name) + " names function " + std::to_string(index) + " of " +
+      return fail(PeFault::kExportName, nameOrdinals + 2 * size_t(k), EscapedName(name) + " names function " + std::to_string(index) + " of " +
                   std::to_string(functionCount));
     // strcmp's order: bytes compared unsigned, as std::string compares them.
     if (k && !(previous < name))
-      return fail(EscapedName(name) + " after " + EscapedName(previous) +
+      return fail(PeFault::kExportNameOrder, names + 4 * size_t(k), EscapedName(name) + " after " + EscapedName(previous) +
                   ", expected the names in ascending order: GetProcAddress searches them by halves");
     if (!nameOf[index]) nameOf[index] = nameRva + 1;
     previous.swap(name);
@@ -225,14 +233,17 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     if (nameOf[i]) e.name = r.CString(nameOf[i] - 1);
     std::string which = "export " + std::to_string(e.ordinal) + (e.name.empty() ? "" : " (" + EscapedName(e.name) + ")");
     const Section *s = r.SectionOf(address);
+    auto refuse = [&](const std::string &what) {
+      return fail(PeFault::kExportTarget, functions + 4 * size_t(i), which + what);
+    };
     if (address - rva < directorySize)
-      return fail(which + " is forwarded to " + EscapedName(r.CString(address)) +
+      return refuse(" is forwarded to " + EscapedName(r.CString(address)) +
                   ", expected the library's own code");
-    if (!s) return fail(which + " at RVA " + PeHex(address) + " lies outside the image");
+    if (!s) return refuse(" at RVA " + PeHex(address) + " lies outside the image");
     if (resourceRva && r.SectionOf(resourceRva) == s)
-      return fail(which + " at RVA " + PeHex(address) + " lies in the resource data, expected the library's own code");
+      return refuse(" at RVA " + PeHex(address) + " lies in the resource data, expected the library's own code");
     if (!s->Executable())
-      return fail(which + " at RVA " + PeHex(address) + " lies in section " + s->name +
+      return refuse(" at RVA " + PeHex(address) + " lies in section " + s->name +
                   ", which is not executable; expected the library's own code");
     image.exports.push_back(e);
   }
@@ -243,39 +254,39 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
 // resolves them: a name or a table it cannot reach, or an address table
 // outside the image, stops the load, so it is damage here too.
 bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
-  auto fail = [&](const std::string &what) {
-    image.error = "import table: " + what;
-    return false;
+  auto fail = [&](uint64_t where, const std::string &what) {
+    return Refuse(image, PeFault::kImportTable, where, "import table: " + what);
   };
+  const size_t entry = image.directoriesOffset + 8 * kDirectoryImport;
   size_t at, left;
-  if (!r.Locate(rva, at, left)) return fail("RVA " + PeHex(rva) + " lies in no section's data");
+  if (!r.Locate(rva, at, left)) return fail(entry, "RVA " + PeHex(rva) + " lies in no section's data");
   if (!r.SectionOf(rva)->Readable())
-    return fail("RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
+    return fail(entry, "RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
   size_t functions = 0;
   for (size_t i = 0;; ++i, at += kImportDescriptorSize, left -= kImportDescriptorSize) {
     ++r.steps;
-    if (left < kImportDescriptorSize) return fail("runs past its section without its closing empty entry");
+    if (left < kImportDescriptorSize) return fail(at, "runs past its section without its closing empty entry");
     uint32_t lookupRva = r.U32(at), nameRva = r.U32(at + 12), addressRva = r.U32(at + 16);
     if (nameRva == 0 && lookupRva == 0 && addressRva == 0) return true;
     if (i == kPeMaxImportedDlls)
-      return fail("more than " + std::to_string(kPeMaxImportedDlls) + " DLLs");
+      return fail(at, "more than " + std::to_string(kPeMaxImportedDlls) + " DLLs");
     PeImport dll;
     if (!r.Name(nameRva, dll.dll))
-      return fail("the name of DLL " + std::to_string(i + 1) + " at RVA " + PeHex(nameRva) +
+      return fail(at + 12, "the name of DLL " + std::to_string(i + 1) + " at RVA " + PeHex(nameRva) +
                   " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
     std::string which = "the functions of " + dll.dll;
     // The lookup table names the functions; the address table, which the
     // loader fills, names them too when there is no lookup table.
     size_t thunk, thunkLeft;
     if (!r.Locate(lookupRva ? lookupRva : addressRva, thunk, thunkLeft))
-      return fail(which + " at RVA " + PeHex(lookupRva ? lookupRva : addressRva) + " lie in no section's data");
+      return fail(at, which + " at RVA " + PeHex(lookupRva ? lookupRva : addressRva) + " lie in no section's data");
     for (;; thunk += 4, thunkLeft -= 4) {
       ++r.steps;
-      if (thunkLeft < 4) return fail(which + " run past their section");
+      if (thunkLeft < 4) return fail(thunk, which + " run past their section");
       uint32_t entry = r.U32(thunk);
       if (entry == 0) break;
       if (functions++ == kPeMaxImportedFunctions)
-        return fail("more than " + std::to_string(kPeMaxImportedFunctions) + " functions");
+        return fail(thunk, "more than " + std::to_string(kPeMaxImportedFunctions) + " functions");
       PeImportedFunction function;
       if (entry & kImportByOrdinal) {
         function.byOrdinal = true;
@@ -283,7 +294,7 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
       } else {
         size_t hint, hintLeft;
         if (!r.Locate(entry, hint, hintLeft) || hintLeft < 2 || !r.Name(entry + 2, function.name))
-          return fail(which + ": a name at RVA " + PeHex(entry) +
+          return fail(thunk, which + ": a name at RVA " + PeHex(entry) +
                       " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
         function.ordinal = r.U16(hint);
       }
@@ -291,7 +302,7 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
     }
     // The loader writes one address a function and the closing zero.
     if (!r.Mapped(addressRva, 4 * uint64_t(dll.functions.size() + 1)))
-      return fail("the address table of " + dll.dll + " at RVA " + PeHex(addressRva) + " lies outside the image");
+      return fail(at + 16, "the address table of " + dll.dll + " at RVA " + PeHex(addressRva) + " lies outside the image");
     image.importedDlls.push_back(dll.dll);
     image.imports.push_back(dll);
   }
@@ -323,8 +334,9 @@ struct ResourceWalk {
   };
   std::vector<Part> parts;
 
-  bool Fail(const std::string &what) {
-    if (damage.empty()) damage = what;
+  // The first damage found, at `at` into the directory.
+  bool Fail(const std::string &what, size_t at, PeFault fault = PeFault::kResourceDirectory) {
+    if (damage.empty()) damage = what, damageAt = start + at, damageFault = fault;
     return false;
   }
   // An offset from the directory's start that `count` bytes follow inside it.
@@ -332,6 +344,8 @@ struct ResourceWalk {
 
   // The UTF-16 units of the name Key read last, as the loader compares them.
   std::vector<uint16_t> units;
+  PeFault damageFault = PeFault::kNone;
+  size_t damageAt = 0;  // a file offset
 
   bool Key(uint32_t nameField, ResourceKey &key) {
     key = ResourceKey();
@@ -342,13 +356,14 @@ struct ResourceWalk {
     }
     key.isId = false;
     uint32_t at = nameField & ~kPeResourceHighBit;
-    if (!Inside(at, 2)) return Fail("a name at " + PeHex(at) + " outside the section");
+    if (!Inside(at, 2)) return Fail("a name at " + PeHex(at) + " outside the section", at);
     uint16_t length = r.U16(start + at);
     if (length > kPeMaxNameLength)
       return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + ", at most " +
-                  std::to_string(kPeMaxNameLength) + " expected");
+                  std::to_string(kPeMaxNameLength) + " expected",
+                  at);
     if (!Inside(at, 2 + 2 * size_t(length)))
-      return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + " runs past the section");
+      return Fail("a name of " + std::to_string(length) + " characters at " + PeHex(at) + " runs past the section", at);
     for (uint16_t i = 0; i < length; ++i) {
       ++r.steps;
       uint16_t unit = r.U16(start + at + 2 + 2 * size_t(i));
@@ -360,13 +375,13 @@ struct ResourceWalk {
 
   bool Table(uint32_t at, int level, PeResource &path, PeImage &image) {
     ++r.steps;
-    if (!visitedTables.insert(at).second) return Fail("the table at " + PeHex(at) + " is reached twice");
-    if (!Inside(at, kResourceTableSize)) return Fail("a table at " + PeHex(at) + " outside the section");
+    if (!visitedTables.insert(at).second) return Fail("the table at " + PeHex(at) + " is reached twice", at);
+    if (!Inside(at, kResourceTableSize)) return Fail("a table at " + PeHex(at) + " outside the section", at);
     size_t count = size_t(r.U16(start + at + 12)) + r.U16(start + at + 14);
     if (!Inside(at, kResourceTableSize + kResourceEntrySize * count))
-      return Fail("the table at " + PeHex(at) + " of " + std::to_string(count) + " entries runs past the section");
+      return Fail("the table at " + PeHex(at) + " of " + std::to_string(count) + " entries runs past the section", at);
     if (count > entriesLeft)
-      return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all");
+      return Fail("more than " + std::to_string(kPeMaxResourceEntries) + " entries in all", at);
     entriesLeft -= count;
     parts.push_back({start + at, kResourceTableSize + kResourceEntrySize * count, Part::kTable, 0});
     // The loader finds an entry by halves: the named entries first, as
@@ -375,7 +390,8 @@ struct ResourceWalk {
     size_t namedCount = r.U16(start + at + 12);
     if (level == 2 && namedCount)
       return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) +
-                  " named languages, expected languages by id alone");
+                  " named languages, expected languages by id alone",
+                  at, PeFault::kResourceOrder);
     std::vector<uint16_t> previousUnits;
     std::string previousLabel;
     uint32_t previousField = 0;
@@ -387,14 +403,16 @@ struct ResourceWalk {
       bool named = (nameField & kPeResourceHighBit) != 0;
       if (named != (i < namedCount))
         return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) + " named entries, but entry " +
-                    std::to_string(i + 1) + (named ? " is named" : " is an id"));
+                    std::to_string(i + 1) + (named ? " is named" : " is an id"),
+                    entry - start, PeFault::kResourceOrder);
       if (level == 0 && !Key(nameField, path.type)) return false;
       if (level == 1 && !Key(nameField, path.name)) return false;
       if (level == 2) path.language = uint16_t(nameField), units.clear();
       std::string label = named ? "\"" + (level ? path.name : path.type).name + "\"" : std::to_string(nameField);
       if (i && i != namedCount && !(named ? previousUnits < units : previousField < nameField))
         return Fail("the table at " + PeHex(at) + " holds " + label + " after " + previousLabel +
-                    ", expected named entries ascending, then ids ascending: the loader searches by halves");
+                    ", expected named entries ascending, then ids ascending: the loader searches by halves",
+                    entry - start, PeFault::kResourceOrder);
       previousUnits.swap(units);
       previousLabel.swap(label);
       previousField = nameField;
@@ -403,10 +421,10 @@ struct ResourceWalk {
       // Types, names and languages are three levels; data entries come
       // after the third and only there.
       if (level < 2) {
-        if (!isDirectory) return Fail("a data entry where the table at " + PeHex(at) + " needs a table");
+        if (!isDirectory) return Fail("a data entry where the table at " + PeHex(at) + " needs a table", at);
         if (!Table(next, level + 1, path, image)) return false;
       } else if (isDirectory) {
-        return Fail("a fourth level of tables below the table at " + PeHex(at));
+        return Fail("a fourth level of tables below the table at " + PeHex(at), at);
       } else if (!DataEntry(next, path, image)) {
         return false;
       }
@@ -415,9 +433,9 @@ struct ResourceWalk {
   }
 
   bool DataEntry(uint32_t at, const PeResource &path, PeImage &image) {
-    if (!Inside(at, kResourceDataEntrySize)) return Fail("a data entry at " + PeHex(at) + " outside the section");
+    if (!Inside(at, kResourceDataEntrySize)) return Fail("a data entry at " + PeHex(at) + " outside the section", at);
     if (image.resources.size() >= kPeMaxResources)
-      return Fail("more than " + std::to_string(kPeMaxResources) + " resources");
+      return Fail("more than " + std::to_string(kPeMaxResources) + " resources", at);
     PeResource resource = path;
     resource.entryOffset = start + at;
     uint32_t rva = r.U32(resource.entryOffset);
@@ -430,13 +448,15 @@ struct ResourceWalk {
       resource.dataOffset = offset == SIZE_MAX ? 0 : offset;
     } else if (!r.Locate(rva, resource.dataOffset, left) || resource.size > left) {
       return Fail("the data of " + Label(resource) + " (" + std::to_string(resource.size) + " bytes at RVA " +
-                  PeHex(rva) + ") lies outside the file data the loader maps");
+                  PeHex(rva) + ") lies outside the file data the loader maps",
+                  at);
     } else if (!r.SectionOf(rva)->Readable()) {
       return Fail("the data of " + Label(resource) + " lies in section " + r.SectionOf(rva)->name +
-                  ", mapped without read access, where LoadResource's data cannot be read");
+                  ", mapped without read access, where LoadResource's data cannot be read",
+                  at);
     }
     if (resource.size > dataLeft)
-      return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes");
+      return Fail("the resources' data add up to more than the file's " + std::to_string(r.size) + " bytes", at);
     dataLeft -= resource.size;
     size_t index = image.resources.size();
     parts.push_back({resource.entryOffset, kResourceDataEntrySize, Part::kDataEntry, index});
@@ -465,7 +485,7 @@ struct ResourceWalk {
       ++r.steps;
       const Part &before = parts[farthest];
       if (parts[i].first < before.first + before.count)
-        return Fail(Describe(parts[i], image) + " overlaps " + Describe(before, image));
+        return Fail(Describe(parts[i], image) + " overlaps " + Describe(before, image), parts[i].first - start);
       if (parts[i].first + parts[i].count > before.first + before.count) farthest = i;
     }
     return true;
@@ -474,24 +494,19 @@ struct ResourceWalk {
 
 bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
   size_t start, left;
-  if (!r.Locate(rva, start, left)) {
-    image.error = "damaged resource directory: RVA " + PeHex(rva) + " lies in no section's data";
-    image.resourcesDamaged = true;
-    return false;
-  }
-  if (!r.SectionOf(rva)->Readable()) {
-    image.error = "damaged resource directory: it lies in section " + r.SectionOf(rva)->name +
-                  ", mapped without read access, where FindResource finds nothing";
-    image.resourcesDamaged = true;
-    return false;
-  }
+  const size_t entry = image.directoriesOffset + 8 * kPeDirectoryResource;
+  if (!r.Locate(rva, start, left))
+    return Refuse(image, PeFault::kResourceDirectory, entry,
+                  "damaged resource directory: RVA " + PeHex(rva) + " lies in no section's data");
+  if (!r.SectionOf(rva)->Readable())
+    return Refuse(image, PeFault::kResourceDirectory, entry,
+                  "damaged resource directory: it lies in section " + r.SectionOf(rva)->name +
+                      ", mapped without read access, where FindResource finds nothing");
   ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}, {}, {}};
   PeResource path;
   if (walk.Table(0, 0, path, image) && walk.NoPartsOverlap(image)) return true;
   image.resources.clear();
-  image.error = "damaged resource directory: " + walk.damage;
-  image.resourcesDamaged = true;
-  return false;
+  return Refuse(image, walk.damageFault, walk.damageAt, "damaged resource directory: " + walk.damage);
 }
 
 // What a section's contents need of the access it is mapped with: data is
@@ -511,13 +526,13 @@ std::string AccessFault(uint32_t characteristics) {
 // stored, in the order the file holds them.
 bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections) {
   if (!r.Has(0, 64) || r.bytes[0] != 'M' || r.bytes[1] != 'Z') {
-    image.error = "no MZ header";
-    return false;
+    return Refuse(image, PeFault::kNoMzHeader, 0,
+                  "no MZ header");
   }
   size_t pe = r.U32(0x3C);
   if (!r.Has(pe, 24) || r.U32(pe) != 0x00004550u) {
-    image.error = "no PE signature";
-    return false;
+    return Refuse(image, PeFault::kNoPeSignature, 0x3C,
+                  "no PE signature");
   }
   size_t coff = pe + 4;
   image.machine = r.U16(coff);
@@ -526,15 +541,15 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   image.isDll = (r.U16(coff + 18) & kCharacteristicDll) != 0;
   size_t optional = coff + 20;
   if (!r.Has(optional, optionalSize)) {
-    image.error = "optional header of " + std::to_string(optionalSize) + " bytes runs past the end of the file";
-    return false;
+    return Refuse(image, PeFault::kOptionalHeader, coff + 16,
+                  "optional header of " + std::to_string(optionalSize) + " bytes runs past the end of the file");
   }
   // The magic is read only once the header is known to hold it, and the
   // fields up to the directories.
   if (optionalSize < kPe32Directories) {
-    image.error = "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
-                  std::to_string(kPe32Directories) + " expected";
-    return false;
+    return Refuse(image, PeFault::kOptionalHeader, coff + 16,
+                  "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
+                  std::to_string(kPe32Directories) + " expected");
   }
   uint16_t magic = r.U16(optional);
   // Known before the rest is read, so that a 64-bit image is named as such
@@ -546,13 +561,13 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   } else if (magic == kOptionalMagicPe32Plus) {
     directories = kPe32PlusDirectories;
   } else {
-    image.error = "unknown optional header (magic " + PeHex(magic) + ", expected 0x10B or 0x20B)";
-    return false;
+    return Refuse(image, PeFault::kOptionalHeader, optional,
+                  "unknown optional header (magic " + PeHex(magic) + ", expected 0x10B or 0x20B)");
   }
   if (optionalSize < directories) {
-    image.error = "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
-                  std::to_string(directories) + " expected";
-    return false;
+    return Refuse(image, PeFault::kOptionalHeader, coff + 16,
+                  "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
+                  std::to_string(directories) + " expected");
   }
   uint32_t declared = r.U32(optional + directories - 4);
   uint32_t room = uint32_t((optionalSize - directories) / 8);
@@ -563,51 +578,51 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   image.sectionAlignment = r.U32(optional + kOptSectionAlignment);
   if (!IsPowerOfTwo(image.fileAlignment) || image.fileAlignment < kMinFileAlignment ||
       image.fileAlignment > kMaxFileAlignment) {
-    image.error = "file alignment " + PeHex(image.fileAlignment) + ", expected a power of two from 0x200 to 0x10000";
-    return false;
+    return Refuse(image, PeFault::kFileAlignment, optional + kOptFileAlignment,
+                  "file alignment " + PeHex(image.fileAlignment) + ", expected a power of two from 0x200 to 0x10000");
   }
   if (!IsPowerOfTwo(image.sectionAlignment) || image.sectionAlignment < image.fileAlignment) {
-    image.error = "section alignment " + PeHex(image.sectionAlignment) +
-                  ", expected a power of two no smaller than the file alignment " + PeHex(image.fileAlignment);
-    return false;
+    return Refuse(image, PeFault::kSectionAlignment, optional + kOptSectionAlignment,
+                  "section alignment " + PeHex(image.sectionAlignment) +
+                  ", expected a power of two no smaller than the file alignment " + PeHex(image.fileAlignment));
   }
 
   if (image.sectionAlignment < kPageSize && image.fileAlignment != image.sectionAlignment) {
-    image.error = "section alignment " + PeHex(image.sectionAlignment) + " with file alignment " +
+    return Refuse(image, PeFault::kSectionAlignment, optional + kOptSectionAlignment,
+                  "section alignment " + PeHex(image.sectionAlignment) + " with file alignment " +
                   PeHex(image.fileAlignment) + ", expected the two equal below a page (" + PeHex(kPageSize) +
-                  "): the loader maps such a file as it lies";
-    return false;
+                  "): the loader maps such a file as it lies");
   }
 
   uint32_t imageBase = r.U32(optional + kOptImageBase);
   image.imageBase = imageBase;
   if (!image.isPe32Plus && imageBase % kPeImageBaseAlignment) {
-    image.error = "image base " + PeHex(imageBase) + ", expected a multiple of 64 K, 0x10000";
-    return false;
+    return Refuse(image, PeFault::kImageBase, optional + kOptImageBase,
+                  "image base " + PeHex(imageBase) + ", expected a multiple of 64 K, 0x10000");
   }
   // The loader's limit, checked before the table is read, so that a count
   // of 65,535 costs nothing.
   if (sectionCount > kPeMaxSections) {
-    image.error = std::to_string(sectionCount) + " sections, at most " + std::to_string(kPeMaxSections) +
-                  " expected: the loader takes no more";
-    return false;
+    return Refuse(image, PeFault::kSectionCount, coff + 2,
+                  std::to_string(sectionCount) + " sections, at most " + std::to_string(kPeMaxSections) +
+                  " expected: the loader takes no more");
   }
   size_t sectionTable = optional + optionalSize;
   size_t tableSize = size_t(sectionCount) * kSectionHeaderSize;
   if (!r.Has(sectionTable, tableSize)) {
-    image.error = "section table outside the file";
-    return false;
+    return Refuse(image, PeFault::kSectionTable, sectionTable,
+                  "section table outside the file");
   }
   image.sizeOfHeaders = r.U32(optional + kOptSizeOfHeaders);
   if (image.sizeOfHeaders < sectionTable + tableSize || image.sizeOfHeaders > r.size) {
-    image.error = "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected from the section table's end " +
-                  PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size);
-    return false;
+    return Refuse(image, PeFault::kSizeOfHeaders, optional + kOptSizeOfHeaders,
+                  "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected from the section table's end " +
+                  PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size));
   }
   if (image.sizeOfHeaders % image.fileAlignment) {
-    image.error = "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected a multiple of the file alignment " +
-                  PeHex(image.fileAlignment);
-    return false;
+    return Refuse(image, PeFault::kSizeOfHeaders, optional + kOptSizeOfHeaders,
+                  "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected a multiple of the file alignment " +
+                  PeHex(image.fileAlignment));
   }
   image.coffHeaderOffset = coff;
   image.optionalHeaderOffset = optional;
@@ -635,37 +650,37 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     uint32_t span = section.virtualSize ? section.virtualSize : section.rawSize;
     uint64_t mapped = AlignUp(span, image.sectionAlignment);
     if (section.virtualAddress != nextRva) {
-      image.error = "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
+      return Refuse(image, PeFault::kSectionAddress, s + 12,
+                    "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
                     PeHex(nextRva) + (i ? ", right after the section before it" : ", right after the headers") +
-                    ": the loader takes sections in order, with no gap or overlap";
-      return false;
+                    ": the loader takes sections in order, with no gap or overlap");
     }
     if (span == 0 || uint64_t(section.virtualAddress) + mapped > 0xFFFFFFFFu) {
-      image.error = "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
-                    " bytes " + (span ? "wraps past 4 GB" : "maps nothing");
-      return false;
+      return Refuse(image, PeFault::kSectionSize, s + 8,
+                    "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
+                    " bytes " + (span ? "wraps past 4 GB" : "maps nothing"));
     }
     if (section.rawSize &&
         (section.rawOffset < image.sizeOfHeaders || uint64_t(section.rawOffset) + section.rawSize > r.size)) {
-      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) + " of " +
+      return Refuse(image, PeFault::kSectionData, s + 20,
+                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) + " of " +
                     PeHex(section.rawSize) + " bytes, expected after the headers (" + PeHex(image.sizeOfHeaders) +
-                    ") and inside the file (" + PeHex(r.size) + ")";
-      return false;
+                    ") and inside the file (" + PeHex(r.size) + ")");
     }
     if (section.rawSize && section.rawOffset % image.fileAlignment) {
-      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) +
-                    ", expected a multiple of the file alignment " + PeHex(image.fileAlignment);
-      return false;
+      return Refuse(image, PeFault::kSectionData, s + 20,
+                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) +
+                    ", expected a multiple of the file alignment " + PeHex(image.fileAlignment));
     }
     if (section.rawSize && image.sectionAlignment < kPageSize && section.rawOffset != section.virtualAddress) {
-      image.error = "section " + section.name + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
-                    PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies";
-      return false;
+      return Refuse(image, PeFault::kSectionData, s + 20,
+                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
+                    PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies");
     }
     std::string access = AccessFault(section.characteristics);
     if (!access.empty()) {
-      image.error = "section " + section.name + " (characteristics " + PeHex(section.characteristics) + ") " + access;
-      return false;
+      return Refuse(image, PeFault::kSectionAccess, s + 36,
+                    "section " + section.name + " (characteristics " + PeHex(section.characteristics) + ") " + access);
     }
     nextRva = section.virtualAddress + mapped;
     uint32_t fromFile = section.rawSize < span ? section.rawSize : span;
@@ -675,21 +690,21 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   }
   uint32_t sizeOfImage = r.U32(optional + kOptSizeOfImage);
   if (sizeOfImage < nextRva) {
-    image.error = "SizeOfImage " + PeHex(sizeOfImage) + ", expected at least " + PeHex(nextRva) +
-                  ", where the sections end";
-    return false;
+    return Refuse(image, PeFault::kSizeOfImage, optional + kOptSizeOfImage,
+                  "SizeOfImage " + PeHex(sizeOfImage) + ", expected at least " + PeHex(nextRva) +
+                  ", where the sections end");
   }
   if (sizeOfImage % image.sectionAlignment) {
-    image.error = "SizeOfImage " + PeHex(sizeOfImage) + ", expected a multiple of the section alignment " +
-                  PeHex(image.sectionAlignment);
-    return false;
+    return Refuse(image, PeFault::kSizeOfImage, optional + kOptSizeOfImage,
+                  "SizeOfImage " + PeHex(sizeOfImage) + ", expected a multiple of the section alignment " +
+                  PeHex(image.sectionAlignment));
   }
   // The loader calls the entry point of a DLL as soon as it is mapped.
   uint32_t entry = r.U32(optional + kOptAddressOfEntryPoint);
   const Section *code = entry ? r.SectionOf(entry) : nullptr;
   if (entry && (!code || !code->Executable())) {
-    image.error = "entry point at RVA " + PeHex(entry) + ", expected 0 or inside an executable section";
-    return false;
+    return Refuse(image, PeFault::kEntryPoint, optional + kOptAddressOfEntryPoint,
+                  "entry point at RVA " + PeHex(entry) + ", expected 0 or inside an executable section");
   }
   return true;
 }
@@ -700,38 +715,37 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
 // are addresses, the image base added; one outside the image faults the
 // loader itself.
 bool ReadTls(const Reader &r, uint32_t rva, PeImage &image) {
-  auto fail = [&](const std::string &what) {
-    image.error = "TLS directory: " + what;
-    return false;
+  size_t at = image.directoriesOffset + 8 * kDirectoryTls, left;
+  auto fail = [&](size_t field, const std::string &what) {
+    return Refuse(image, PeFault::kTls, at + field, "TLS directory: " + what);
   };
-  size_t at, left;
   if (!r.Locate(rva, at, left) || left < kTlsDirectorySize || !r.SectionOf(rva)->Readable())
-    return fail(std::to_string(kTlsDirectorySize) + " bytes at RVA " + PeHex(rva) +
+    return fail(0, std::to_string(kTlsDirectorySize) + " bytes at RVA " + PeHex(rva) +
                 " outside the readable file data the loader maps");
   uint32_t start = r.U32(at), end = r.U32(at + 4), index = r.U32(at + 8), callbacks = r.U32(at + 12);
   // The section holding an address, or null outside the image.
   auto sectionAt = [&](uint32_t address) { return address < r.imageBase ? nullptr : r.SectionOf(address - r.imageBase); };
-  if (end < start) return fail("the template ends at " + PeHex(end) + ", before its start " + PeHex(start));
+  if (end < start) return fail(4, "the template ends at " + PeHex(end) + ", before its start " + PeHex(start));
   if (end > start && (!sectionAt(start) || !r.Mapped(start - r.imageBase, end - start)))
-    return fail("the template of " + std::to_string(end - start) + " bytes at " + PeHex(start) +
+    return fail(0, "the template of " + std::to_string(end - start) + " bytes at " + PeHex(start) +
                 " lies outside the image");
   const Section *slot = sectionAt(index);
   if (!slot || !r.Mapped(index - r.imageBase, 4) || !slot->Writable())
-    return fail("the index at " + PeHex(index) +
+    return fail(8, "the index at " + PeHex(index) +
                 " lies outside the image's writable sections: the loader writes the index there");
   if (!callbacks) return true;
   size_t list, listLeft;
   if (!sectionAt(callbacks) || !r.Locate(callbacks - r.imageBase, list, listLeft))
-    return fail("the callbacks at " + PeHex(callbacks) + " lie outside the file data the loader maps");
+    return fail(12, "the callbacks at " + PeHex(callbacks) + " lie outside the file data the loader maps");
   for (size_t k = 0;; ++k) {
     ++r.steps;
     if (listLeft / 4 <= k)
-      return fail("the callbacks at " + PeHex(callbacks) + " run past their section's file data without a closing 0");
+      return fail(12, "the callbacks at " + PeHex(callbacks) + " run past their section's file data without a closing 0");
     uint32_t callback = r.U32(list + 4 * k);
     if (!callback) return true;
     const Section *code = sectionAt(callback);
     if (!code || !code->Executable())
-      return fail("callback " + std::to_string(k + 1) + " at " + PeHex(callback) +
+      return fail(12, "callback " + std::to_string(k + 1) + " at " + PeHex(callback) +
                   " lies outside the image's executable sections");
   }
 }
@@ -741,18 +755,17 @@ bool ReadTls(const Reader &r, uint32_t rva, PeImage &image) {
 // randomized base): blocks of 16-bit entries, each a 32-bit address to
 // adjust or padding, every address inside the image.
 bool ReadRelocations(const Reader &r, uint32_t rva, uint32_t size, PeImage &image) {
-  auto fail = [&](const std::string &what) {
-    image.error = "base relocations: " + what;
-    return false;
+  size_t at = image.directoriesOffset + 8 * kDirectoryBaseRelocation, left;
+  auto fail = [&](size_t into, const std::string &what) {
+    return Refuse(image, PeFault::kRelocations, at + into, "base relocations: " + what);
   };
-  size_t at, left;
   if (!r.Locate(rva, at, left) || size > left)
-    return fail(std::to_string(size) + " bytes at RVA " + PeHex(rva) + " outside the file data the loader maps");
+    return fail(0, std::to_string(size) + " bytes at RVA " + PeHex(rva) + " outside the file data the loader maps");
   for (size_t done = 0; done < size;) {
     ++r.steps;
     uint32_t page = r.U32(at + done), blockSize = r.U32(at + done + 4);
     if (size - done < 8 || blockSize < 8 || blockSize % 2 || blockSize > size - done)
-      return fail("a block of " + std::to_string(blockSize) + " bytes at " + PeHex(done) +
+      return fail(done + 4, "a block of " + std::to_string(blockSize) + " bytes at " + PeHex(done) +
                   ", expected an even size from 8 to the " + std::to_string(size - done) + " bytes left");
     for (size_t k = 8; k < blockSize; k += 2) {
       ++r.steps;
@@ -761,10 +774,10 @@ bool ReadRelocations(const Reader &r, uint32_t rva, uint32_t size, PeImage &imag
       if (type == kRelocationAbsolute) continue;
       uint64_t target = uint64_t(page) + (entry & 0xFFF);
       if (type != kRelocationHighLow)
-        return fail("an entry of type " + std::to_string(type) + " in the block at " + PeHex(done) +
+        return fail(done + k, "an entry of type " + std::to_string(type) + " in the block at " + PeHex(done) +
                     ", expected 0 or 3 (a 32-bit address)");
       if (target > 0xFFFFFFFFu || !r.Mapped(uint32_t(target), 4))
-        return fail("an address at RVA " + PeHex(target) + " outside the image");
+        return fail(done + k, "an address at RVA " + PeHex(target) + " outside the image");
     }
     done += blockSize;
   }

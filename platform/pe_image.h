@@ -65,12 +65,51 @@ struct PeSection {
   uint32_t characteristics = 0;
 };
 
+// Why the reader refused a file: the rule it breaks. The headers' faults
+// make it no image the loader maps; the rest are faults of the directories
+// the loader reads.
+enum class PeFault : uint8_t {
+  kNone,
+  kNoMzHeader,
+  kNoPeSignature,
+  kOptionalHeader,    // too short, past the file's end, or of unknown magic
+  kFileAlignment,     // not a power of two from 512 to 64 K
+  kSectionAlignment,  // not a power of two, below the file's, or unequal to it below a page
+  kImageBase,         // off 64 K
+  kSectionCount,      // more than the loader takes
+  kSectionTable,      // past the file's end
+  kSizeOfHeaders,     // short of the section table, past the file, off the file alignment
+  kSectionAddress,    // not right after the headers or the section before
+  kSectionSize,       // mapping nothing, or wrapping past 4 GB
+  kSectionData,       // over the headers, past the file, off the file alignment, away from its RVA below a page
+  kSectionAccess,     // without the access its contents need
+  kSizeOfImage,       // short of the sections' end, or off the section alignment
+  kEntryPoint,        // outside the executable sections
+  kExportDirectory,   // outside the file data, counts, ordinals, tables
+  kExportName,        // outside the file data, or naming no function
+  kExportNameOrder,   // not in ascending strcmp order, as GetProcAddress searches
+  kExportTarget,      // a forwarder, outside the image, or not in code
+  kImportTable,
+  kRelocations,
+  kTls,
+  kResourceDirectory,  // the tables, entries and data: outside, shared, reached twice, too many
+  kResourceOrder,      // a table not in the order the loader searches it by, or miscounted
+};
+
+// The resource directory's faults: the headers were sound, so the file is
+// a library, but one whose resources lie.
+inline bool PeResourceFault(PeFault fault) {
+  return fault == PeFault::kResourceDirectory || fault == PeFault::kResourceOrder;
+}
+
 struct PeImage {
   bool valid = false;
-  std::string error;  // why the bytes are no PE image we can read
-  // The headers were sound but the resource directory is not; `error`
-  // then starts "damaged resource directory: ".
-  bool resourcesDamaged = false;
+  // What the reader refused the bytes for, where in the file the fault
+  // lies, and why in words (for a resource fault starting "damaged
+  // resource directory: ").
+  PeFault fault = PeFault::kNone;
+  uint64_t faultAt = 0;
+  std::string error;
   uint16_t machine = 0;
   bool isDll = false;
   // Where the headers lie, for code that rewrites them. All of them lie

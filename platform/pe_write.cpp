@@ -236,7 +236,7 @@ bool PeReplaceResources(const std::vector<uint8_t> &templateBytes,
     return false;
   }
   if (!image.valid) {
-    error = image.resourcesDamaged ? image.error : "not a PE image (" + image.error + ")";
+    error = PeResourceFault(image.fault) ? image.error : "not a PE image (" + image.error + ")";
     return false;
   }
   const std::vector<uint8_t> &in = templateBytes;

@@ -256,61 +256,62 @@ struct Crafted {
   const char *name;
   std::function<void(Bytes &, const PeImage &)> patch;
   Reason reason;
+  PeFault fault = PeFault::kNone;  // the reader's, for a file it refuses
 };
 
 const Crafted kCrafted[] = {
     {"short optional header", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 16, 0); },
-     "optional header of 0 bytes, at least 96 expected"},
+     "optional header of 0 bytes, at least 96 expected", PeFault::kOptionalHeader},
     {"optional header past the end",
      [](Bytes &b, const PeImage &im) { b.resize(im.optionalHeaderOffset + 40); },
-     "optional header of 224 bytes runs past the end of the file"},
+     "optional header of 224 bytes runs past the end of the file", PeFault::kOptionalHeader},
     {"file alignment 1", [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 1); },
-     "file alignment 0x1, expected a power of two from 0x200 to 0x10000"},
+     "file alignment 0x1, expected a power of two from 0x200 to 0x10000", PeFault::kFileAlignment},
     {"file alignment 3", [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 3); },
-     "file alignment 0x3,"},
+     "file alignment 0x3,", PeFault::kFileAlignment},
     {"file alignment 0x1100",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 0x1100); },
-     "file alignment 0x1100,"},
+     "file alignment 0x1100,", PeFault::kFileAlignment},
     {"file alignment 64 M",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 0x04000000); },
-     "file alignment 0x4000000,"},
+     "file alignment 0x4000000,", PeFault::kFileAlignment},
     {"file alignment 0x60000000",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 0x60000000); },
-     "file alignment 0x60000000,"},
+     "file alignment 0x60000000,", PeFault::kFileAlignment},
     {"section alignment below the file's",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSectionAlignment, 0x100); },
-     "section alignment 0x100, expected a power of two no smaller than the file alignment 0x200"},
+     "section alignment 0x100, expected a power of two no smaller than the file alignment 0x200", PeFault::kSectionAlignment},
     {"resource data at file offset 0, file alignment 16",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 16);
        Set32(b, SectionHeader(im, ".rsrc") + kSecRawOffset, 0);
      },
-     "file alignment 0x10,"},
+     "file alignment 0x10,", PeFault::kFileAlignment},
     {"resource data inside the headers",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rsrc") + kSecRawOffset, 0); },
-     "section .rsrc's data at 0x0 of "},
+     "section .rsrc's data at 0x0 of ", PeFault::kSectionData},
     {"section data past the end, wrapping at 32 bits",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".rsrc") + kSecRawOffset, 0xFFFFFE00u); },
-     "section .rsrc's data at 0xFFFFFE00 of "},
+     "section .rsrc's data at 0xFFFFFE00 of ", PeFault::kSectionData},
     {"section RVA wrapping at 32 bits",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".reloc") + kSecVirtualSize, 0xFFFFF000u); },
      [](const Bytes &, const PeImage &im) {
        return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) +
               " of 0xFFFFF000 bytes wraps past 4 GB";
-     }},
+     }, PeFault::kSectionSize},
     {"headers larger than the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, 0x7FFFFFFF); },
-     "SizeOfHeaders 0x7FFFFFFF, expected from the section table's end"},
+     "SizeOfHeaders 0x7FFFFFFF, expected from the section table's end", PeFault::kSizeOfHeaders},
     {"section table past the end",
      [](Bytes &b, const PeImage &im) {
        Set16(b, im.coffHeaderOffset + 2, kPeMaxSections);
        b.resize(im.sectionTableOffset + 200);
      },
-     "section table outside the file"},
+     "section table outside the file", PeFault::kSectionTable},
     {"65,535 sections", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 2, 0xFFFF); },
-     "65535 sections, at most 96 expected"},
+     "65535 sections, at most 96 expected", PeFault::kSectionCount},
     {"97 sections", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset + 2, kPeMaxSections + 1); },
-     "97 sections, at most 96 expected"},
+     "97 sections, at most 96 expected", PeFault::kSectionCount},
     // Only the virtual size is mapped: the next section must follow it, and
     // what lies past it in the file is not there for the loader.
     {".rsrc of virtual size 16",
@@ -319,7 +320,7 @@ const Crafted kCrafted[] = {
        return "section .reloc at RVA " + Hex(Section(im, ".reloc").virtualAddress) + ", expected " +
               Hex(AlignUp(SectionBefore(im, ".reloc").virtualAddress + 16, SectionAlignment(b, im))) +
               ", right after the section before it";
-     }},
+     }, PeFault::kSectionAddress},
     {".rsrc of virtual size 16, .reloc right after it",
      [](Bytes &b, const PeImage &im) {
        uint32_t next = AlignUp(Section(im, ".rsrc").virtualAddress + 16, SectionAlignment(b, im));
@@ -327,14 +328,14 @@ const Crafted kCrafted[] = {
        Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, next);
        Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation, next);
      },
-     "damaged resource directory: the table at 0x0 of "},
+     "damaged resource directory: the table at 0x0 of ", PeFault::kResourceDirectory},
     {"resource data past the virtual size, inside the file data",
      [](Bytes &b, const PeImage &im) {
        const PeSection &rsrc = Section(im, ".rsrc");
        Set32(b, im.resources.back().entryOffset, rsrc.virtualAddress + rsrc.virtualSize - 8);
        Set32(b, im.resources.back().entryOffset + 4, 16);
      },
-     "lies outside the file data the loader maps"},
+     "lies outside the file data the loader maps", PeFault::kResourceDirectory},
     {"overlapping sections",
      [](Bytes &b, const PeImage &im) {
        Set32(b, SectionHeader(im, ".rdata") + kSecVirtualAddress, SectionBefore(im, ".rdata").virtualAddress);
@@ -343,7 +344,7 @@ const Crafted kCrafted[] = {
        const PeSection &before = SectionBefore(im, ".rdata");
        return "section .rdata at RVA " + Hex(before.virtualAddress) + ", expected " + Hex(MappedEnd(b, im, before)) +
               ", right after the section before it";
-     }},
+     }, PeFault::kSectionAddress},
     {"a gap between sections",
      [](Bytes &b, const PeImage &im) {
        uint32_t gap = SectionAlignment(b, im);
@@ -353,7 +354,7 @@ const Crafted kCrafted[] = {
      [](const Bytes &b, const PeImage &im) {
        uint32_t rva = Section(im, ".reloc").virtualAddress;
        return "section .reloc at RVA " + Hex(rva + SectionAlignment(b, im)) + ", expected " + Hex(rva);
-     }},
+     }, PeFault::kSectionAddress},
     {"a section off the section alignment",
      [](Bytes &b, const PeImage &im) {
        Set32(b, SectionHeader(im, ".reloc") + kSecVirtualAddress, Section(im, ".reloc").virtualAddress + 0x200);
@@ -361,19 +362,19 @@ const Crafted kCrafted[] = {
      [](const Bytes &, const PeImage &im) {
        uint32_t rva = Section(im, ".reloc").virtualAddress;
        return "section .reloc at RVA " + Hex(rva + 0x200) + ", expected " + Hex(rva);
-     }},
+     }, PeFault::kSectionAddress},
     {"the first section over the headers",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".text") + kSecVirtualAddress, 0); },
      [](const Bytes &b, const PeImage &im) {
        return "section .text at RVA 0x0, expected " +
               Hex(AlignUp(Get32(b, im.optionalHeaderOffset + kOptSizeOfHeaders), SectionAlignment(b, im))) +
               ", right after the headers";
-     }},
+     }, PeFault::kSectionAddress},
     {"a section that maps nothing",
      [](Bytes &b, const PeImage &im) { Set32(b, SectionHeader(im, ".bss") + kSecVirtualSize, 0); },
      [](const Bytes &, const PeImage &im) {
        return "section .bss at RVA " + Hex(Section(im, ".bss").virtualAddress) + " of 0x0 bytes maps nothing";
-     }},
+     }, PeFault::kSectionSize},
     {"section data off the file alignment",
      [](Bytes &b, const PeImage &im) {
        Set32(b, SectionHeader(im, ".reloc") + kSecRawOffset, Section(im, ".reloc").rawOffset - 0x10);
@@ -381,12 +382,12 @@ const Crafted kCrafted[] = {
      [](const Bytes &b, const PeImage &im) {
        return "section .reloc's data at " + Hex(Section(im, ".reloc").rawOffset - 0x10) +
               ", expected a multiple of the file alignment " + Hex(FileAlignment(b, im));
-     }},
+     }, PeFault::kSectionData},
     {"SizeOfImage one short of the sections' end",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, ImageEnd(b, im) - 1); },
      [](const Bytes &b, const PeImage &im) {
        return "SizeOfImage " + Hex(ImageEnd(b, im) - 1) + ", expected at least " + Hex(ImageEnd(b, im));
-     }},
+     }, PeFault::kSizeOfImage},
     {"image base off 64 K",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptImageBase, Get32(b, im.optionalHeaderOffset + kOptImageBase) + 0x1000);
@@ -394,7 +395,7 @@ const Crafted kCrafted[] = {
      [](const Bytes &b, const PeImage &im) {
        return "image base " + Hex(Get32(b, im.optionalHeaderOffset + kOptImageBase) + 0x1000) +
               ", expected a multiple of 64 K";
-     }},
+     }, PeFault::kImageBase},
     {"the entry point in a section that is not code",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, Section(im, ".rdata").virtualAddress);
@@ -402,24 +403,24 @@ const Crafted kCrafted[] = {
      [](const Bytes &, const PeImage &im) {
        return "entry point at RVA " + Hex(Section(im, ".rdata").virtualAddress) +
               ", expected 0 or inside an executable section";
-     }},
+     }, PeFault::kEntryPoint},
     {"the entry point past the image",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptAddressOfEntryPoint, ImageEnd(b, im)); },
      [](const Bytes &b, const PeImage &im) {
        return "entry point at RVA " + Hex(ImageEnd(b, im)) + ", expected 0 or inside an executable section";
-     }},
+     }, PeFault::kEntryPoint},
     {"a relocation block of 7 bytes",
      [](Bytes &b, const PeImage &im) { Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4, 7); },
-     "base relocations: a block of 7 bytes at 0x0, expected an even size from 8 to the "},
+     "base relocations: a block of 7 bytes at 0x0, expected an even size from 8 to the ", PeFault::kRelocations},
     {"a relocation block past the directory",
      [](Bytes &b, const PeImage &im) {
        Set32(b, FileOffset(im, RelocationsRva(b, im)) + 4,
              Get32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4) + 2);
      },
-     "base relocations: a block of "},
+     "base relocations: a block of ", PeFault::kRelocations},
     {"a relocation of a 64-bit address",
      [](Bytes &b, const PeImage &im) { Set16(b, FileOffset(im, RelocationsRva(b, im)) + 8, 0xA008); },
-     "base relocations: an entry of type 10 in the block at 0x0, expected 0 or 3"},
+     "base relocations: an entry of type 10 in the block at 0x0, expected 0 or 3", PeFault::kRelocations},
     {"a relocation of an address past the image",
      [](Bytes &b, const PeImage &im) {
        // The last page of the image, and the last 4 bytes but one of it.
@@ -429,32 +430,32 @@ const Crafted kCrafted[] = {
      },
      [](const Bytes &b, const PeImage &im) {
        return "base relocations: an address at RVA " + Hex(ImageEnd(b, im) - 3) + " outside the image";
-     }},
+     }, PeFault::kRelocations},
     {"relocations past their section's mapped data",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.directoriesOffset + 8 * kDirBaseRelocation + 4, Section(im, ".reloc").virtualSize + 1);
      },
      [](const Bytes &b, const PeImage &im) {
        return "bytes at RVA " + Hex(RelocationsRva(b, im)) + " outside the file data the loader maps";
-     }},
+     }, PeFault::kRelocations},
     {"an imported DLL's name outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 12, 0x7FFFFFF0); },
-     "import table: the name of DLL 1 at RVA 0x7FFFFFF0"},
+     "import table: the name of DLL 1 at RVA 0x7FFFFFF0", PeFault::kImportTable},
     {"an import lookup table outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im), 0x7FFFFFF0); },
-     "import table: the functions of GDI32.dll at RVA 0x7FFFFFF0 lie in no section's data"},
+     "import table: the functions of GDI32.dll at RVA 0x7FFFFFF0 lie in no section's data", PeFault::kImportTable},
     {"an import address table past the image's end",
      [](Bytes &b, const PeImage &im) { Set32(b, ImportDescriptor(b, im) + 16, ImageEnd(b, im) - 4); },
      [](const Bytes &b, const PeImage &im) {
        return "import table: the address table of GDI32.dll at RVA " + Hex(ImageEnd(b, im) - 4) +
               " lies outside the image";
-     }},
+     }, PeFault::kImportTable},
     {"an import table without its closing entry",
      [](Bytes &b, const PeImage &im) {
        const PeSection &idata = Section(im, ".idata");
        Set32(b, im.directoriesOffset + 8 * kDirImport, idata.virtualAddress + idata.virtualSize - 16);
      },
-     "import table: runs past its section without its closing empty entry"},
+     "import table: runs past its section without its closing empty entry", PeFault::kImportTable},
     {"a data entry inside another resource's data",
      [](Bytes &b, const PeImage &im) {
        // The last resource's data entry, copied into the note image's data
@@ -471,32 +472,32 @@ const Crafted kCrafted[] = {
            break;
          }
      },
-     "overlaps the data of 10 25000"},
+     "overlaps the data of 10 25000", PeFault::kResourceDirectory},
     {"export counts above the cap",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 20, kPeMaxExports + 1); },
-     "export directory: 65537 functions"},
+     "export directory: 65537 functions", PeFault::kExportDirectory},
     {"a table pointing back at itself",
      [](Bytes &b, const PeImage &im) {
        // The root's first entry is a table of its own types: itself.
        Set32(b, ResourceRoot(im) + 16 + 4, kPeResourceHighBit | 0);
      },
-     "damaged resource directory: the table at 0x0 is reached twice"},
+     "damaged resource directory: the table at 0x0 is reached twice", PeFault::kResourceDirectory},
     {"every type entry pointing at one child",
      [](Bytes &b, const PeImage &im) {
        size_t root = ResourceRoot(im);
        size_t count = size_t(b[root + 12] | b[root + 13] << 8) + size_t(b[root + 14] | b[root + 15] << 8);
        for (size_t i = 1; i < count; ++i) Set32(b, root + 16 + 8 * i + 4, Get32(b, root + 16 + 4));
      },
-     "damaged resource directory: the table at 0x"},
+     "damaged resource directory: the table at 0x", PeFault::kResourceDirectory},
     {"a type that is a data entry",
      [](Bytes &b, const PeImage &im) { Set32(b, ResourceRoot(im) + 16 + 4, 0x10); },
-     "damaged resource directory: a data entry where the table at 0x0 needs a table"},
+     "damaged resource directory: a data entry where the table at 0x0 needs a table", PeFault::kResourceDirectory},
     {"more entries than the section holds",
      [](Bytes &b, const PeImage &im) { Set16(b, ResourceRoot(im) + 14, 0xFFFF); },
-     "damaged resource directory: the table at 0x0 of "},
+     "damaged resource directory: the table at 0x0 of ", PeFault::kResourceDirectory},
     {"resource data past the end of the file",
      [](Bytes &b, const PeImage &im) { Set32(b, im.resources[0].entryOffset + 4, 0x7FFFFFF0); },
-     "damaged resource directory: the data of "},
+     "damaged resource directory: the data of ", PeFault::kResourceDirectory},
     {"every resource's data the whole resource section",
      [](Bytes &b, const PeImage &im) {
        // Each inside the file, but 19 times the section in all.
@@ -507,7 +508,7 @@ const Crafted kCrafted[] = {
              Set32(b, r.entryOffset + 4, s.virtualSize);
            }
      },
-     "damaged resource directory: the resources' data add up to more than the file's "},
+     "damaged resource directory: the resources' data add up to more than the file's ", PeFault::kResourceDirectory},
     {"a PE32+ image",
      [](Bytes &b, const PeImage &im) {
        // Its directories start 16 bytes later; none, so that the PE32
@@ -515,13 +516,13 @@ const Crafted kCrafted[] = {
        Set16(b, im.optionalHeaderOffset, 0x20B);
        Set32(b, im.optionalHeaderOffset + 108, 0);
      },
-     "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected"},
+     "a 64-bit (PE32+) image; a 32-bit one (PE32) is expected", PeFault::kNone},
     {"an AMD64 machine", [](Bytes &b, const PeImage &im) { Set16(b, im.coffHeaderOffset, 0x8664); },
-     "machine 0x8664, expected i386 (0x14C)"},
+     "machine 0x8664, expected i386 (0x14C)", PeFault::kNone},
     // Below a page the loader maps the file as it lies.
     {"section alignment 0x400, file alignment 0x200",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSectionAlignment, 0x400); },
-     "section alignment 0x400 with file alignment 0x200, expected the two equal below a page (0x1000)"},
+     "section alignment 0x400 with file alignment 0x200, expected the two equal below a page (0x1000)", PeFault::kSectionAlignment},
     {"SizeOfHeaders one short of the section table's end",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, uint32_t(im.sectionTableOffset + 40 * im.sections.size() - 1));
@@ -529,134 +530,144 @@ const Crafted kCrafted[] = {
      [](const Bytes &, const PeImage &im) {
        return "SizeOfHeaders " + Hex(im.sectionTableOffset + 40 * im.sections.size() - 1) +
               ", expected from the section table's end " + Hex(im.sectionTableOffset + 40 * im.sections.size());
-     }},
+     }, PeFault::kSizeOfHeaders},
     {"SizeOfHeaders off the file alignment",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, Get32(b, im.optionalHeaderOffset + kOptSizeOfHeaders) - 8);
      },
-     "expected a multiple of the file alignment 0x200"},
+     "expected a multiple of the file alignment 0x200", PeFault::kSizeOfHeaders},
     {"SizeOfImage past the sections' end, off the section alignment",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSizeOfImage, ImageEnd(b, im) + 1); },
      [](const Bytes &b, const PeImage &im) {
        return "SizeOfImage " + Hex(ImageEnd(b, im) + 1) + ", expected a multiple of the section alignment 0x1000";
-     }},
+     }, PeFault::kSizeOfImage},
     // Sections mapped without the access their contents need.
     {"resources in a section without read access, marked as no data",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rsrc", kRead | kData); },
      "damaged resource directory: it lies in section .rsrc, mapped without read access, where FindResource finds "
-     "nothing"},
+     "nothing", PeFault::kResourceDirectory},
     {"resource data in a section without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rsrc", kRead); },
-     "section .rsrc (characteristics 0x80000040) holds data but is mapped without read access"},
+     "section .rsrc (characteristics 0x80000040) holds data but is mapped without read access", PeFault::kSectionAccess},
     {"read-only data without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rdata", kRead); },
-     "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it"},
+     "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it", PeFault::kSectionAccess},
     {"uninitialized data without write access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".bss", kWrite); },
-     "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access"},
+     "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access", PeFault::kSectionAccess},
     {"code without execute access", [](Bytes &b, const PeImage &im) { Flags(b, im, ".text", kExecute); },
-     "section .text (characteristics 0x40000020) holds code but is mapped without execute access"},
+     "section .text (characteristics 0x40000020) holds code but is mapped without execute access", PeFault::kSectionAccess},
     {"imports in a section without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".idata", kRead | kData); },
-     "import table: RVA 0x"},
+     "import table: RVA 0x", PeFault::kImportTable},
     // Exports that are not the library's own code.
     {"a forwarded export",
      [](Bytes &b, const PeImage &im) {
        // GetRectangle's address at the export directory's DLL name.
        Set32(b, ExportTable(b, im, 28) + 8, Get32(b, ExportDirectory(im) + 12));
      },
-     "export directory: export 3 (GetRectangle) is forwarded to brevane.dll, expected the library's own code"},
+     "export directory: export 3 (GetRectangle) is forwarded to brevane.dll, expected the library's own code", PeFault::kExportTarget},
     {"an export past the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), ImageEnd(b, im)); },
      [](const Bytes &b, const PeImage &im) {
        return "export directory: export 1 (GetMarksCount) at RVA " + Hex(ImageEnd(b, im)) + " lies outside the image";
-     }},
+     }, PeFault::kExportTarget},
     {"an export into the resource data",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), Section(im, ".rsrc").virtualAddress); },
-     "export 1 (GetMarksCount) at RVA 0x"},
+     [](const Bytes &, const PeImage &im) {
+       return "export 1 (GetMarksCount) at RVA " + Hex(Section(im, ".rsrc").virtualAddress) +
+              " lies in the resource data, expected the library's own code";
+     },
+     PeFault::kExportTarget},
     {"an export into read-only data",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), Section(im, ".rdata").virtualAddress); },
-     "lies in section .rdata, which is not executable; expected the library's own code"},
+     "lies in section .rdata, which is not executable; expected the library's own code", PeFault::kExportTarget},
     {"export names out of order",
      [](Bytes &b, const PeImage &im) { SwapExportNames(b, im, 0, 1); },
      "export directory: GetMarksCount after GetPNGSkin, expected the names in ascending order: GetProcAddress "
-     "searches them by halves"},
+     "searches them by halves", PeFault::kExportNameOrder},
     {"an export name twice",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 32) + 4, Get32(b, ExportTable(b, im, 32))); },
-     "export directory: GetMarksCount after GetMarksCount, expected the names in ascending order"},
+     "export directory: GetMarksCount after GetMarksCount, expected the names in ascending order", PeFault::kExportNameOrder},
     {"an export name of a function past the table",
      [](Bytes &b, const PeImage &im) { Set16(b, ExportTable(b, im, 36), 3); },
-     "export directory: GetMarksCount names function 3 of 3"},
+     "export directory: GetMarksCount names function 3 of 3", PeFault::kExportName},
     {"an export name outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 32), 0x7FFFFFF0); },
-     "export directory: name 1 at RVA 0x7FFFFFF0 lies outside the file data"},
+     "export directory: name 1 at RVA 0x7FFFFFF0 lies outside the file data", PeFault::kExportName},
     {"an export directory outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, im.directoriesOffset, 0x7FFFFFF0); },
-     "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps"},
+     "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps", PeFault::kExportDirectory},
     {"an export name table past the image's end",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 32, ImageEnd(b, im) - 8); },
-     "export directory: the name table of 3 entries at RVA 0x"},
+     "export directory: the name table of 3 entries at RVA 0x", PeFault::kExportDirectory},
     {"an export ordinal table past its section's data",
      [](Bytes &b, const PeImage &im) {
        const PeSection &edata = Section(im, ".edata");
        Set32(b, ExportDirectory(im) + 36, edata.virtualAddress + edata.virtualSize - 4);
      },
-     "export directory: the ordinal table of 3 entries at RVA 0x"},
+     "export directory: the ordinal table of 3 entries at RVA 0x", PeFault::kExportDirectory},
     {"export ordinal base 0", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 0); },
-     "export directory: ordinal base 0 with 3 functions, expected ordinals from 1 to 65535"},
+     "export directory: ordinal base 0 with 3 functions, expected ordinals from 1 to 65535", PeFault::kExportDirectory},
     {"export ordinals past 65535", [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 16, 65534); },
-     "export directory: ordinal base 65534 with 3 functions"},
+     "export directory: ordinal base 65534 with 3 functions", PeFault::kExportDirectory},
     // TLS: the loader writes the index and calls the callbacks before the
     // entry point runs.
     {"a TLS index past the image",
      [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, ImageEnd(b, im), {}); },
-     "TLS directory: the index at 0x"},
+     "TLS directory: the index at 0x", PeFault::kTls},
     {"a TLS index straddling the end of .bss",
      [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, MappedEnd(b, im, Section(im, ".bss")) - 3, {}); },
-     "lies outside the image's writable sections: the loader writes the index there"},
+     "lies outside the image's writable sections: the loader writes the index there", PeFault::kTls},
     {"a TLS index in read-only data",
      [](Bytes &b, const PeImage &im) { AddTls(b, im, 0, 0, Section(im, ".rdata").virtualAddress, {}); },
-     "lies outside the image's writable sections"},
+     "lies outside the image's writable sections", PeFault::kTls},
     {"a TLS callback in read-only data",
      [](Bytes &b, const PeImage &im) {
        AddTls(b, im, 0, 0, BssSlot(im), {EntryPoint(b, im), Section(im, ".rdata").virtualAddress});
      },
-     "TLS directory: callback 2 at 0x"},
+     "TLS directory: callback 2 at 0x", PeFault::kTls},
     {"a TLS template past the image",
      [](Bytes &b, const PeImage &im) {
        AddTls(b, im, Section(im, ".reloc").virtualAddress, ImageEnd(b, im) + 1, BssSlot(im), {});
      },
-     "TLS directory: the template of 4097 bytes at 0x"},
+     "TLS directory: the template of 4097 bytes at 0x", PeFault::kTls},
     {"a TLS template that ends before it starts",
      [](Bytes &b, const PeImage &im) {
        AddTls(b, im, Section(im, ".rdata").virtualAddress + 8, Section(im, ".rdata").virtualAddress, BssSlot(im), {});
      },
-     "TLS directory: the template ends at 0x"},
+     "TLS directory: the template ends at 0x", PeFault::kTls},
     {"a TLS directory outside the image",
      [](Bytes &b, const PeImage &im) {
        AddTls(b, im, 0, 0, BssSlot(im), {});
        Set32(b, im.directoriesOffset + 8 * kDirTls, 0x7FFFFFF0);
      },
-     "TLS directory: 24 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps"},
+     "TLS directory: 24 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps", PeFault::kTls},
+    {"a TLS directory in a section without read access",
+     [](Bytes &b, const PeImage &im) {
+       AddTls(b, im, 0, 0, BssSlot(im), {});
+       Flags(b, im, ".rdata", kRead | kData);
+     },
+     "TLS directory: 24 bytes at RVA 0x", PeFault::kTls},
     // Resource tables the loader searches by halves.
     {"resource ids out of order",
      [](Bytes &b, const PeImage &im) { SwapEntries(b, RcdataNames(b, im), 0, 1); },
-     "damaged resource directory: the table at 0x"},
+     "damaged resource directory: the table at 0x", PeFault::kResourceOrder},
     {"a resource id twice",
      [](Bytes &b, const PeImage &im) { Set32(b, RcdataNames(b, im) + 16 + 8, Get32(b, RcdataNames(b, im) + 16)); },
-     " holds 25000 after 25000, expected named entries ascending, then ids ascending"},
+     " holds 25000 after 25000, expected named entries ascending, then ids ascending", PeFault::kResourceOrder},
     {"resource types out of order",
      [](Bytes &b, const PeImage &im) { SwapEntries(b, ResourceRoot(im), 0, 1); },
      [](const Bytes &, const PeImage &im) {
        return "damaged resource directory: the table at 0x0 holds \"" + im.resources[0].type.name + "\" after \"";
-     }},
+     }, PeFault::kResourceOrder},
     {"a named type counted as an id",
      [](Bytes &b, const PeImage &im) { Set16(b, ResourceRoot(im) + 12, uint16_t(b[ResourceRoot(im) + 12] - 1)); },
      [](const Bytes &b, const PeImage &im) {
        size_t named = b[ResourceRoot(im) + 12];
        return "damaged resource directory: the table at 0x0 counts " + std::to_string(named - 1) +
               " named entries, but entry " + std::to_string(named) + " is named";
-     }},
+     }, PeFault::kResourceOrder},
     {"an id type counted as named",
      [](Bytes &b, const PeImage &im) {
        Set16(b, ResourceRoot(im) + 12, uint16_t(b[ResourceRoot(im) + 12] + 1));
@@ -666,7 +677,7 @@ const Crafted kCrafted[] = {
        size_t named = b[ResourceRoot(im) + 12];
        return "damaged resource directory: the table at 0x0 counts " + std::to_string(named + 1) +
               " named entries, but entry " + std::to_string(named + 1) + " is an id";
-     }},
+     }, PeFault::kResourceOrder},
 };
 
 // Imports the loader may or may not resolve, each refused by check with
@@ -782,6 +793,7 @@ TEST_F(CraftedLibrary, EachFaultIsRefusedWithItsReasonAndWritesNothing) {
     const std::string expected = c.reason(skin, image);
     std::string reason = Refusal(copy);
     EXPECT_NE(reason.find(expected), std::string::npos) << "got: " << reason;
+    EXPECT_EQ(int(ParsePeImage(copy.data(), copy.size()).fault), int(c.fault)) << reason;
     Bytes out;
     std::string error;
     EXPECT_FALSE(PeReplaceResources(copy, resources, out, error));
@@ -840,6 +852,34 @@ TEST_F(CraftedLibrary, EachCommandPrintsTheReasonAndExitsWithStatus1) {
     EXPECT_EQ(RunCapturing(RunPack, {folder, "-o", output, "--template", library}, printed), 1);
     EXPECT_NE(printed.find(expected), std::string::npos) << "printed: " << printed;
     EXPECT_FALSE(Exists(output));
+  }
+}
+
+// The reader's fault points at the field that breaks its rule.
+TEST_F(CraftedLibrary, EachFaultLiesAtItsField) {
+  const PeSection &rdata = Section(image, ".rdata");
+  const struct {
+    const char *crafted;
+    size_t at;
+  } cases[] = {
+      {"SizeOfImage one short of the sections' end", image.optionalHeaderOffset + kOptSizeOfImage},
+      {"read-only data without read access", SectionHeader(image, ".rdata") + kSecCharacteristics},
+      {"export names out of order", ExportTable(skin, image, 32) + 4},
+      {"a forwarded export", ExportTable(skin, image, 28) + 8},
+      {"resource ids out of order", RcdataNames(skin, image) + 16 + 8},
+      {"a TLS index past the image", rdata.rawOffset + AlignUp(rdata.virtualSize, 16) + 8},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.crafted);
+    const Crafted *crafted = nullptr;
+    for (const Crafted &k : kCrafted)
+      if (std::string(k.name) == c.crafted) crafted = &k;
+    ASSERT_NE(crafted, nullptr);
+    Bytes copy = skin;
+    crafted->patch(copy, image);
+    PeImage parsed = ParsePeImage(copy.data(), copy.size());
+    EXPECT_EQ(int(parsed.fault), int(crafted->fault)) << parsed.error;
+    EXPECT_EQ(parsed.faultAt, c.at) << parsed.error;
   }
 }
 

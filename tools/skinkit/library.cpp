@@ -46,17 +46,18 @@ void UnloadLibraryModule(Library &library) {
 }
 
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
-                      std::string &error) {
+                      LibraryOpenFault &fault) {
   library.path = name;
   library.bytes = std::move(bytes);
   const uint8_t *data = library.bytes.data();
   size_t size = library.bytes.size();
+  fault = LibraryOpenFault();
   if (LooksLikeResFile(data, size)) {
     library.isPe = false;
     library.pe = PeImage();
     std::string damage;
     if (!ParseResFile(data, size, library.pe.resources, damage)) {
-      error = name + ": damaged resource file: " + damage;
+      fault.text = "damaged resource file: " + damage;
       return false;
     }
     library.pe.valid = true;
@@ -66,21 +67,30 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   // The host is a 32-bit x86 program; it cannot load anything else.
   std::string notWin32 = PeNotWin32Reason(library.pe);
   if (!notWin32.empty()) {
-    error = name + ": " + notWin32;
+    fault.text = notWin32;
     return false;
   }
   if (!library.pe.valid) {
-    // The headers were sound, so it is a library, but one that lies.
-    error = library.pe.resourcesDamaged ? name + ": " + library.pe.error
-                                        : name + ": not a library (" + library.pe.error + ")";
+    // With sound headers it is a library, but one that lies.
+    fault.pe = library.pe.fault;
+    fault.at = library.pe.faultAt;
+    fault.text = PeResourceFault(library.pe.fault) ? library.pe.error : "not a library (" + library.pe.error + ")";
     return false;
   }
   if (!library.pe.isDll) {
-    error = name + ": a program, not a library";
+    fault.text = "a program, not a library";
     return false;
   }
   library.isPe = true;
   return true;
+}
+
+bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
+                      std::string &error) {
+  LibraryOpenFault fault;
+  if (OpenLibraryBytes(name, std::move(bytes), library, fault)) return true;
+  error = name + ": " + fault.text;
+  return false;
 }
 
 bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error) {

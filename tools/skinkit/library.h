@@ -64,9 +64,20 @@ struct Library {
   ~Library();
 };
 
-// Parses a library's bytes; false with `error` set when they are neither a
-// PE image nor a .res file. `name` is the path in messages, and the file a
-// runner of files loads.
+// Why a library's bytes were not opened: the PE reader's fault and where
+// it lies (kNone for a .res file's damage, another machine, a program), and
+// the words, without the file's name.
+struct LibraryOpenFault {
+  PeFault pe = PeFault::kNone;
+  uint64_t at = 0;
+  std::string text;
+};
+
+// Parses a library's bytes; false with `fault` set when they are neither a
+// PE image nor a .res file. `name` is the file a runner of files loads.
+bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
+                      LibraryOpenFault &fault);
+// The same, with `error` the fault's words after `name`: "x.dll: ...".
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
                       std::string &error);
 // Loads the code of an opened library through `runner`, so that its

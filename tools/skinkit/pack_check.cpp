@@ -63,7 +63,8 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
       outcome.error = error;
       return false;
     }
-    if (OpenLibraryBytes(name, packed, library, error)) {
+    LibraryOpenFault fault;
+    if (OpenLibraryBytes(name, packed, library, fault)) {
       if (DetectKind(library) != kind) {
         Finding f = PlainFinding(Rule::kTemplate, "the packed library is not " + what + " library");
         f.file = origins.fallback;
@@ -80,8 +81,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
         outcome.notes = report.notes;
       }
     } else {
-      if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);
-      Finding f = PlainFinding(Rule::kLoads, error);
+      Finding f = PlainFinding(Rule::kLoads, fault.text);
       f.file = origins.fallback;
       problems.push_back(std::move(f));
     }
