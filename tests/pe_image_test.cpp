@@ -1133,6 +1133,14 @@ SectionMaker Filler() {
 
 std::vector<SectionMaker> Sections(size_t count) { return std::vector<SectionMaker>(count, Filler()); }
 
+// The one resource of Languages(2), in languages 0 and 1, its table of
+// languages (0x30 into the section, which starts at 0x200) patched.
+Bytes TwoLanguages(const std::function<void(Bytes &, size_t table)> &patch) {
+  Bytes b = MakeDll(0x200, 0x1000, {Languages(2)});
+  patch(b, 0x200 + 0x30);
+  return b;
+}
+
 struct Boundary {
   const char *name;
   std::function<Bytes()> make;
@@ -1194,24 +1202,12 @@ const Boundary kBoundaries[] = {
        return b;
      },
      "section .s's data at 0x400, expected at its RVA 0x200: below a page the loader maps the file as it lies"},
-    // The one resource of Languages(2) in languages 0 and 1; its table of
-    // languages at 0x30 into the section, which starts at 0x200.
-    {"two languages in order", [] { return MakeDll(0x200, 0x1000, {Languages(2)}); }, nullptr},
+    {"two languages in order", [] { return TwoLanguages([](Bytes &, size_t) {}); }, nullptr},
     {"two languages out of order",
-     [] {
-       Bytes b = MakeDll(0x200, 0x1000, {Languages(2)});
-       Set32(b, 0x200 + 0x30 + 16, 1);
-       Set32(b, 0x200 + 0x30 + 24, 0);
-       return b;
-     },
+     [] { return TwoLanguages([](Bytes &b, size_t table) { Set32(b, table + 16, 1), Set32(b, table + 24, 0); }); },
      "damaged resource directory: the table at 0x30 holds 0 after 1, expected named entries ascending"},
     {"a named language",
-     [] {
-       Bytes b = MakeDll(0x200, 0x1000, {Languages(2)});
-       Set16(b, 0x200 + 0x30 + 12, 1);
-       Set16(b, 0x200 + 0x30 + 14, 1);
-       return b;
-     },
+     [] { return TwoLanguages([](Bytes &b, size_t table) { Set16(b, table + 12, 1), Set16(b, table + 14, 1); }); },
      "damaged resource directory: the table at 0x30 counts 1 named languages, expected languages by id alone"},
     {"an imported name of 257 characters",
      [] { return MakeDll(0x200, 0x1000, {Imports(1, 1, std::string(257, 'F'))}); },
