@@ -656,6 +656,13 @@ const Crafted kCrafted[] = {
     {"a resource id twice",
      [](Bytes &b, const PeImage &im) { Set32(b, RcdataNames(b, im) + 16 + 8, Get32(b, RcdataNames(b, im) + 16)); },
      " holds 25000 after 25000, expected named entries ascending, then ids ascending", PeFault::kResourceOrder},
+    {"a resource type named twice",
+     [](Bytes &b, const PeImage &im) { Set32(b, ResourceRoot(im) + 16 + 8, Get32(b, ResourceRoot(im) + 16)); },
+     [](const Bytes &, const PeImage &im) {
+       const std::string first = "\"" + im.resources[0].type.name + "\"";
+       return "damaged resource directory: the table at 0x0 holds " + first + " after " + first;
+     },
+     PeFault::kResourceOrder},
     {"resource types out of order",
      [](Bytes &b, const PeImage &im) { SwapEntries(b, ResourceRoot(im), 0, 1); },
      [](const Bytes &, const PeImage &im) {
