@@ -90,6 +90,9 @@ const std::vector<PeResourceData> &FixedSet() {
 
 std::string WriterProblem(const std::vector<uint8_t> &bytes) {
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
+  // Every refusal names the rule it is for, and only a refusal does.
+  if (image.valid != (image.fault == PeFault::kNone))
+    return image.valid ? "a library read with a fault" : "a refusal without its fault: " + image.error;
   std::vector<uint8_t> out;
   std::string error;
   if (PeReplaceResources(bytes, FixedSet(), out, error)) {

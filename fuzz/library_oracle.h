@@ -24,7 +24,8 @@ int RunQuietly(int (*command)(int, char **), std::vector<std::string> args);
 // A library the writer made: it parses, its checksum is true, and it holds
 // exactly `expected`.
 std::string WrittenLibraryProblem(const std::vector<uint8_t> &bytes, const std::vector<PeResourceData> &expected);
-// The writer over any bytes: where it replaces the resources with a small
+// The reader and the writer over any bytes: a refusal, and only a
+// refusal, carries its fault; where the writer replaces the resources with a small
 // fixed set, the result passes WrittenLibraryProblem, and where it refuses
 // it writes nothing; the code page step sets every code page and keeps the
 // checksum true, or refuses a damaged image and leaves its bytes alone.
