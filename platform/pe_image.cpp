@@ -181,16 +181,19 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
   };
   size_t dir, left;
   if (!r.Locate(rva, dir, left) || left < 40 || !r.SectionOf(rva)->Readable())
-    return fail(PeFault::kExportDirectory, image.directoriesOffset, "40 bytes at RVA " + PeHex(rva) + " outside the readable file data the loader maps");
+    return fail(PeFault::kExportDirectory, image.directoriesOffset,
+                "40 bytes at RVA " + PeHex(rva) + " outside the readable file data the loader maps");
   uint32_t base = r.U32(dir + 16);
   uint32_t functionCount = r.U32(dir + 20);
   uint32_t nameCount = r.U32(dir + 24);
   if (functionCount > kPeMaxExports || nameCount > kPeMaxExports)
-    return fail(PeFault::kExportDirectory, dir + 20, std::to_string(functionCount) + " functions and " + std::to_string(nameCount) + " names, at most " +
-                std::to_string(kPeMaxExports) + " of each expected");
+    return fail(PeFault::kExportDirectory, dir + 20,
+                std::to_string(functionCount) + " functions and " + std::to_string(nameCount) + " names, at most " +
+                    std::to_string(kPeMaxExports) + " of each expected");
   if (functionCount && (base == 0 || uint64_t(base) + functionCount - 1 > 0xFFFF))
-    return fail(PeFault::kExportDirectory, dir + 16, "ordinal base " + std::to_string(base) + " with " + std::to_string(functionCount) +
-                " functions, expected ordinals from 1 to 65535");
+    return fail(PeFault::kExportDirectory, dir + 16,
+                "ordinal base " + std::to_string(base) + " with " + std::to_string(functionCount) +
+                    " functions, expected ordinals from 1 to 65535");
   image.exportDllName = r.CString(r.U32(dir + 12));
   // A table of `count` entries of `width` bytes, wholly inside file data.
   auto table = [&](size_t field, uint32_t count, size_t width, const char *what, size_t &at) {
@@ -198,8 +201,9 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     uint32_t tableRva = r.U32(dir + field);
     if (count == 0) return true;
     if (r.Locate(tableRva, at, tableLeft) && tableLeft / width >= count) return true;
-    return fail(PeFault::kExportDirectory, dir + field, "the " + std::string(what) + " of " + std::to_string(count) + " entries at RVA " + PeHex(tableRva) +
-                " runs outside the file data the loader maps");
+    return fail(PeFault::kExportDirectory, dir + field,
+                "the " + std::string(what) + " of " + std::to_string(count) + " entries at RVA " + PeHex(tableRva) +
+                    " runs outside the file data the loader maps");
   };
   size_t functions = 0, names = 0, nameOrdinals = 0;
   if (!table(28, functionCount, 4, "address table", functions) || !table(32, nameCount, 4, "name table", names) ||
@@ -212,15 +216,18 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     uint32_t nameRva = r.U32(names + 4 * size_t(k));
     uint16_t index = r.U16(nameOrdinals + 2 * size_t(k));
     if (!r.Name(nameRva, name))
-      return fail(PeFault::kExportName, names + 4 * size_t(k), "name " + std::to_string(k + 1) + " at RVA " + PeHex(nameRva) +
-                  " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
+      return fail(PeFault::kExportName, names + 4 * size_t(k),
+                  "name " + std::to_string(k + 1) + " at RVA " + PeHex(nameRva) +
+                      " lies outside the file data or is longer than " + std::to_string(kPeMaxNameLength));
     if (index >= functionCount)
-      return fail(PeFault::kExportName, nameOrdinals + 2 * size_t(k), EscapedName(name) + " names function " + std::to_string(index) + " of " +
-                  std::to_string(functionCount));
+      return fail(
+          PeFault::kExportName, nameOrdinals + 2 * size_t(k),
+          EscapedName(name) + " names function " + std::to_string(index) + " of " + std::to_string(functionCount));
     // strcmp's order: bytes compared unsigned, as std::string compares them.
     if (k && !(previous < name))
-      return fail(PeFault::kExportNameOrder, names + 4 * size_t(k), EscapedName(name) + " after " + EscapedName(previous) +
-                  ", expected the names in ascending order: GetProcAddress searches them by halves");
+      return fail(PeFault::kExportNameOrder, names + 4 * size_t(k),
+                  EscapedName(name) + " after " + EscapedName(previous) +
+                      ", expected the names in ascending order: GetProcAddress searches them by halves");
     if (!nameOf[index]) nameOf[index] = nameRva + 1;
     previous.swap(name);
   }
@@ -231,7 +238,8 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     PeExport e;
     e.ordinal = base + i;
     if (nameOf[i]) e.name = r.CString(nameOf[i] - 1);
-    std::string which = "export " + std::to_string(e.ordinal) + (e.name.empty() ? "" : " (" + EscapedName(e.name) + ")");
+    std::string which =
+        "export " + std::to_string(e.ordinal) + (e.name.empty() ? "" : " (" + EscapedName(e.name) + ")");
     const Section *s = r.SectionOf(address);
     auto refuse = [&](const std::string &what) {
       return fail(PeFault::kExportTarget, functions + 4 * size_t(i), which + what);
@@ -261,7 +269,8 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
   size_t at, left;
   if (!r.Locate(rva, at, left)) return fail(entry, "RVA " + PeHex(rva) + " lies in no section's data");
   if (!r.SectionOf(rva)->Readable())
-    return fail(entry, "RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
+    return fail(entry,
+                "RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
   size_t functions = 0;
   for (size_t i = 0;; ++i, at += kImportDescriptorSize, left -= kImportDescriptorSize) {
     ++r.steps;
@@ -302,7 +311,8 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
     }
     // The loader writes one address a function and the closing zero.
     if (!r.Mapped(addressRva, 4 * uint64_t(dll.functions.size() + 1)))
-      return fail(at + 16, "the address table of " + dll.dll + " at RVA " + PeHex(addressRva) + " lies outside the image");
+      return fail(at + 16,
+                  "the address table of " + dll.dll + " at RVA " + PeHex(addressRva) + " lies outside the image");
     image.importedDlls.push_back(dll.dll);
     image.imports.push_back(dll);
   }
@@ -402,8 +412,8 @@ struct ResourceWalk {
       uint32_t target = r.U32(entry + 4);
       bool named = (nameField & kPeResourceHighBit) != 0;
       if (named != (i < namedCount))
-        return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) + " named entries, but entry " +
-                    std::to_string(i + 1) + (named ? " is named" : " is an id"),
+        return Fail("the table at " + PeHex(at) + " counts " + std::to_string(namedCount) +
+                        " named entries, but entry " + std::to_string(i + 1) + (named ? " is named" : " is an id"),
                     entry - start, PeFault::kResourceOrder);
       if (level == 0 && !Key(nameField, path.type)) return false;
       if (level == 1 && !Key(nameField, path.name)) return false;
@@ -471,7 +481,8 @@ struct ResourceWalk {
   std::string Describe(const Part &part, const PeImage &image) const {
     if (part.kind == Part::kTable) return "the table at " + PeHex(part.first - start);
     const PeResource &resource = image.resources[part.resource];
-    if (part.kind == Part::kDataEntry) return "the data entry of " + Label(resource) + " at " + PeHex(part.first - start);
+    if (part.kind == Part::kDataEntry)
+      return "the data entry of " + Label(resource) + " at " + PeHex(part.first - start);
     return "the data of " + Label(resource) + " (" + std::to_string(part.count) + " bytes at file offset " +
            PeHex(part.first) + ")";
   }
@@ -526,13 +537,11 @@ std::string AccessFault(uint32_t characteristics) {
 // stored, in the order the file holds them.
 bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections) {
   if (!r.Has(0, 64) || r.bytes[0] != 'M' || r.bytes[1] != 'Z') {
-    return Refuse(image, PeFault::kNoMzHeader, 0,
-                  "no MZ header");
+    return Refuse(image, PeFault::kNoMzHeader, 0, "no MZ header");
   }
   size_t pe = r.U32(0x3C);
   if (!r.Has(pe, 24) || r.U32(pe) != 0x00004550u) {
-    return Refuse(image, PeFault::kNoPeSignature, 0x3C,
-                  "no PE signature");
+    return Refuse(image, PeFault::kNoPeSignature, 0x3C, "no PE signature");
   }
   size_t coff = pe + 4;
   image.machine = r.U16(coff);
@@ -549,7 +558,7 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (optionalSize < kPe32Directories) {
     return Refuse(image, PeFault::kOptionalHeader, coff + 16,
                   "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
-                  std::to_string(kPe32Directories) + " expected");
+                      std::to_string(kPe32Directories) + " expected");
   }
   uint16_t magic = r.U16(optional);
   // Known before the rest is read, so that a 64-bit image is named as such
@@ -567,7 +576,7 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (optionalSize < directories) {
     return Refuse(image, PeFault::kOptionalHeader, coff + 16,
                   "optional header of " + std::to_string(optionalSize) + " bytes, at least " +
-                  std::to_string(directories) + " expected");
+                      std::to_string(directories) + " expected");
   }
   uint32_t declared = r.U32(optional + directories - 4);
   uint32_t room = uint32_t((optionalSize - directories) / 8);
@@ -584,14 +593,14 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (!IsPowerOfTwo(image.sectionAlignment) || image.sectionAlignment < image.fileAlignment) {
     return Refuse(image, PeFault::kSectionAlignment, optional + kOptSectionAlignment,
                   "section alignment " + PeHex(image.sectionAlignment) +
-                  ", expected a power of two no smaller than the file alignment " + PeHex(image.fileAlignment));
+                      ", expected a power of two no smaller than the file alignment " + PeHex(image.fileAlignment));
   }
 
   if (image.sectionAlignment < kPageSize && image.fileAlignment != image.sectionAlignment) {
     return Refuse(image, PeFault::kSectionAlignment, optional + kOptSectionAlignment,
                   "section alignment " + PeHex(image.sectionAlignment) + " with file alignment " +
-                  PeHex(image.fileAlignment) + ", expected the two equal below a page (" + PeHex(kPageSize) +
-                  "): the loader maps such a file as it lies");
+                      PeHex(image.fileAlignment) + ", expected the two equal below a page (" + PeHex(kPageSize) +
+                      "): the loader maps such a file as it lies");
   }
 
   uint32_t imageBase = r.U32(optional + kOptImageBase);
@@ -605,24 +614,23 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (sectionCount > kPeMaxSections) {
     return Refuse(image, PeFault::kSectionCount, coff + 2,
                   std::to_string(sectionCount) + " sections, at most " + std::to_string(kPeMaxSections) +
-                  " expected: the loader takes no more");
+                      " expected: the loader takes no more");
   }
   size_t sectionTable = optional + optionalSize;
   size_t tableSize = size_t(sectionCount) * kSectionHeaderSize;
   if (!r.Has(sectionTable, tableSize)) {
-    return Refuse(image, PeFault::kSectionTable, sectionTable,
-                  "section table outside the file");
+    return Refuse(image, PeFault::kSectionTable, sectionTable, "section table outside the file");
   }
   image.sizeOfHeaders = r.U32(optional + kOptSizeOfHeaders);
   if (image.sizeOfHeaders < sectionTable + tableSize || image.sizeOfHeaders > r.size) {
     return Refuse(image, PeFault::kSizeOfHeaders, optional + kOptSizeOfHeaders,
                   "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected from the section table's end " +
-                  PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size));
+                      PeHex(sectionTable + tableSize) + " to the file's size " + PeHex(r.size));
   }
   if (image.sizeOfHeaders % image.fileAlignment) {
     return Refuse(image, PeFault::kSizeOfHeaders, optional + kOptSizeOfHeaders,
                   "SizeOfHeaders " + PeHex(image.sizeOfHeaders) + ", expected a multiple of the file alignment " +
-                  PeHex(image.fileAlignment));
+                      PeHex(image.fileAlignment));
   }
   image.coffHeaderOffset = coff;
   image.optionalHeaderOffset = optional;
@@ -652,30 +660,30 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     if (section.virtualAddress != nextRva) {
       return Refuse(image, PeFault::kSectionAddress, s + 12,
                     "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
-                    PeHex(nextRva) + (i ? ", right after the section before it" : ", right after the headers") +
-                    ": the loader takes sections in order, with no gap or overlap");
+                        PeHex(nextRva) + (i ? ", right after the section before it" : ", right after the headers") +
+                        ": the loader takes sections in order, with no gap or overlap");
     }
     if (span == 0 || uint64_t(section.virtualAddress) + mapped > 0xFFFFFFFFu) {
       return Refuse(image, PeFault::kSectionSize, s + 8,
                     "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
-                    " bytes " + (span ? "wraps past 4 GB" : "maps nothing"));
+                        " bytes " + (span ? "wraps past 4 GB" : "maps nothing"));
     }
     if (section.rawSize &&
         (section.rawOffset < image.sizeOfHeaders || uint64_t(section.rawOffset) + section.rawSize > r.size)) {
       return Refuse(image, PeFault::kSectionData, s + 20,
                     "section " + section.name + "'s data at " + PeHex(section.rawOffset) + " of " +
-                    PeHex(section.rawSize) + " bytes, expected after the headers (" + PeHex(image.sizeOfHeaders) +
-                    ") and inside the file (" + PeHex(r.size) + ")");
+                        PeHex(section.rawSize) + " bytes, expected after the headers (" + PeHex(image.sizeOfHeaders) +
+                        ") and inside the file (" + PeHex(r.size) + ")");
     }
     if (section.rawSize && section.rawOffset % image.fileAlignment) {
       return Refuse(image, PeFault::kSectionData, s + 20,
                     "section " + section.name + "'s data at " + PeHex(section.rawOffset) +
-                    ", expected a multiple of the file alignment " + PeHex(image.fileAlignment));
+                        ", expected a multiple of the file alignment " + PeHex(image.fileAlignment));
     }
     if (section.rawSize && image.sectionAlignment < kPageSize && section.rawOffset != section.virtualAddress) {
       return Refuse(image, PeFault::kSectionData, s + 20,
                     "section " + section.name + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
-                    PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies");
+                        PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies");
     }
     std::string access = AccessFault(section.characteristics);
     if (!access.empty()) {
@@ -692,12 +700,12 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
   if (sizeOfImage < nextRva) {
     return Refuse(image, PeFault::kSizeOfImage, optional + kOptSizeOfImage,
                   "SizeOfImage " + PeHex(sizeOfImage) + ", expected at least " + PeHex(nextRva) +
-                  ", where the sections end");
+                      ", where the sections end");
   }
   if (sizeOfImage % image.sectionAlignment) {
     return Refuse(image, PeFault::kSizeOfImage, optional + kOptSizeOfImage,
                   "SizeOfImage " + PeHex(sizeOfImage) + ", expected a multiple of the section alignment " +
-                  PeHex(image.sectionAlignment));
+                      PeHex(image.sectionAlignment));
   }
   // The loader calls the entry point of a DLL as soon as it is mapped.
   uint32_t entry = r.U32(optional + kOptAddressOfEntryPoint);
@@ -724,7 +732,9 @@ bool ReadTls(const Reader &r, uint32_t rva, PeImage &image) {
                 " outside the readable file data the loader maps");
   uint32_t start = r.U32(at), end = r.U32(at + 4), index = r.U32(at + 8), callbacks = r.U32(at + 12);
   // The section holding an address, or null outside the image.
-  auto sectionAt = [&](uint32_t address) { return address < r.imageBase ? nullptr : r.SectionOf(address - r.imageBase); };
+  auto sectionAt = [&](uint32_t address) {
+    return address < r.imageBase ? nullptr : r.SectionOf(address - r.imageBase);
+  };
   if (end < start) return fail(4, "the template ends at " + PeHex(end) + ", before its start " + PeHex(start));
   if (end > start && (!sectionAt(start) || !r.Mapped(start - r.imageBase, end - start)))
     return fail(0, "the template of " + std::to_string(end - start) + " bytes at " + PeHex(start) +
@@ -740,7 +750,8 @@ bool ReadTls(const Reader &r, uint32_t rva, PeImage &image) {
   for (size_t k = 0;; ++k) {
     ++r.steps;
     if (listLeft / 4 <= k)
-      return fail(12, "the callbacks at " + PeHex(callbacks) + " run past their section's file data without a closing 0");
+      return fail(12,
+                  "the callbacks at " + PeHex(callbacks) + " run past their section's file data without a closing 0");
     uint32_t callback = r.U32(list + 4 * k);
     if (!callback) return true;
     const Section *code = sectionAt(callback);

@@ -280,7 +280,8 @@ const Crafted kCrafted[] = {
      "file alignment 0x60000000,", PeFault::kFileAlignment},
     {"section alignment below the file's",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSectionAlignment, 0x100); },
-     "section alignment 0x100, expected a power of two no smaller than the file alignment 0x200", PeFault::kSectionAlignment},
+     "section alignment 0x100, expected a power of two no smaller than the file alignment 0x200",
+     PeFault::kSectionAlignment},
     {"resource data at file offset 0, file alignment 16",
      [](Bytes &b, const PeImage &im) {
        Set32(b, im.optionalHeaderOffset + kOptFileAlignment, 16);
@@ -522,10 +523,12 @@ const Crafted kCrafted[] = {
     // Below a page the loader maps the file as it lies.
     {"section alignment 0x400, file alignment 0x200",
      [](Bytes &b, const PeImage &im) { Set32(b, im.optionalHeaderOffset + kOptSectionAlignment, 0x400); },
-     "section alignment 0x400 with file alignment 0x200, expected the two equal below a page (0x1000)", PeFault::kSectionAlignment},
+     "section alignment 0x400 with file alignment 0x200, expected the two equal below a page (0x1000)",
+     PeFault::kSectionAlignment},
     {"SizeOfHeaders one short of the section table's end",
      [](Bytes &b, const PeImage &im) {
-       Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, uint32_t(im.sectionTableOffset + 40 * im.sections.size() - 1));
+       uint32_t tableEnd = uint32_t(im.sectionTableOffset + 40 * im.sections.size());
+       Set32(b, im.optionalHeaderOffset + kOptSizeOfHeaders, tableEnd - 1);
      },
      [](const Bytes &, const PeImage &im) {
        return "SizeOfHeaders " + Hex(im.sectionTableOffset + 40 * im.sections.size() - 1) +
@@ -548,15 +551,19 @@ const Crafted kCrafted[] = {
      "nothing", PeFault::kResourceDirectory},
     {"resource data in a section without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rsrc", kRead); },
-     "section .rsrc (characteristics 0x80000040) holds data but is mapped without read access", PeFault::kSectionAccess},
+     "section .rsrc (characteristics 0x80000040) holds data but is mapped without read access",
+     PeFault::kSectionAccess},
     {"read-only data without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rdata", kRead); },
-     "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it", PeFault::kSectionAccess},
+     "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it",
+     PeFault::kSectionAccess},
     {"uninitialized data without write access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".bss", kWrite); },
-     "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access", PeFault::kSectionAccess},
+     "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access",
+     PeFault::kSectionAccess},
     {"code without execute access", [](Bytes &b, const PeImage &im) { Flags(b, im, ".text", kExecute); },
-     "section .text (characteristics 0x40000020) holds code but is mapped without execute access", PeFault::kSectionAccess},
+     "section .text (characteristics 0x40000020) holds code but is mapped without execute access",
+     PeFault::kSectionAccess},
     {"imports in a section without read access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".idata", kRead | kData); },
      "import table: RVA 0x", PeFault::kImportTable},
@@ -566,7 +573,8 @@ const Crafted kCrafted[] = {
        // GetRectangle's address at the export directory's DLL name.
        Set32(b, ExportTable(b, im, 28) + 8, Get32(b, ExportDirectory(im) + 12));
      },
-     "export directory: export 3 (GetRectangle) is forwarded to brevane.dll, expected the library's own code", PeFault::kExportTarget},
+     "export directory: export 3 (GetRectangle) is forwarded to brevane.dll, expected the library's own code",
+     PeFault::kExportTarget},
     {"an export past the image",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 28), ImageEnd(b, im)); },
      [](const Bytes &b, const PeImage &im) {
@@ -588,7 +596,8 @@ const Crafted kCrafted[] = {
      "searches them by halves", PeFault::kExportNameOrder},
     {"an export name twice",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportTable(b, im, 32) + 4, Get32(b, ExportTable(b, im, 32))); },
-     "export directory: GetMarksCount after GetMarksCount, expected the names in ascending order", PeFault::kExportNameOrder},
+     "export directory: GetMarksCount after GetMarksCount, expected the names in ascending order",
+     PeFault::kExportNameOrder},
     {"an export name of a function past the table",
      [](Bytes &b, const PeImage &im) { Set16(b, ExportTable(b, im, 36), 3); },
      "export directory: GetMarksCount names function 3 of 3", PeFault::kExportName},
@@ -597,7 +606,8 @@ const Crafted kCrafted[] = {
      "export directory: name 1 at RVA 0x7FFFFFF0 lies outside the file data", PeFault::kExportName},
     {"an export directory outside the image",
      [](Bytes &b, const PeImage &im) { Set32(b, im.directoriesOffset, 0x7FFFFFF0); },
-     "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps", PeFault::kExportDirectory},
+     "export directory: 40 bytes at RVA 0x7FFFFFF0 outside the readable file data the loader maps",
+     PeFault::kExportDirectory},
     {"an export name table past the image's end",
      [](Bytes &b, const PeImage &im) { Set32(b, ExportDirectory(im) + 32, ImageEnd(b, im) - 8); },
      "export directory: the name table of 3 entries at RVA 0x", PeFault::kExportDirectory},
