@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -32,6 +33,14 @@
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_records.h"
+#include "tools/skintool/pack_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -1258,5 +1267,225 @@ TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
   }
 }
 #endif  // !_WIN32
+
+// --- files, names and links of pack and unpack -----------------------------
+
+// A symbolic link at `link` to `target` (relative to the link's folder).
+// Wine makes none through CreateSymbolicLinkW but runs Unix programs, so
+// there its own ln makes the link, in the link's folder. Wine gives no
+// handle that waits for a Unix program, so the link's coming is what is
+// waited for.
+bool MakeSymbolicLink(const std::string &target, const std::string &link) {
+#ifdef _WIN32
+  size_t slash = link.find_last_of("/\\");
+  std::wstring folder = WidePath(link.substr(0, slash)), name = WidePath(link.substr(slash + 1));
+  std::wstring command = L"Z:\\bin\\ln -s \"" + WidePath(target) + L"\" \"" + name + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 10000; ++i) {
+      if (GetFileAttributesW(WidePath(link).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      Sleep(1);
+    }
+  }
+  std::wstring full = WidePath(target);
+  for (wchar_t &c : full) c = c == L'/' ? L'\\' : c;
+  return CreateSymbolicLinkW(WidePath(link).c_str(), full.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         GetFileAttributesW(WidePath(link).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+void RemoveLink(const std::string &path) {
+#ifdef _WIN32
+  if (!DeleteFileW(WidePath(path).c_str())) RemoveDirectoryW(WidePath(path).c_str());
+#else
+  remove(path.c_str());
+#endif
+}
+
+std::vector<std::string> SortedNames(const std::string &dir) {
+  std::vector<std::string> names;
+  std::string reason;
+  EXPECT_TRUE(ListDirectory(dir, names, reason)) << dir << ": " << reason;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Removes a tree of plain files and folders, links not followed.
+void RemoveTree(const std::string &path) {
+  PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kDirectory) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (ListDirectory(path, names, reason))
+      for (const std::string &name : names) RemoveTree(JoinPath(path, name));
+    RemoveEmptyDirectory(path);
+  } else if (kind == PathKind::kLink) {
+    RemoveLink(path);
+  } else if (kind != PathKind::kNone) {
+    RemoveFile(path);
+  }
+}
+
+std::string BuiltSkinLibrary() {
+#ifdef _WIN32
+  return BesideTestProgram("brevane.dll");
+#else
+  return BREVANE_SOURCE_DIR "/build/windows/bin/brevane.dll";
+#endif
+}
+
+class SkintoolFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    library = BuiltSkinLibrary();
+    if (ReadAll(library).empty()) GTEST_SKIP() << "no Windows build of brevane.dll";
+    parent = TempPath("parent");
+    ASSERT_TRUE(MakeDirectory(parent));
+  }
+  void TearDown() override {
+    if (!parent.empty()) RemoveTree(parent);
+  }
+  bool Unpack(const std::string &folder, bool force, std::string &problems) {
+    UnpackRequest request{library, folder, force};
+    UnpackOutcome outcome;
+    bool done = UnpackToFolder(request, outcome);
+    problems = Joined(outcome.problems);
+    return done;
+  }
+  bool Pack(const std::string &folder, const std::string &output, std::string &error) {
+    PackRequest request{folder, output, library};
+    PackOutcome outcome;
+    LibraryKind kind;
+    bool done = PackFolderToFile(request, outcome, kind);
+    error = outcome.error + Joined(outcome.problems);
+    return done;
+  }
+  std::string library, parent;
+};
+
+// --force replaces the files of the names it writes and nothing else: a
+// folder or a link of such a name is refused, and left with what it holds
+// or points to, and nothing of unpack's is left beside the target.
+TEST_F(SkintoolFiles, UnpackForceReplacesOnlyFilesOfTheNamesItWrites) {
+  const Bytes outside = {'k', 'e', 'e', 'p'};
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &target)> setUp;
+    const char *problem;  // null: unpack replaces the file
+    std::function<void(const std::string &target)> leftAsItWas;
+  };
+  const Case cases[] = {
+      {"note.png a file",
+       [&](const std::string &t) { ASSERT_TRUE(WriteWholeFile(JoinPath(t, "note.png"), outside)); }, nullptr,
+       [&](const std::string &t) { EXPECT_NE(ReadAll(JoinPath(t, "note.png")), outside); }},
+      {"note.png a folder holding a file",
+       [&](const std::string &t) {
+         ASSERT_TRUE(MakeDirectory(JoinPath(t, "note.png")));
+         ASSERT_TRUE(WriteWholeFile(JoinPath(t, "note.png/inside.txt"), outside));
+       },
+       "note.png is a folder; unpack --force replaces only files",
+       [&](const std::string &t) { EXPECT_EQ(ReadAll(JoinPath(t, "note.png/inside.txt")), outside); }},
+      {"skin.ini a link to a file outside",
+       [&](const std::string &t) {
+         ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "outside.ini"), outside));
+         ASSERT_TRUE(MakeSymbolicLink("../outside.ini", JoinPath(t, "skin.ini")));
+       },
+       "skin.ini is a symbolic link; unpack --force replaces only files",
+       [&](const std::string &t) {
+         EXPECT_EQ(KindOfPath(JoinPath(t, "skin.ini")), PathKind::kLink);
+         EXPECT_EQ(ReadAll(JoinPath(parent, "outside.ini")), outside);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target = JoinPath(parent, "skin");
+    ASSERT_TRUE(MakeDirectory(target));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(target, "mine.txt"), outside));
+    c.setUp(target);
+    std::vector<std::string> before = SortedNames(parent);
+    std::string problems;
+    EXPECT_EQ(Unpack(target, true, problems), c.problem == nullptr) << problems;
+    if (c.problem) {
+      EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+    }
+    EXPECT_EQ(SortedNames(parent), before);  // no temporary folder left
+    EXPECT_EQ(ReadAll(JoinPath(target, "mine.txt")), outside);
+    c.leftAsItWas(target);
+    RemoveTree(target);
+    RemoveFile(JoinPath(parent, "outside.ini"));
+  }
+}
+
+// pack's output must be a plain file or nothing: a link to another file is
+// refused and left pointing there; a device or a FIFO is refused at once,
+// never opened and waited on.
+TEST_F(SkintoolFiles, PackRefusesAnOutputThatIsNoPlainFile) {
+  std::string folder = JoinPath(parent, "skin"), problems;
+  ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "other.dll"), other));
+  struct Case {
+    const char *name;
+    std::string output;
+    std::function<void()> setUp;
+    const char *error;  // null: written
+  };
+  const Case cases[] = {
+      {"a plain file", JoinPath(parent, "plain.dll"),
+       [&] { ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "plain.dll"), other)); }, nullptr},
+      {"a link to another file", JoinPath(parent, "link.dll"),
+       [&] { ASSERT_TRUE(MakeSymbolicLink("other.dll", JoinPath(parent, "link.dll"))); },
+       "link.dll is a symbolic link; name the file itself"},
+#ifdef _WIN32
+      {"a device", "NUL", [] {}, "NUL is not a file"},
+#else
+      {"a FIFO", JoinPath(parent, "fifo.dll"),
+       [&] { ASSERT_EQ(mkfifo(JoinPath(parent, "fifo.dll").c_str(), 0600), 0); }, "fifo.dll is not a file"},
+      {"a device", "/dev/null", [] {}, "/dev/null is not a file"},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    std::vector<std::string> before = SortedNames(parent);
+    std::string error;
+    EXPECT_EQ(Pack(folder, c.output, error), c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    } else {
+      EXPECT_GT(ReadAll(c.output).size(), other.size());
+    }
+    EXPECT_EQ(SortedNames(parent), before);
+    EXPECT_EQ(ReadAll(JoinPath(parent, "other.dll")), other);
+  }
+}
+
+// Names of any script: on Windows the wide-character calls, not the ANSI
+// code page, which has no letter for ☺ or ж.
+TEST_F(SkintoolFiles, NamesOfAnyScriptUnpackAndPack) {
+  for (const char *name : {"skin \xE2\x98\xBA \xD0\xB6", "sk\xC3\xB6n 'one'"}) {
+    SCOPED_TRACE(name);
+    std::string folder = JoinPath(parent, name), output = folder + ".dll", problems, error;
+    ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+    ASSERT_TRUE(Unpack(folder, true, problems)) << problems;
+    EXPECT_EQ(SortedNames(folder),
+              (std::vector<std::string>{"buttons.png", "glyphs.png", "icons.png", "note.png", "skin.ini"}));
+    EXPECT_TRUE(Pack(folder, output, error)) << error;
+    EXPECT_EQ(ResourcesOf(ReadAll(output)).size(), ResourcesOf(ReadAll(library)).size());
+    std::string names;
+    for (const std::string &n : SortedNames(parent)) names += n + "|";
+    EXPECT_EQ(names, std::string(name) + "|" + name + ".dll|");
+    RemoveTree(folder);
+    RemoveFile(output);
+  }
+}
 
 }  // namespace

@@ -70,9 +70,9 @@ bool StageBesideOutput(void *context, const std::vector<uint8_t> &bytes, std::st
 std::string DefaultTemplate(LibraryKind kind) {
   const char *name = kind == LibraryKind::kEmoticons ? "smileys.dll" : "brevane.dll";
 #ifdef _WIN32
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string self = length > 0 && length < MAX_PATH ? std::string(path, length) : "";
+  static wchar_t path[32768];
+  DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  std::string self = length > 0 && length < 32768 ? Utf8Text(path, length) : "";
   size_t slash = self.find_last_of("\\/");
   return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + name;
 #else

@@ -91,6 +91,24 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
     return false;
   }
 
+  // --force replaces files alone: a folder of a file's name would be moved
+  // aside and removed with all it holds, and a link would be replaced, or
+  // followed to a file outside.
+  bool refused = false;
+  for (const auto &f : outcome.folder.files) {
+    if (there.empty()) break;
+    std::string path = JoinPath(target, f.first);
+    PathKind at = KindOfPath(path);
+    if (at == PathKind::kNone || at == PathKind::kFile) continue;
+    refused = true;
+    problems.push_back(PlainFinding(
+        Rule::kUnpack, path + (at == PathKind::kDirectory ? " is a folder"
+                               : at == PathKind::kLink    ? " is a symbolic link"
+                                                          : " is not a file") +
+                           "; unpack --force replaces only files of the names it writes, so move it away first"));
+  }
+  if (refused) return false;
+
   // Everything into a folder of its own first, so that a failure leaves the
   // target as it was.
   std::string temporary;
