@@ -24,6 +24,7 @@
 #include "tests/support/skin_library.h"
 #include "tests/support/temp_path.h"
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/host_png.h"
 #include "tools/skintool/commands.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pixels.h"
@@ -1485,6 +1486,60 @@ TEST_F(SkintoolFiles, NamesOfAnyScriptUnpackAndPack) {
     EXPECT_EQ(names, std::string(name) + "|" + name + ".dll|");
     RemoveTree(folder);
     RemoveFile(output);
+  }
+}
+
+// The container rules pack holds where the DLL's lenient decoder takes
+// the file: whole palette entries as many as the pixels index, palette
+// before data, chunk types of four ASCII letters (each boundary of the
+// letters' ranges, escaped when quoted).
+TEST(HostPng, RefusesWhatThePngFormatForbidsBeforeConverting) {
+  const Bytes raw = {0, 0, 1, 0, 1, 0};  // 2 x 2 indices, filter None
+  const Bytes palette = {255, 0, 255, 10, 20, 30};
+  auto withChunk = [&](const char *type) {
+    return PngBuilder().Signature().Ihdr(2, 2, 8, 3).Plte(palette).Chunk(type, {}).Idat(ZlibStored(raw)).Iend().bytes;
+  };
+  auto palettePng = [&](uint8_t depth, const Bytes &plte) {
+    Bytes rows = depth == 8 ? raw : Bytes{0, 0x40, 0, 0x40};  // indices 0 and 1 at 1 or 2 bits
+    return PngBuilder().Signature().Ihdr(2, 2, depth, 3).Plte(plte).Idat(ZlibStored(rows)).Iend().bytes;
+  };
+  const struct {
+    const char *name;
+    Bytes file;
+    const char *problem;  // null: converted
+  } cases[] = {
+      {"a palette image", palettePng(8, palette), nullptr},
+      {"an ancillary chunk aAZz", withChunk("aAZz"), nullptr},
+      {"an ancillary chunk zAZa", withChunk("zAZa"), nullptr},
+      {"a PLTE of 7 bytes", palettePng(8, Bytes{255, 0, 255, 10, 20, 30, 40}),
+       "the PLTE chunk holds 7 bytes; expected whole 3-byte entries"},
+      {"a PLTE of 5 bytes", palettePng(8, Bytes{255, 0, 255, 10, 20}),
+       "the PLTE chunk holds 5 bytes; expected whole 3-byte entries"},
+      {"an empty PLTE", palettePng(8, Bytes{}), "the PLTE chunk holds 0 entries; expected 1 to 256"},
+      {"256 entries", palettePng(8, Bytes(768, 7)), nullptr},
+      {"257 entries", palettePng(8, Bytes(771, 7)), "the PLTE chunk holds 257 entries; expected 1 to 256"},
+      {"2 entries at 1 bit", palettePng(1, palette), nullptr},
+      {"3 entries at 1 bit", palettePng(1, Bytes(9, 7)),
+       "the PLTE chunk holds 3 entries; expected 1 to 2 for 1-bit pixels"},
+      {"a PLTE after IDAT",
+       PngBuilder().Signature().Ihdr(2, 2, 8, 3).Idat(ZlibStored(raw)).Plte(palette).Iend().bytes,
+       "a PLTE chunk after the first PLTE or after IDAT"},
+      {"a type with @", withChunk("aA@z"), "the chunk at byte 51 is of type aA@z; a chunk type is four ASCII letters"},
+      {"a type with [", withChunk("aA[z"), "is of type aA[z;"},
+      {"a type with `", withChunk("`AZz"), "is of type `AZz;"},
+      {"a type with {", withChunk("aAZ{"), "is of type aAZ{;"},
+      {"a type with a NUL and a byte past ASCII", withChunk("A\0B\xE9"), "is of type A\\x00B\\xE9;"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    HostPng host;
+    std::string problem;
+    EXPECT_EQ(MakeHostPng(c.file, 3, 2, 2, host, problem), c.problem == nullptr) << problem;
+    if (c.problem) {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    } else {
+      EXPECT_TRUE(host.converted);
+    }
   }
 }
 
