@@ -25,6 +25,7 @@
 #include "tests/support/temp_path.h"
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skintool/commands.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pixels.h"
@@ -1541,6 +1542,47 @@ TEST(HostPng, RefusesWhatThePngFormatForbidsBeforeConverting) {
       EXPECT_TRUE(host.converted);
     }
   }
+}
+
+// What a message quotes from outside: printable ASCII and whole UTF-8
+// characters from U+00A0 kept, every other byte escaped, each boundary on
+// both sides.
+TEST(OutsideText, KeepsPrintableTextAndEscapesEveryOtherByte) {
+  const struct {
+    std::string bytes, shown;
+  } cases[] = {
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"\x1F \x7E\x7F", "\\x1F ~\\x7F"},
+      {"a\\b", "a\\\\b"},
+      {"\xC2\x9F|\xC2\xA0", "\\xC2\\x9F|\xC2\xA0"},                        // C1 control, no-break space
+      {"\xC1\xBF|\xC0\x80", "\\xC1\\xBF|\\xC0\\x80"},                      // overlong
+      {"\xE0\x9F\xBF|\xE0\xA0\x80", "\\xE0\\x9F\\xBF|\xE0\xA0\x80"},      // overlong, U+0800
+      {"\xED\x9F\xBF|\xED\xA0\x80", "\xED\x9F\xBF|\\xED\\xA0\\x80"},      // U+D7FF, a surrogate
+      {"\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF|\\xF4\\x90\\x80\\x80"},  // U+10FFFF, past it
+      {"\xE2\x98\xBA|\xE2\x98", "\xE2\x98\xBA|\\xE2\\x98"},               // whole, cut at the end
+      {"\xD0\xB6\xD0", "\xD0\xB6\\xD0"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(EscapedText(c.bytes), c.shown);
+}
+
+// A type and a name from a library, with a NUL, a control and a
+// backslash, quoted whole and escaped in check's line, never cut.
+TEST_F(SkintoolFiles, ResourceNamesFromALibraryAreQuotedEscaped) {
+  Bytes skin = ReadAll(library);
+  std::vector<PeResourceData> resources;
+  for (const PeResource &r : ParsePeImage(skin.data(), skin.size()).resources)
+    resources.push_back({r.type, r.name, r.language, r.codePage,
+                         Bytes(skin.begin() + long(r.dataOffset), skin.begin() + long(r.dataOffset + r.size))});
+  PeResourceData odd;
+  odd.type.isId = odd.name.isId = false;
+  odd.type.name.assign("A\0B\x01", 4);
+  odd.name.name.assign("N\0\\", 3);
+  odd.data = Bytes(4, 0);
+  resources.push_back(odd);
+  Bytes packed;
+  std::string error;
+  ASSERT_TRUE(PeReplaceResources(skin, resources, packed, error)) << error;
+  EXPECT_TRUE(ReportsExactly(CheckBytes(packed, true), {"unexpected resource A\\x00B\\x01 N\\x00\\\\"}));
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ int RunInfo(int argc, char **argv) {
   printf("%zu resources:\n", pe.resources.size());
   printf("  %-12s %6s %7s %5s %7s  %s\n", "type", "id", "lang", "cp", "bytes", "content");
   for (const PeResource &r : pe.resources) {
-    printf("  %-12s %6s  0x%04X %5u %7u  %s\n", TypeLabel(r.type).c_str(), r.name.ToString().c_str(),
+    printf("  %-12s %6s  0x%04X %5u %7u  %s\n", TypeLabel(r.type).c_str(), NameLabel(r.name).c_str(),
            unsigned(r.language), unsigned(r.codePage), unsigned(r.size), Content(library, r).c_str());
   }
   return 0;
