@@ -24,6 +24,7 @@
 #include "tests/support/skin_library.h"
 #include "tests/support/temp_path.h"
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/host_png.h"
 #include "tools/skinkit/outside_text.h"
 #include "tools/skintool/commands.h"
@@ -1583,6 +1584,74 @@ TEST_F(SkintoolFiles, ResourceNamesFromALibraryAreQuotedEscaped) {
   std::string error;
   ASSERT_TRUE(PeReplaceResources(skin, resources, packed, error)) << error;
   EXPECT_TRUE(ReportsExactly(CheckBytes(packed, true), {"unexpected resource A\\x00B\\x01 N\\x00\\\\"}));
+}
+
+// A folder judged by its names before a file is read: the files of its
+// kind read, every other passed over with a note, and the refusals in
+// words that name the cause; the bound on names taken and one more
+// refused.
+TEST(FolderPlan, ReadsOnlyTheFilesOfItsKindAndNamesWhatItPassesOver) {
+  const std::vector<std::string> skin = {"buttons.png", "glyphs.png", "icons.png", "note.png", "skin.ini"};
+  auto with = [](std::vector<std::string> names, size_t others, const char *stem) {
+    for (size_t i = 0; i < others; ++i) names.push_back(stem + std::to_string(i) + ".txt");
+    return names;
+  };
+  const struct {
+    const char *name;
+    std::vector<std::string> listing;
+    LibraryKind kind;
+    size_t read;
+    std::vector<std::string> notes;
+    const char *refusal;
+  } cases[] = {
+      {"a skin and 10,000 other files", with(skin, 10000, "other"), LibraryKind::kSkin, 5,
+       {"ignored 10000 files: other0.txt, other1.txt, other10.txt and 9997 more (a skin folder holds note.png, "
+        "icons.png, glyphs.png, buttons.png and skin.ini)"},
+       ""},
+      {"a skin beside pictures", {"note.png", "8001.png", "8121.png"}, LibraryKind::kSkin, 1,
+       {"ignored 2 files: 8001.png, 8121.png (emoticon pictures beside a skin's files: the folder packs as a skin)"},
+       ""},
+      {"pictures and numbers past them", {"8001.png", "8121.png", "8000.png", "8122.png"}, LibraryKind::kEmoticons, 2,
+       {"ignored 2 files: 8000.png, 8122.png (the pictures of an emoticon library are 8001.png to 8121.png)"}, ""},
+      {"names at the bound", with(skin, kFolderNameLimit - 5, "x"), LibraryKind::kSkin, 5, {}, ""},
+      {"one name past the bound", with(skin, kFolderNameLimit - 4, "x"), LibraryKind::kUnknown, 0, {},
+       "holds more than 100000 files, more than pack looks through"},
+      {"neither kind", {"Note.png", "skin.txt"}, LibraryKind::kUnknown, 0, {},
+       "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderPlan plan = PlanFolder(c.listing);
+    EXPECT_EQ(plan.kind, c.kind);
+    EXPECT_EQ(plan.read.size(), c.read);
+    if (c.kind == LibraryKind::kSkin && c.read == 5) {
+      EXPECT_EQ(plan.read, skin);
+    }
+    if (!c.notes.empty() || c.listing.size() < 1000) {
+      EXPECT_EQ(plan.notes, c.notes);
+    }
+    if (*c.refusal) {
+      EXPECT_EQ(plan.refusal.find(c.refusal), 0u) << plan.refusal;
+    } else {
+      EXPECT_EQ(plan.refusal, "");
+    }
+  }
+}
+
+// pack of a skin folder among hundreds of other files: the skin packs,
+// and the others are one note each kind.
+TEST_F(SkintoolFiles, PackReadsOnlyTheFilesOfTheFoldersKind) {
+  std::string folder = JoinPath(parent, "skin"), problems, error;
+  ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(WriteNewFile(JoinPath(folder, "x" + std::to_string(i)), {}, error));
+  ASSERT_TRUE(WriteNewFile(JoinPath(folder, "8001.png"), {}, error));
+  PackRequest request{folder, JoinPath(parent, "skin.dll"), library};
+  PackOutcome outcome;
+  LibraryKind kind;
+  ASSERT_TRUE(PackFolderToFile(request, outcome, kind)) << outcome.error << Joined(outcome.problems);
+  std::string notes = Joined(outcome.notes);
+  EXPECT_NE(notes.find("ignored 300 files: x0, x1, x10 and 297 more"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("ignored 1 file: 8001.png (emoticon pictures beside"), std::string::npos) << notes;
 }
 
 }  // namespace

@@ -409,7 +409,7 @@ bool SameFile(const std::string &a, const std::string &b) {
 #endif
 }
 
-bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason) {
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason, size_t limit) {
   names.clear();
 #ifdef _WIN32
   WIN32_FIND_DATAW found;
@@ -421,14 +421,16 @@ bool ListDirectory(const std::string &path, std::vector<std::string> &names, std
   do {
     std::string name = Utf8Text(found.cFileName, wcslen(found.cFileName));
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileW(h, &found));
+  } while (names.size() < limit && FindNextFileW(h, &found));
   FindClose(h);
   return true;
 #else
   errno = 0;
   DIR *dir = opendir(path.c_str());
   if (!dir) return FailWithReason(&reason);
-  while (dirent *entry = readdir(dir)) {
+  while (names.size() < limit) {
+    dirent *entry = readdir(dir);
+    if (!entry) break;
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }

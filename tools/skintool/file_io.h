@@ -62,9 +62,10 @@ PathKind KindOfPath(const std::string &path, std::string *reason = nullptr);
 bool IsReadOnlyFile(const std::string &path);
 // True when both paths name one file, whatever the names (links, "./").
 bool SameFile(const std::string &a, const std::string &b);
-// The names in a directory, "." and ".." left out; false with the reason
-// when it cannot be listed.
-bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason);
+// The names in a directory, "." and ".." left out, at most `limit` of
+// them; false with the reason when it cannot be listed.
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason,
+                   size_t limit = SIZE_MAX);
 
 // For tests: write number `n` of file bytes (1 = the next one) fails as on
 // a full disk; 0 disarms.
