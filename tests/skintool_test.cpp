@@ -1389,6 +1389,18 @@ TEST_F(SkintoolFiles, UnpackForceReplacesOnlyFilesOfTheNamesItWrites) {
       {"note.png a file",
        [&](const std::string &t) { ASSERT_TRUE(WriteWholeFile(JoinPath(t, "note.png"), outside)); }, nullptr,
        [&](const std::string &t) { EXPECT_NE(ReadAll(JoinPath(t, "note.png")), outside); }},
+      // Windows takes NOTE.PNG for note.png: replaced there, another file here.
+      {"NOTE.PNG a file",
+       [&](const std::string &t) { ASSERT_TRUE(WriteWholeFile(JoinPath(t, "NOTE.PNG"), outside)); }, nullptr,
+       [&](const std::string &t) {
+         std::vector<std::string> names = SortedNames(t);
+#ifdef _WIN32
+         EXPECT_EQ(std::count(names.begin(), names.end(), "NOTE.PNG"), 0) << names.size();
+         EXPECT_NE(ReadAll(JoinPath(t, "note.png")), outside);
+#else
+         EXPECT_EQ(ReadAll(JoinPath(t, "NOTE.PNG")), outside);
+#endif
+       }},
       {"note.png a folder holding a file",
        [&](const std::string &t) {
          ASSERT_TRUE(MakeDirectory(JoinPath(t, "note.png")));
@@ -1652,6 +1664,45 @@ TEST_F(SkintoolFiles, PackReadsOnlyTheFilesOfTheFoldersKind) {
   std::string notes = Joined(outcome.notes);
   EXPECT_NE(notes.find("ignored 300 files: x0, x1, x10 and 297 more"), std::string::npos) << notes;
   EXPECT_NE(notes.find("ignored 1 file: 8001.png (emoticon pictures beside"), std::string::npos) << notes;
+}
+
+// The reader's refusals, each with its reason, and its limit taken and one
+// byte more refused.
+TEST(SkintoolFileIo, ReadWholeFileRefusesWhatIsNoFileOrTooLarge) {
+  std::string dir = TempPath("dir"), file = TempPath("file");
+  ASSERT_TRUE(MakeDirectory(dir));
+  ASSERT_TRUE(WriteWholeFile(file, Bytes(100, 7)));
+  const struct {
+    const char *name;
+    std::string path;
+    size_t limit;
+    const char *reason;  // null: read
+  } cases[] = {
+      {"a file at the limit", file, 100, nullptr},
+      {"a file one byte over", file, 99, "larger than 99 bytes"},
+      {"nothing there", TempPath("missing"), SIZE_MAX, "No such file or directory"},
+      {"a folder", dir, SIZE_MAX, ""},
+#ifdef _WIN32
+      {"a device", "NUL", SIZE_MAX, "not a regular file"},
+#else
+      {"a device", "/dev/null", SIZE_MAX, "not a regular file"},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes;
+    std::string reason;
+    EXPECT_EQ(ReadWholeFile(c.path, bytes, &reason, c.limit), c.reason == nullptr) << reason;
+    if (c.reason) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+      EXPECT_FALSE(reason.empty());
+      EXPECT_TRUE(bytes.empty());
+    } else {
+      EXPECT_EQ(bytes, Bytes(100, 7));
+    }
+  }
+  RemoveFile(file);
+  RemoveEmptyDirectory(dir);
 }
 
 }  // namespace

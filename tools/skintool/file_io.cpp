@@ -194,7 +194,15 @@ FILE *OpenRegularFile(const std::string &path, std::string *reason) {
   errno = 0;
 #if defined(_WIN32)
   FILE *file = _wfopen(WidePath(path).c_str(), L"rb");
-  if (!file) FailWithReason(reason);
+  if (!file) {
+    FailWithReason(reason);
+  } else if (GetFileType(HANDLE(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    // A device (CON, NUL, COM1) or a pipe opens as a file does and may
+    // never end: refused before it is read.
+    fclose(file);
+    file = nullptr;
+    if (reason) *reason = "not a regular file";
+  }
   return file;
 #elif defined(__wasi__)
   FILE *file = fopen(path.c_str(), "rb");
