@@ -1579,7 +1579,8 @@ TEST(OutsideText, KeepsPrintableTextAndEscapesEveryOtherByte) {
 }
 
 // A type and a name from a library, with a NUL, a control and a
-// backslash, quoted whole and escaped in check's line, never cut.
+// backslash, quoted whole and escaped in check's line and info's listing,
+// never cut.
 TEST_F(SkintoolFiles, ResourceNamesFromALibraryAreQuotedEscaped) {
   Bytes skin = ReadAll(library);
   std::vector<PeResourceData> resources;
@@ -1596,6 +1597,13 @@ TEST_F(SkintoolFiles, ResourceNamesFromALibraryAreQuotedEscaped) {
   std::string error;
   ASSERT_TRUE(PeReplaceResources(skin, resources, packed, error)) << error;
   EXPECT_TRUE(ReportsExactly(CheckBytes(packed, true), {"unexpected resource A\\x00B\\x01 N\\x00\\\\"}));
+  std::string path = JoinPath(parent, "odd.dll");
+  ASSERT_TRUE(WriteWholeFile(path, packed));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunCommand(RunInfo, {path}), 0);
+  std::string listing = testing::internal::GetCapturedStdout();
+  EXPECT_NE(listing.find("  A\\x00B\\x01   N\\x00\\\\  "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find('\0'), std::string::npos);
 }
 
 // A folder judged by its names before a file is read: the files of its
