@@ -481,6 +481,18 @@ test('a folder among thousands of other files packs as skintool pack packs it, a
     '(a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini)');
   assert.deepEqual(packed.dll, core.pack(files, template, 'brevane.dll').dll);
 
+  // The names alone first, as pack plans a listing: which files to read,
+  // what is passed over, and a refusal that names its cause.
+  const plan = (names) => core.call('studio_folder_plan', [{ folder: names.map((n) => ({
+    name: { bytes: new TextEncoder().encode(n), limit: Infinity }, data: { bytes: new Uint8Array(0), limit: 0 } })) }]);
+  const planned = plan(Object.keys(crowded));
+  assert.deepEqual([planned.ok, planned.kind, planned.read, planned.notes],
+    [true, 'skin', ['buttons.png', 'glyphs.png', 'icons.png', 'note.png', 'skin.ini'], packed.notes]);
+  const limit = 100000;
+  const tooMany = plan([...Object.keys(files), ...Array.from({ length: limit - 4 }, (_, i) => 'x' + i)]);
+  assert.deepEqual([tooMany.ok, tooMany.refusal.startsWith('holds more than 100000 files')], [false, true]);
+  assert.equal(plan(['a.txt']).refusal.startsWith('neither a skin folder'), true);
+
   // A palette of a part of an entry and a chunk type with a NUL: refused,
   // the type quoted escaped.
   const header = Buffer.from([0, 0, 0, 2, 0, 0, 0, 2, 8, 3, 0, 0, 0]);

@@ -365,44 +365,56 @@ bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Lib
 
 // A folder as the page sends it: `count` entries of four little-endian
 // uint32 (name pointer, name length, bytes pointer, bytes length), each
-// pointer a block (a bytes pointer may be 0 for a file the page did not
-// read). The names are planned first as skintool pack plans a listing
-// (PlanFolder): only the files the plan reads are taken, the others' bytes
-// let go of at once. A file over its read limit is unreadable, as
-// skintool's reading makes it. False with `error` naming the cause.
-bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
-                      FolderPlan *plan = nullptr) {
-  if (count > kFolderNameLimit + 1) count = kFolderNameLimit + 1;  // one past the bound tells it
+// pointer a block. Its names are taken at once, and at most one past
+// kFolderNameLimit of them, which tells that there are more.
+struct FolderTable {
+  std::vector<std::string> names;
+  std::vector<const uint8_t *> data;
+  std::vector<uint32_t> sizes;
+};
+
+bool TakeFolderTable(const uint8_t *entries, uint32_t count, FolderTable &folder) {
+  if (count > kFolderNameLimit + 1) count = kFolderNameLimit + 1;
   std::vector<uint8_t> table = Take(entries, count * 16u);
-  error = "the folder's files are malformed";
   if (table.size() != size_t(count) * 16) return false;
   auto word = [&](size_t at) {
     return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
            uint32_t(table[at + 3]) << 24;
   };
-  std::vector<std::string> names;
-  for (uint32_t i = 0; i < count; ++i)
-    names.push_back(TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(i * 16u))), word(i * 16u + 4)));
-  FolderPlan planned = PlanFolder(names);
+  for (size_t at = 0; at < table.size(); at += 16) {
+    folder.names.push_back(TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4)));
+    folder.data.push_back(reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8))));
+    folder.sizes.push_back(word(at + 12));
+  }
+  return true;
+}
+
+// The folder's files as skintool pack reads them: its names planned first
+// (PlanFolder), only the files the plan reads taken and the others' bytes
+// let go of at once. A file over its read limit is unreadable, as
+// skintool's reading makes it. False with `error` naming the cause.
+bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
+                      FolderPlan *plan = nullptr) {
+  FolderTable table;
+  error = "the folder's files are malformed";
+  if (!TakeFolderTable(entries, count, table)) return false;
+  FolderPlan planned = PlanFolder(table.names);
   std::set<std::string> read(planned.read.begin(), planned.read.end());
-  bool whole = count <= kFolderNameLimit;
-  for (uint32_t i = 0; i < count; ++i) {
-    size_t at = size_t(i) * 16;
-    const uint8_t *data = reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8)));
-    uint32_t size = word(at + 12);
-    const std::string &name = names[i];
+  bool whole = table.names.size() <= kFolderNameLimit;
+  for (size_t i = 0; i < table.names.size(); ++i) {
+    const std::string &name = table.names[i];
     size_t limit = name == kSkinIniFile ? kSkinIniLimit : kImageFileLimit;
     if (!whole || !read.count(name)) {
-      Take(data, 0);
+      Take(table.data[i], 0);
       continue;
     }
-    if (!Given(data)) return false;
-    if (size > limit) {
-      Take(data, 0);
+    if (!Given(table.data[i])) return false;
+    if (table.sizes[i] > limit) {
+      Take(table.data[i], 0);
       folder.unreadable[name] = TooLargeReason(limit);
       continue;
     }
-    folder.files[name] = Take(data, size);
+    folder.files[name] = Take(table.data[i], table.sizes[i]);
   }
   if (!whole) {
     error = "the folder " + planned.refusal;
@@ -414,22 +426,16 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
 }
 
 // What skintool pack makes of a folder's names before it reads a file, so
-// that the page reads only the files used: `count` entries of two
-// little-endian uint32 (name pointer, name length). {kind, read (names),
-// notes (what is passed over), refusal}; ok when the folder is taken.
+// that the page can read only the files used: the folder as
+// ReadFolderBlocks takes it, whose bytes are let go of unread (the page
+// gives each an empty block). {kind, read (names), notes (what is passed
+// over), refusal}; ok when the folder is taken.
 STUDIO_EXPORT("studio_folder_plan")
 int StudioFolderPlan(const uint8_t *entries, uint32_t count) {
-  if (count > kFolderNameLimit + 1) count = kFolderNameLimit + 1;
-  std::vector<uint8_t> table = Take(entries, count * 8u);
-  if (table.size() != size_t(count) * 8) return Fail(Rule::kNone, "the folder's names are malformed");
-  auto word = [&](size_t at) {
-    return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
-           uint32_t(table[at + 3]) << 24;
-  };
-  std::vector<std::string> names;
-  for (uint32_t i = 0; i < count; ++i)
-    names.push_back(TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(i * 8u))), word(i * 8u + 4)));
-  FolderPlan plan = PlanFolder(names);
+  FolderTable table;
+  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kNone, "the folder's files are malformed");
+  for (const uint8_t *data : table.data) Take(data, 0);
+  FolderPlan plan = PlanFolder(table.names);
   bool taken = plan.refusal.empty();
   JsonWriter json = Begin(taken);
   json.Key("kind").String(KindName(plan.kind));
