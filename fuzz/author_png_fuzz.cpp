@@ -2,8 +2,9 @@
 // the oracle for the image data: ReadAuthorPng may take a file only when
 // zlib inflates the joined IDAT run to its end, to exactly the raw size,
 // with nothing after the Adler-32; and where zlib does, a refusal must not
-// blame the image data. A file taken converts to the host's form, which is
-// taken again with the same pixels.
+// blame the image data. A file taken holds no chunk the format forbids,
+// and converts to the host's form, which is taken again with the same
+// pixels.
 #include <zlib.h>
 
 #include <string>
@@ -40,6 +41,25 @@ IdatRun ReadIdatRun(const uint8_t *data, size_t size) {
     at += 12 + size_t(length);
   }
   return run;
+}
+
+// What the PNG format forbids outright in any chunk up to IEND, walked
+// apart from the rules' own code: a chunk type of other than four ASCII
+// letters, a PLTE of a part of an entry.
+bool ForbiddenChunk(const uint8_t *data, size_t size) {
+  for (size_t at = 8; at + 12 <= size;) {
+    uint32_t length = PngReadBig32(data + at);
+    if (length > size - at - 12) break;
+    for (size_t i = 4; i < 8; ++i) {
+      uint8_t folded = uint8_t(data[at + i] | 0x20);  // in a to z for the letters alone
+      if (folded < 'a' || folded > 'z') return true;
+    }
+    const std::string type(reinterpret_cast<const char *>(data + at + 4), 4);
+    if (type == "PLTE" && length % 3 != 0) return true;
+    if (type == "IEND") break;
+    at += 12 + size_t(length);
+  }
+  return false;
 }
 
 enum class Zlib { kWhole, kNotWhole, kStricter };
@@ -89,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!taken && verdict == Zlib::kWhole && problem.find("image data") != std::string::npos)
     Finding("zlib inflates the image data whole, yet: " + problem);
   if (!taken) return 0;
+  if (ForbiddenChunk(data, size)) Finding("taken with a chunk the PNG format forbids");
   HostPng host;
   if (!MakeHostPng(file, 4, png.info.width, png.info.height, host, problem)) Finding("no host form: " + problem);
   AuthorPng again;

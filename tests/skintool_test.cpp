@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -23,6 +24,9 @@
 #include "tests/support/skin_library.h"
 #include "tests/support/temp_path.h"
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/host_png.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skintool/commands.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pixels.h"
@@ -32,6 +36,14 @@
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_records.h"
+#include "tools/skintool/pack_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -1258,5 +1270,447 @@ TEST(SkintoolSheet, TakesAsManyBitmapsAsALibraryHasAndRefusesOneMore) {
   }
 }
 #endif  // !_WIN32
+
+// --- files, names and links of pack and unpack -----------------------------
+
+// A symbolic link at `link` to `target` (relative to the link's folder).
+// Wine makes none through CreateSymbolicLinkW but runs Unix programs, so
+// there its own ln makes the link, in the link's folder. Wine gives no
+// handle that waits for a Unix program, so the link's coming is what is
+// waited for.
+bool MakeSymbolicLink(const std::string &target, const std::string &link) {
+#ifdef _WIN32
+  size_t slash = link.find_last_of("/\\");
+  std::wstring folder = WidePath(link.substr(0, slash)), name = WidePath(link.substr(slash + 1));
+  std::wstring command = L"Z:\\bin\\ln -s \"" + WidePath(target) + L"\" \"" + name + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 10000; ++i) {
+      if (GetFileAttributesW(WidePath(link).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+      Sleep(1);
+    }
+  }
+  std::wstring full = WidePath(target);
+  for (wchar_t &c : full) c = c == L'/' ? L'\\' : c;
+  return CreateSymbolicLinkW(WidePath(link).c_str(), full.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         GetFileAttributesW(WidePath(link).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+void RemoveLink(const std::string &path) {
+#ifdef _WIN32
+  if (!DeleteFileW(WidePath(path).c_str())) RemoveDirectoryW(WidePath(path).c_str());
+#else
+  remove(path.c_str());
+#endif
+}
+
+std::vector<std::string> SortedNames(const std::string &dir) {
+  std::vector<std::string> names;
+  std::string reason;
+  EXPECT_TRUE(ListDirectory(dir, names, reason)) << dir << ": " << reason;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Removes a tree of plain files and folders, links not followed.
+void RemoveTree(const std::string &path) {
+  PathKind kind = KindOfPath(path);
+  if (kind == PathKind::kDirectory) {
+    std::vector<std::string> names;
+    std::string reason;
+    if (ListDirectory(path, names, reason))
+      for (const std::string &name : names) RemoveTree(JoinPath(path, name));
+    RemoveEmptyDirectory(path);
+  } else if (kind == PathKind::kLink) {
+    RemoveLink(path);
+  } else if (kind != PathKind::kNone) {
+    RemoveFile(path);
+  }
+}
+
+std::string BuiltSkinLibrary() {
+#ifdef _WIN32
+  return BesideTestProgram("brevane.dll");
+#else
+  return BREVANE_SOURCE_DIR "/build/windows/bin/brevane.dll";
+#endif
+}
+
+class SkintoolFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    library = BuiltSkinLibrary();
+    if (ReadAll(library).empty()) GTEST_SKIP() << "no Windows build of brevane.dll";
+    parent = TempPath("parent");
+    ASSERT_TRUE(MakeDirectory(parent));
+  }
+  void TearDown() override {
+    if (!parent.empty()) RemoveTree(parent);
+  }
+  bool Unpack(const std::string &folder, bool force, std::string &problems) {
+    UnpackRequest request{library, folder, force};
+    UnpackOutcome outcome;
+    bool done = UnpackToFolder(request, outcome);
+    problems = Joined(outcome.problems);
+    return done;
+  }
+  bool Pack(const std::string &folder, const std::string &output, std::string &error) {
+    PackRequest request{folder, output, library};
+    PackOutcome outcome;
+    LibraryKind kind;
+    bool done = PackFolderToFile(request, outcome, kind);
+    error = outcome.error + Joined(outcome.problems);
+    return done;
+  }
+  std::string library, parent;
+};
+
+// --force replaces the files of the names it writes and nothing else: a
+// folder or a link of such a name is refused, and left with what it holds
+// or points to, and nothing of unpack's is left beside the target.
+TEST_F(SkintoolFiles, UnpackForceReplacesOnlyFilesOfTheNamesItWrites) {
+  const Bytes outside = {'k', 'e', 'e', 'p'};
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &target)> setUp;
+    const char *problem;  // null: unpack replaces the file
+    std::function<void(const std::string &target)> leftAsItWas;
+  };
+  const Case cases[] = {
+      {"note.png a file",
+       [&](const std::string &t) { ASSERT_TRUE(WriteWholeFile(JoinPath(t, "note.png"), outside)); }, nullptr,
+       [&](const std::string &t) { EXPECT_NE(ReadAll(JoinPath(t, "note.png")), outside); }},
+      // Windows takes NOTE.PNG for note.png: replaced there, another file here.
+      {"NOTE.PNG a file",
+       [&](const std::string &t) { ASSERT_TRUE(WriteWholeFile(JoinPath(t, "NOTE.PNG"), outside)); }, nullptr,
+       [&](const std::string &t) {
+         std::vector<std::string> names = SortedNames(t);
+#ifdef _WIN32
+         EXPECT_EQ(std::count(names.begin(), names.end(), "NOTE.PNG"), 0) << names.size();
+         EXPECT_NE(ReadAll(JoinPath(t, "note.png")), outside);
+#else
+         EXPECT_EQ(ReadAll(JoinPath(t, "NOTE.PNG")), outside);
+#endif
+       }},
+      {"note.png a folder holding a file",
+       [&](const std::string &t) {
+         ASSERT_TRUE(MakeDirectory(JoinPath(t, "note.png")));
+         ASSERT_TRUE(WriteWholeFile(JoinPath(t, "note.png/inside.txt"), outside));
+       },
+       "note.png is a folder; unpack --force replaces only files",
+       [&](const std::string &t) { EXPECT_EQ(ReadAll(JoinPath(t, "note.png/inside.txt")), outside); }},
+      {"skin.ini a link to a file outside",
+       [&](const std::string &t) {
+         ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "outside.ini"), outside));
+         ASSERT_TRUE(MakeSymbolicLink("../outside.ini", JoinPath(t, "skin.ini")));
+       },
+       "skin.ini is a symbolic link; unpack --force replaces only files",
+       [&](const std::string &t) {
+         EXPECT_EQ(KindOfPath(JoinPath(t, "skin.ini")), PathKind::kLink);
+         EXPECT_EQ(ReadAll(JoinPath(parent, "outside.ini")), outside);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string target = JoinPath(parent, "skin");
+    ASSERT_TRUE(MakeDirectory(target));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(target, "mine.txt"), outside));
+    c.setUp(target);
+    std::vector<std::string> before = SortedNames(parent);
+    std::string problems;
+    EXPECT_EQ(Unpack(target, true, problems), c.problem == nullptr) << problems;
+    if (c.problem) {
+      EXPECT_NE(problems.find(c.problem), std::string::npos) << problems;
+    }
+    EXPECT_EQ(SortedNames(parent), before);  // no temporary folder left
+    EXPECT_EQ(ReadAll(JoinPath(target, "mine.txt")), outside);
+    c.leftAsItWas(target);
+    RemoveTree(target);
+    RemoveFile(JoinPath(parent, "outside.ini"));
+  }
+}
+
+// pack's output must be a plain file or nothing: a link to another file is
+// refused and left pointing there; a device or a FIFO is refused at once,
+// never opened and waited on.
+TEST_F(SkintoolFiles, PackRefusesAnOutputThatIsNoPlainFile) {
+  std::string folder = JoinPath(parent, "skin"), problems;
+  ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+  const Bytes other = {'o', 't', 'h', 'e', 'r'};
+  ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "other.dll"), other));
+  struct Case {
+    const char *name;
+    std::string output;
+    std::function<void()> setUp;
+    const char *error;  // null: written
+  };
+  const Case cases[] = {
+      {"a plain file", JoinPath(parent, "plain.dll"),
+       [&] { ASSERT_TRUE(WriteWholeFile(JoinPath(parent, "plain.dll"), other)); }, nullptr},
+      {"a link to another file", JoinPath(parent, "link.dll"),
+       [&] { ASSERT_TRUE(MakeSymbolicLink("other.dll", JoinPath(parent, "link.dll"))); },
+       "link.dll is a symbolic link; name the file itself"},
+#ifdef _WIN32
+      {"a device", "NUL", [] {}, "NUL is not a file"},
+#else
+      {"a FIFO", JoinPath(parent, "fifo.dll"),
+       [&] { ASSERT_EQ(mkfifo(JoinPath(parent, "fifo.dll").c_str(), 0600), 0); }, "fifo.dll is not a file"},
+      {"a device", "/dev/null", [] {}, "/dev/null is not a file"},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    std::vector<std::string> before = SortedNames(parent);
+    std::string error;
+    EXPECT_EQ(Pack(folder, c.output, error), c.error == nullptr) << error;
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    } else {
+      EXPECT_GT(ReadAll(c.output).size(), other.size());
+    }
+    EXPECT_EQ(SortedNames(parent), before);
+    EXPECT_EQ(ReadAll(JoinPath(parent, "other.dll")), other);
+  }
+}
+
+// Names of any script: on Windows the wide-character calls, not the ANSI
+// code page, which has no letter for ☺ or ж.
+TEST_F(SkintoolFiles, NamesOfAnyScriptUnpackAndPack) {
+  for (const char *name : {"skin \xE2\x98\xBA \xD0\xB6", "sk\xC3\xB6n 'one'"}) {
+    SCOPED_TRACE(name);
+    std::string folder = JoinPath(parent, name), output = folder + ".dll", problems, error;
+    ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+    ASSERT_TRUE(Unpack(folder, true, problems)) << problems;
+    EXPECT_EQ(SortedNames(folder),
+              (std::vector<std::string>{"buttons.png", "glyphs.png", "icons.png", "note.png", "skin.ini"}));
+    EXPECT_TRUE(Pack(folder, output, error)) << error;
+    EXPECT_EQ(ResourcesOf(ReadAll(output)).size(), ResourcesOf(ReadAll(library)).size());
+    std::string names;
+    for (const std::string &n : SortedNames(parent)) names += n + "|";
+    EXPECT_EQ(names, std::string(name) + "|" + name + ".dll|");
+    RemoveTree(folder);
+    RemoveFile(output);
+  }
+}
+
+// The container rules pack holds where the DLL's lenient decoder takes
+// the file: whole palette entries as many as the pixels index, palette
+// before data, chunk types of four ASCII letters (each boundary of the
+// letters' ranges, escaped when quoted).
+TEST(HostPng, RefusesWhatThePngFormatForbidsBeforeConverting) {
+  const Bytes raw = {0, 0, 1, 0, 1, 0};  // 2 x 2 indices, filter None
+  const Bytes palette = {255, 0, 255, 10, 20, 30};
+  auto withChunk = [&](const char *type) {
+    return PngBuilder().Signature().Ihdr(2, 2, 8, 3).Plte(palette).Chunk(type, {}).Idat(ZlibStored(raw)).Iend().bytes;
+  };
+  auto palettePng = [&](uint8_t depth, const Bytes &plte) {
+    Bytes rows = depth == 8 ? raw : Bytes{0, 0x40, 0, 0x40};  // indices 0 and 1 at 1 or 2 bits
+    return PngBuilder().Signature().Ihdr(2, 2, depth, 3).Plte(plte).Idat(ZlibStored(rows)).Iend().bytes;
+  };
+  const struct {
+    const char *name;
+    Bytes file;
+    const char *problem;  // null: converted
+  } cases[] = {
+      {"a palette image", palettePng(8, palette), nullptr},
+      {"an ancillary chunk aAZz", withChunk("aAZz"), nullptr},
+      {"an ancillary chunk zAZa", withChunk("zAZa"), nullptr},
+      {"a PLTE of 7 bytes", palettePng(8, Bytes{255, 0, 255, 10, 20, 30, 40}),
+       "the PLTE chunk holds 7 bytes; expected whole 3-byte entries"},
+      {"a PLTE of 5 bytes", palettePng(8, Bytes{255, 0, 255, 10, 20}),
+       "the PLTE chunk holds 5 bytes; expected whole 3-byte entries"},
+      {"an empty PLTE", palettePng(8, Bytes{}), "the PLTE chunk holds 0 entries; expected 1 to 256"},
+      {"256 entries", palettePng(8, Bytes(768, 7)), nullptr},
+      {"257 entries", palettePng(8, Bytes(771, 7)), "the PLTE chunk holds 257 entries; expected 1 to 256"},
+      {"2 entries at 1 bit", palettePng(1, palette), nullptr},
+      {"3 entries at 1 bit", palettePng(1, Bytes(9, 7)),
+       "the PLTE chunk holds 3 entries; expected 1 to 2 for 1-bit pixels"},
+      {"a PLTE after IDAT",
+       PngBuilder().Signature().Ihdr(2, 2, 8, 3).Idat(ZlibStored(raw)).Plte(palette).Iend().bytes,
+       "a PLTE chunk after the first PLTE or after IDAT"},
+      {"a type with @", withChunk("aA@z"), "the chunk at byte 51 is of type aA@z; a chunk type is four ASCII letters"},
+      {"a type with [", withChunk("aA[z"), "is of type aA[z;"},
+      {"a type with `", withChunk("`AZz"), "is of type `AZz;"},
+      {"a type with {", withChunk("aAZ{"), "is of type aAZ{;"},
+      {"a type with a NUL and a byte past ASCII", withChunk("A\0B\xE9"), "is of type A\\x00B\\xE9;"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    HostPng host;
+    std::string problem;
+    EXPECT_EQ(MakeHostPng(c.file, 3, 2, 2, host, problem), c.problem == nullptr) << problem;
+    if (c.problem) {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    } else {
+      EXPECT_TRUE(host.converted);
+    }
+  }
+}
+
+// What a message quotes from outside: printable ASCII and whole UTF-8
+// characters from U+00A0 kept, every other byte escaped, each boundary on
+// both sides.
+TEST(OutsideText, KeepsPrintableTextAndEscapesEveryOtherByte) {
+  const struct {
+    std::string bytes, shown;
+  } cases[] = {
+      {std::string("A\0B", 3), "A\\x00B"},
+      {"\x1F \x7E\x7F", "\\x1F ~\\x7F"},
+      {"a\\b", "a\\\\b"},
+      {"\xC2\x9F|\xC2\xA0", "\\xC2\\x9F|\xC2\xA0"},                        // C1 control, no-break space
+      {"\xC1\xBF|\xC0\x80", "\\xC1\\xBF|\\xC0\\x80"},                      // overlong
+      {"\xE0\x9F\xBF|\xE0\xA0\x80", "\\xE0\\x9F\\xBF|\xE0\xA0\x80"},      // overlong, U+0800
+      {"\xED\x9F\xBF|\xED\xA0\x80", "\xED\x9F\xBF|\\xED\\xA0\\x80"},      // U+D7FF, a surrogate
+      {"\xF4\x8F\xBF\xBF|\xF4\x90\x80\x80", "\xF4\x8F\xBF\xBF|\\xF4\\x90\\x80\\x80"},  // U+10FFFF, past it
+      {"\xE2\x98\xBA|\xE2\x98", "\xE2\x98\xBA|\\xE2\\x98"},               // whole, cut at the end
+      {"\xD0\xB6\xD0", "\xD0\xB6\\xD0"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(EscapedText(c.bytes), c.shown);
+}
+
+// A type and a name from a library, with a NUL, a control and a
+// backslash, quoted whole and escaped in check's line and info's listing,
+// never cut.
+TEST_F(SkintoolFiles, ResourceNamesFromALibraryAreQuotedEscaped) {
+  Bytes skin = ReadAll(library);
+  std::vector<PeResourceData> resources;
+  for (const PeResource &r : ParsePeImage(skin.data(), skin.size()).resources)
+    resources.push_back({r.type, r.name, r.language, r.codePage,
+                         Bytes(skin.begin() + long(r.dataOffset), skin.begin() + long(r.dataOffset + r.size))});
+  PeResourceData odd;
+  odd.type.isId = odd.name.isId = false;
+  odd.type.name.assign("A\0B\x01", 4);
+  odd.name.name.assign("N\0\\", 3);
+  odd.data = Bytes(4, 0);
+  resources.push_back(odd);
+  Bytes packed;
+  std::string error;
+  ASSERT_TRUE(PeReplaceResources(skin, resources, packed, error)) << error;
+  EXPECT_TRUE(ReportsExactly(CheckBytes(packed, true), {"unexpected resource A\\x00B\\x01 N\\x00\\\\"}));
+  std::string path = JoinPath(parent, "odd.dll");
+  ASSERT_TRUE(WriteWholeFile(path, packed));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunCommand(RunInfo, {path}), 0);
+  std::string listing = testing::internal::GetCapturedStdout();
+  EXPECT_NE(listing.find("  A\\x00B\\x01   N\\x00\\\\  "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find('\0'), std::string::npos);
+}
+
+// A folder judged by its names before a file is read: the files of its
+// kind read, every other passed over with a note, and the refusals in
+// words that name the cause; the bound on names taken and one more
+// refused.
+TEST(FolderPlan, ReadsOnlyTheFilesOfItsKindAndNamesWhatItPassesOver) {
+  const std::vector<std::string> skin = {"buttons.png", "glyphs.png", "icons.png", "note.png", "skin.ini"};
+  auto with = [](std::vector<std::string> names, size_t others, const char *stem) {
+    for (size_t i = 0; i < others; ++i) names.push_back(stem + std::to_string(i) + ".txt");
+    return names;
+  };
+  const struct {
+    const char *name;
+    std::vector<std::string> listing;
+    LibraryKind kind;
+    size_t read;
+    std::vector<std::string> notes;
+    const char *refusal;
+  } cases[] = {
+      {"a skin and 10,000 other files", with(skin, 10000, "other"), LibraryKind::kSkin, 5,
+       {"ignored 10000 files: other0.txt, other1.txt, other10.txt and 9997 more (a skin folder holds note.png, "
+        "icons.png, glyphs.png, buttons.png and skin.ini)"},
+       ""},
+      {"a skin beside pictures", {"note.png", "8001.png", "8121.png"}, LibraryKind::kSkin, 1,
+       {"ignored 2 files: 8001.png, 8121.png (emoticon pictures beside a skin's files: the folder packs as a skin)"},
+       ""},
+      {"pictures and numbers past them", {"8001.png", "8121.png", "8000.png", "8122.png"}, LibraryKind::kEmoticons, 2,
+       {"ignored 2 files: 8000.png, 8122.png (the pictures of an emoticon library are 8001.png to 8121.png)"}, ""},
+      {"names at the bound", with(skin, kFolderNameLimit - 5, "x"), LibraryKind::kSkin, 5, {}, ""},
+      {"one name past the bound", with(skin, kFolderNameLimit - 4, "x"), LibraryKind::kUnknown, 0, {},
+       "holds more than 100000 files, more than pack looks through"},
+      {"neither kind", {"Note.png", "skin.txt"}, LibraryKind::kUnknown, 0, {},
+       "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon folder"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    FolderPlan plan = PlanFolder(c.listing);
+    EXPECT_EQ(plan.kind, c.kind);
+    EXPECT_EQ(plan.read.size(), c.read);
+    if (c.kind == LibraryKind::kSkin && c.read == 5) {
+      EXPECT_EQ(plan.read, skin);
+    }
+    if (!c.notes.empty() || c.listing.size() < 1000) {
+      EXPECT_EQ(plan.notes, c.notes);
+    }
+    if (*c.refusal) {
+      EXPECT_EQ(plan.refusal.find(c.refusal), 0u) << plan.refusal;
+    } else {
+      EXPECT_EQ(plan.refusal, "");
+    }
+  }
+}
+
+// pack of a skin folder among hundreds of other files: the skin packs,
+// and the others are one note each kind.
+TEST_F(SkintoolFiles, PackReadsOnlyTheFilesOfTheFoldersKind) {
+  std::string folder = JoinPath(parent, "skin"), problems, error;
+  ASSERT_TRUE(Unpack(folder, false, problems)) << problems;
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(WriteNewFile(JoinPath(folder, "x" + std::to_string(i)), {}, error));
+  ASSERT_TRUE(WriteNewFile(JoinPath(folder, "8001.png"), {}, error));
+  PackRequest request{folder, JoinPath(parent, "skin.dll"), library};
+  PackOutcome outcome;
+  LibraryKind kind;
+  ASSERT_TRUE(PackFolderToFile(request, outcome, kind)) << outcome.error << Joined(outcome.problems);
+  std::string notes = Joined(outcome.notes);
+  EXPECT_NE(notes.find("ignored 300 files: x0, x1, x10 and 297 more"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("ignored 1 file: 8001.png (emoticon pictures beside"), std::string::npos) << notes;
+}
+
+// The reader's refusals, each with its reason, and its limit taken and one
+// byte more refused.
+TEST(SkintoolFileIo, ReadWholeFileRefusesWhatIsNoFileOrTooLarge) {
+  std::string dir = TempPath("dir"), file = TempPath("file");
+  ASSERT_TRUE(MakeDirectory(dir));
+  ASSERT_TRUE(WriteWholeFile(file, Bytes(100, 7)));
+  const struct {
+    const char *name;
+    std::string path;
+    size_t limit;
+    const char *reason;  // null: read
+  } cases[] = {
+      {"a file at the limit", file, 100, nullptr},
+      {"a file one byte over", file, 99, "larger than 99 bytes"},
+      {"nothing there", TempPath("missing"), SIZE_MAX, "No such file or directory"},
+      {"a folder", dir, SIZE_MAX, ""},
+#ifdef _WIN32
+      {"a device", "NUL", SIZE_MAX, "not a regular file"},
+#else
+      {"a device", "/dev/null", SIZE_MAX, "not a regular file"},
+#endif
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes;
+    std::string reason;
+    EXPECT_EQ(ReadWholeFile(c.path, bytes, &reason, c.limit), c.reason == nullptr) << reason;
+    if (c.reason) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+      EXPECT_FALSE(reason.empty());
+      EXPECT_TRUE(bytes.empty());
+    } else {
+      EXPECT_EQ(bytes, Bytes(100, 7));
+    }
+  }
+  RemoveFile(file);
+  RemoveEmptyDirectory(dir);
+}
 
 }  // namespace

@@ -526,3 +526,42 @@ test('libraries the loader refuses or serves wrongly are refused with their caus
     assert.match(r.findings.map((f) => f.text).join('\n'), message, what);
   }
 });
+
+test('a folder among thousands of other files packs as skintool pack packs it, and outside bytes come escaped', () => {
+  const files = builtInFolder();
+  const crowded = { ...files };
+  for (let i = 0; i < 3000; ++i) crowded['x' + i] = new Uint8Array(0);
+  const packed = core.pack(crowded, template, 'brevane.dll');
+  assert.equal(packed.ok, true, JSON.stringify(packed.findings));
+  assert.equal(packed.notes[0], 'ignored 3000 files: x0, x1, x10 and 2997 more ' +
+    '(a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini)');
+  assert.deepEqual(packed.dll, core.pack(files, template, 'brevane.dll').dll);
+
+  // The names alone first, as pack plans a listing: which files to read,
+  // what is passed over, and a refusal that names its cause.
+  const plan = (names) => core.call('studio_folder_plan', [{ folder: names.map((n) => ({
+    name: { bytes: new TextEncoder().encode(n), limit: Infinity }, data: { bytes: new Uint8Array(0), limit: 0 } })) }]);
+  const planned = plan(Object.keys(crowded));
+  assert.deepEqual([planned.ok, planned.kind, planned.read, planned.notes],
+    [true, 'skin', ['buttons.png', 'glyphs.png', 'icons.png', 'note.png', 'skin.ini'], packed.notes]);
+  const limit = 100000;
+  const tooMany = plan([...Object.keys(files), ...Array.from({ length: limit - 4 }, (_, i) => 'x' + i)]);
+  assert.deepEqual([tooMany.ok, tooMany.refusal.startsWith('holds more than 100000 files')], [false, true]);
+  assert.equal(plan(['a.txt']).refusal.startsWith('neither a skin folder'), true);
+
+  // A palette of a part of an entry and a chunk type with a NUL: refused,
+  // the type quoted escaped.
+  const header = Buffer.from([0, 0, 0, 2, 0, 0, 0, 2, 8, 3, 0, 0, 0]);
+  const png = (extra) => new Uint8Array(Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunk('IHDR', header), ...extra, chunk('IDAT', zlib.deflateSync(Buffer.from([0, 0, 1, 0, 1, 0]))),
+    chunk('IEND', Buffer.alloc(0))]));
+  const cases = [
+    [png([chunk('PLTE', Buffer.from([255, 0, 255, 1, 2, 3, 4]))]), 'the PLTE chunk holds 7 bytes'],
+    [png([chunk('PLTE', Buffer.from([255, 0, 255])), chunk('a\0Bc', Buffer.alloc(0))]), 'is of type a\\x00Bc;'],
+  ];
+  for (const [bytes, words] of cases) {
+    const r = core.pack({ ...files, 'glyphs.png': bytes }, template, 'brevane.dll');
+    assert.equal(r.ok, false);
+    assert.ok(r.findings.some((f) => f.text.includes(words) && !f.text.includes('\0')), JSON.stringify(r.findings));
+  }
+});

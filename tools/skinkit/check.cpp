@@ -120,7 +120,7 @@ void AddUnexpected(UnexpectedResources &unexpected, const ResourceKey &type, con
   auto found = unexpected.indexOf.emplace(label, unexpected.types.size());
   if (found.second) unexpected.types.push_back({label, type, name.isId ? name.id : uint16_t(0), {}, 0});
   UnexpectedType &entry = unexpected.types[found.first->second];
-  if (entry.firstNames.size() < kNamesShown) entry.firstNames.push_back(name.ToString());
+  if (entry.firstNames.size() < kNamesShown) entry.firstNames.push_back(NameLabel(name));
   ++entry.count;
 }
 

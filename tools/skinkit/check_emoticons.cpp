@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/pixels.h"
 
 namespace {
@@ -75,7 +76,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
   std::map<uint16_t, int> seen;
   UnexpectedResources unexpected;
   for (const PeResource &r : library.pe.resources) {
-    std::string subject = TypeLabel(r.type) + " " + r.name.ToString();
+    std::string subject = TypeLabel(r.type) + " " + NameLabel(r.name);
     if (!(r.type == kTypeBitmap) || !r.name.isId || r.name.id < kFirst || r.name.id > kLast) {
       AddUnexpected(unexpected, r.type, r.name);
       continue;
@@ -87,7 +88,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
   ReportUnexpected(unexpected, ": only bitmaps 8001 to 8121 belong here", Rule::kEmoticonSet, out);
   if (library.isPe) {
     for (const PeExport &e : library.pe.exports)
-      out.push_back(PlainFinding(Rule::kExports, "exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : e.name) +
+      out.push_back(PlainFinding(Rule::kExports, "exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : EscapedText(e.name)) +
                                                      ": an emoticon library exports nothing"));
     CheckImports(library, out);
   }

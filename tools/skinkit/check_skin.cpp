@@ -12,6 +12,7 @@
 
 #include "tools/skinkit/check.h"
 #include "tools/skinkit/host_png.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/skin_records.h"
@@ -25,7 +26,7 @@ const uint16_t *const kCells = kCellIds;
 const SkinFolderImage &kNoteImage = kSkinFolderImages[0];
 
 std::string Subject(const ResourceKey &type, const ResourceKey &name) {
-  return TypeLabel(type) + " " + name.ToString();
+  return TypeLabel(type) + " " + NameLabel(name);
 }
 std::string Rcdata(uint16_t id) { return "RCDATA " + std::to_string(id); }
 std::string Dim(uint16_t id) { return "DORV_DIM " + std::to_string(id); }
@@ -155,7 +156,7 @@ struct SkinCheck {
     }
     for (const PeExport &e : library.pe.exports)
       if (!wanted(e))
-        AddPlain(Rule::kExports, "unexpected export " + (e.name.empty() ? std::string("(by ordinal)") : e.name) +
+        AddPlain(Rule::kExports, "unexpected export " + (e.name.empty() ? std::string("(by ordinal)") : EscapedText(e.name)) +
                                      " @" + std::to_string(e.ordinal));
     CheckImports(library, report.violations);
   }

@@ -104,6 +104,9 @@ bool EmoticonCornerMayBeCovered(uint16_t id, int x, int y);
 const size_t kSkinIniLimit = size_t(1) << 20;
 const size_t kImageFileLimit = size_t(16) << 20;
 const size_t kLibraryFileLimit = size_t(64) << 20;
+// Names of a folder looked through, so that a listing is bounded before it
+// is held: a skin folder needs 5 files, an emoticon folder 121.
+const size_t kFolderNameLimit = 100000;
 // Findings kept of one call; the rest are counted.
 const size_t kFindingsShown = 100;
 

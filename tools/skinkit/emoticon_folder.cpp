@@ -1,5 +1,7 @@
 #include "tools/skinkit/emoticon_folder.h"
 
+#include <algorithm>
+
 #include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/skin_folder.h"
@@ -53,19 +55,47 @@ struct IgnoredKind {
   }
 };
 
-}  // namespace
-
-LibraryKind FolderKind(const FolderFiles &folder) {
+// Skin when any file of a skin is listed, emoticons when any picture 8001
+// to 8121 is and nothing of a skin.
+LibraryKind KindOfNames(const std::vector<std::string> &names) {
   bool emoticons = false;
-  std::vector<std::string> names;
-  for (const auto &f : folder.files) names.push_back(f.first);
-  for (const auto &f : folder.unreadable) names.push_back(f.first);
   for (const std::string &name : names) {
     LibraryKind kind = KindOfFile(name);
     if (kind == LibraryKind::kSkin) return kind;
     emoticons = emoticons || kind == LibraryKind::kEmoticons;
   }
   return emoticons ? LibraryKind::kEmoticons : LibraryKind::kUnknown;
+}
+
+}  // namespace
+
+LibraryKind FolderKind(const FolderFiles &folder) {
+  std::vector<std::string> names;
+  for (const auto &f : folder.files) names.push_back(f.first);
+  for (const auto &f : folder.unreadable) names.push_back(f.first);
+  return KindOfNames(names);
+}
+
+FolderPlan PlanFolder(const std::vector<std::string> &listing) {
+  FolderPlan plan;
+  if (listing.size() > kFolderNameLimit) {
+    plan.refusal = "holds more than " + std::to_string(kFolderNameLimit) +
+                   " files, more than pack looks through; a skin folder needs its 5 files and an emoticon folder "
+                   "its 121, so give it a folder of its own";
+    return plan;
+  }
+  std::vector<std::string> names = listing;
+  std::sort(names.begin(), names.end());  // a listing's order is none
+  plan.kind = KindOfNames(names);
+  if (plan.kind == LibraryKind::kUnknown) {
+    plan.refusal = "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon "
+                   "folder (8001.png to 8121.png)";
+    return plan;
+  }
+  for (const std::string &name : names)
+    if (KindOfFile(name) == plan.kind) plan.read.push_back(name);
+  plan.notes = IgnoredFolderFiles(names, plan.kind);
+  return plan;
 }
 
 std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind,

@@ -22,4 +22,17 @@ std::string EmoticonFileName(uint16_t id);  // "8001.png"
 std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &names, LibraryKind kind,
                                             uint64_t *steps = nullptr);
 
+// What pack makes of a folder from its listing alone, before any file is
+// read, so that every front end reads the same files, passes over the
+// same others and refuses the same folders in the same words.
+struct FolderPlan {
+  LibraryKind kind = LibraryKind::kUnknown;
+  std::vector<std::string> read;   // the files of `kind` listed, sorted by name
+  std::vector<std::string> notes;  // the files passed over (IgnoredFolderFiles)
+  std::string refusal;             // empty, or why nothing is read: too many names, or neither kind
+};
+// `names` is the listing, of at most kFolderNameLimit names for a folder
+// that is taken (a front end lists one more to tell that it has more).
+FolderPlan PlanFolder(const std::vector<std::string> &names);
+
 #endif  // TOOLS_SKINKIT_EMOTICON_FOLDER_H

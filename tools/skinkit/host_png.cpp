@@ -107,6 +107,27 @@ bool ImageDataWhole(const PngDecoder &d, const InflateReport &report, std::strin
   return problem.empty();
 }
 
+// A-Z and a-z only: the format gives no meaning to any other byte, and a
+// decoder that reads such a type as a letter's case would be guessing.
+bool FourLetters(const std::string &type) {
+  if (type.size() != 4) return false;
+  for (char c : type)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// Whole 3-byte entries, 1 to 256 of them, and for a palette image no more
+// than its bit depth can index.
+bool PaletteFits(const PngFileInfo &png, uint32_t length, std::string &problem) {
+  uint32_t most = png.colorType == kColorTypePalette && png.bitDepth < 8 ? 1u << png.bitDepth : 256;
+  if (length % 3 != 0)
+    problem = "the PLTE chunk holds " + std::to_string(length) + " bytes; expected whole 3-byte entries";
+  else if (length == 0 || length / 3 > most)
+    problem = "the PLTE chunk holds " + std::to_string(length / 3) + " entries; expected 1 to " +
+              std::to_string(most) + (most < 256 ? " for " + std::to_string(png.bitDepth) + "-bit pixels" : "");
+  return problem.empty();
+}
+
 // The container rules beyond what ReadPngInfo's walk has already held: the
 // walk reached IEND with every chunk inside the file.
 bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::string &problem) {
@@ -116,6 +137,11 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
   for (size_t i = 0; i < png.chunks.size(); ++i) {
     const PngChunkEntry &chunk = png.chunks[i];
     size_t length = chunk.length;
+    if (!FourLetters(chunk.type)) {
+      problem = "the chunk at byte " + std::to_string(at) + " is of type " + EscapedText(chunk.type) +
+                "; a chunk type is four ASCII letters";
+      return false;
+    }
     uint32_t stored = PngReadBig32(&file[at + 8 + length]);
     if (Crc32(&file[at + 4], 4 + length) != stored) {
       problem = "the " + EscapedText(chunk.type) + " chunk at byte " + std::to_string(at) + " has a wrong CRC";
@@ -126,6 +152,7 @@ bool WellFormed(const std::vector<uint8_t> &file, const PngFileInfo &png, std::s
       problem = "a PLTE chunk after the first PLTE or after IDAT";
       return false;
     }
+    if (chunk.type == "PLTE" && !PaletteFits(png, chunk.length, problem)) return false;
     // The decoder reads the first run of IDAT chunks only: data past a gap
     // would be lost without a word.
     if (chunk.type == "IDAT" && dataEnded) {

@@ -21,8 +21,10 @@ struct AuthorPng {
 };
 
 // Reads a PNG file as the host's readers would have it: chunks whole with
-// true CRCs (which the skin's own decoder does not check), one IHDR first,
-// a PLTE where the colour type needs one and none where it forbids one,
+// true CRCs (which the skin's own decoder does not check), each type four
+// ASCII letters, one IHDR first, a PLTE of whole entries, as many as the
+// pixels can index, where the colour type needs one and none where it
+// forbids one, before the image data,
 // nothing after IEND, no tRNS, and every pixel opaque, since the key colour
 // alone shows through. Its image data must be whole, which the skin's own
 // decoder does not ask: one unbroken run of IDAT chunks, a stream that ends

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/res_file.h"
+#include "tools/skinkit/outside_text.h"
 
 const ResourceKey kTypeBitmap = IdKey(2);
 const ResourceKey kTypeRcdata = IdKey(10);
@@ -14,7 +15,7 @@ const ResourceKey kTypeMask = NameKey("SKN_MASK");
 const ResourceKey kTypeVertTbr = NameKey("SKN_VERT_TBR");
 
 std::string TypeLabel(const ResourceKey &type) {
-  if (!type.isId) return type.name;
+  if (!type.isId) return EscapedText(type.name);
   switch (type.id) {
     case 1: return "CURSOR";
     case 2: return "BITMAP";
@@ -30,6 +31,8 @@ std::string TypeLabel(const ResourceKey &type) {
     default: return "#" + std::to_string(type.id);
   }
 }
+
+std::string NameLabel(const ResourceKey &name) { return name.isId ? std::to_string(name.id) : EscapedText(name.name); }
 
 std::string BaseName(const std::string &path) {
   size_t slash = path.find_last_of("/\\");

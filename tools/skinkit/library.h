@@ -96,8 +96,11 @@ extern const ResourceKey kTypeInfo;     // SKN_INFO
 extern const ResourceKey kTypeMask;     // SKN_MASK
 extern const ResourceKey kTypeVertTbr;  // SKN_VERT_TBR
 
-// "RCDATA", "BITMAP", "DORV_DIM", or the number of an unnamed standard type.
+// "RCDATA", "BITMAP", "DORV_DIM", or the number of an unnamed standard type;
+// a name, which comes from the library, escaped (EscapedText) for a message.
 std::string TypeLabel(const ResourceKey &type);
+// A resource's id, or its name escaped in the same way.
+std::string NameLabel(const ResourceKey &name);
 
 // Every resource of the type and id, in directory order (all languages).
 std::vector<const PeResource *> FindResources(const Library &library, const ResourceKey &type,

@@ -46,11 +46,55 @@ bool FailWithReason(std::string *reason) {
 // The system's text for GetLastError, without its line end.
 std::string LastErrorText() {
   DWORD code = GetLastError();
-  char text[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                text, sizeof text, nullptr);
+  wchar_t text[512];
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                text, sizeof text / sizeof text[0], nullptr);
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
-  return length ? std::string(text, length) : "error " + std::to_string(code);
+  return length ? Utf8Text(text, length) : "error " + std::to_string(code);
+}
+
+// Whether `path`, which the system shows as a file or a folder, is reached
+// through a link all the same: Wine shows a symbolic link to a file as the
+// file itself, but the handle's final path is the target's. The final path
+// of a name reached directly is its folder's final path and its own name.
+bool ReachedThroughLink(const std::wstring &path) {
+  wchar_t full[32768];
+  DWORD length = GetFullPathNameW(path.c_str(), 32768, full, nullptr);
+  if (length == 0 || length >= 32768) return false;
+  DWORD longLength = GetLongPathNameW(full, full, 32768);
+  if (longLength > 0 && longLength < 32768) length = longLength;
+  std::wstring name(full, length);
+  while (name.size() > 3 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+  size_t slash = name.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == name.size()) return false;  // a drive's root
+  std::wstring folder = name.substr(0, slash == 2 ? 3 : slash), own = name.substr(slash + 1);
+  auto finalPath = [](const std::wstring &p, std::wstring &out) {
+    HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    static wchar_t text[32768];
+    DWORD got = GetFinalPathNameByHandleW(h, text, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (got == 0 || got >= 32768) return false;
+    out.assign(text, got);
+    while (out.size() > 1 && out.back() == L'\\') out.pop_back();
+    return true;
+  };
+  std::wstring reached, folderReached;
+  if (!finalPath(path, reached) || !finalPath(folder, folderReached)) return false;
+  std::wstring expected = folderReached + L"\\" + own;
+  return CompareStringOrdinal(reached.c_str(), int(reached.size()), expected.c_str(), int(expected.size()), TRUE) !=
+         CSTR_EQUAL;
+}
+
+// A device or a pipe opened by name (NUL, CON, \\.\pipe\x) is no file.
+bool IsDiskFile(const std::wstring &path) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // judged by its attributes alone
+  bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return disk;
 }
 #endif
 
@@ -97,7 +141,7 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
   errno = 0;
   int flags = O_WRONLY | O_CREAT | O_EXCL;
 #ifdef _WIN32
-  int fd = _open(path.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+  int fd = _wopen(WidePath(path).c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
 #endif
@@ -133,7 +177,11 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
 }
 
 void RemoveFile(const std::string &path) {
+#ifdef _WIN32
+  DeleteFileW(WidePath(path).c_str());
+#else
   remove(path.c_str());
+#endif
   ForgetTemporary(path);
 }
 
@@ -144,7 +192,19 @@ namespace {
 // as soon as they are opened, without waiting.
 FILE *OpenRegularFile(const std::string &path, std::string *reason) {
   errno = 0;
-#if defined(_WIN32) || defined(__wasi__)
+#if defined(_WIN32)
+  FILE *file = _wfopen(WidePath(path).c_str(), L"rb");
+  if (!file) {
+    FailWithReason(reason);
+  } else if (GetFileType(HANDLE(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    // A device (CON, NUL, COM1) or a pipe opens as a file does and may
+    // never end: refused before it is read.
+    fclose(file);
+    file = nullptr;
+    if (reason) *reason = "not a regular file";
+  }
+  return file;
+#elif defined(__wasi__)
   FILE *file = fopen(path.c_str(), "rb");
   if (!file) FailWithReason(reason);
   return file;
@@ -223,7 +283,7 @@ bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std
     path = TemporaryNameBeside(target, nextSerial++);
     errno = 0;
 #ifdef _WIN32
-    bool made = _mkdir(path.c_str()) == 0;
+    bool made = _wmkdir(WidePath(path).c_str()) == 0;
 #else
     bool made = mkdir(path.c_str(), 0777) == 0;
 #endif
@@ -240,8 +300,9 @@ bool MakeUniqueDirectoryBeside(const std::string &target, std::string &path, std
 
 bool MakeDirectory(const std::string &path) {
 #ifdef _WIN32
-  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  std::wstring wide = WidePath(path);
+  if (CreateDirectoryW(wide.c_str(), nullptr)) return true;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
   if (mkdir(path.c_str(), 0777) == 0) return true;
@@ -254,7 +315,7 @@ bool MoveFileOver(const std::string &from, const std::string &to, std::string *r
   if (MoveFails()) return FailWithReason(reason);
 #ifdef _WIN32
   // rename() on Windows refuses to replace an existing file.
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     ForgetTemporary(from);
     return true;
   }
@@ -278,8 +339,8 @@ bool MoveDirectory(const std::string &from, const std::string &to, std::string &
   if (MoveFails()) return FailWithReason(&reason);
 #ifdef _WIN32
   // MoveFileEx moves a directory only to a name where nothing is.
-  RemoveDirectoryA(to.c_str());
-  if (!MoveFileExA(from.c_str(), to.c_str(), 0)) {
+  RemoveDirectoryW(WidePath(to).c_str());
+  if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), 0)) {
     reason = LastErrorText();
     return false;
   }
@@ -292,7 +353,7 @@ bool MoveDirectory(const std::string &from, const std::string &to, std::string &
 
 bool RemoveEmptyDirectory(const std::string &path) {
 #ifdef _WIN32
-  bool removed = RemoveDirectoryA(path.c_str()) != 0;
+  bool removed = RemoveDirectoryW(WidePath(path).c_str()) != 0;
 #else
   bool removed = rmdir(path.c_str()) == 0;
 #endif
@@ -302,13 +363,17 @@ bool RemoveEmptyDirectory(const std::string &path) {
 
 PathKind KindOfPath(const std::string &path, std::string *reason) {
 #ifdef _WIN32
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  // A reparse point is judged as a symbolic link is natively, whatever
+  // its kind: never followed out of, never replaced.
+  std::wstring wide = WidePath(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (reason) *reason = LastErrorText();
     return PathKind::kNone;
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::kLink;
-  return attributes & FILE_ATTRIBUTE_DIRECTORY ? PathKind::kDirectory : PathKind::kFile;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT || ReachedThroughLink(wide)) return PathKind::kLink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
+  return IsDiskFile(wide) ? PathKind::kFile : PathKind::kOther;
 #else
   struct stat info;
   errno = 0;
@@ -324,7 +389,7 @@ PathKind KindOfPath(const std::string &path, std::string *reason) {
 
 bool IsReadOnlyFile(const std::string &path) {
 #ifdef _WIN32
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
 #else
   // By the permission bits, not access(), which lets root write anything.
@@ -336,7 +401,7 @@ bool IsReadOnlyFile(const std::string &path) {
 bool SameFile(const std::string &a, const std::string &b) {
 #ifdef _WIN32
   auto identity = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -352,26 +417,28 @@ bool SameFile(const std::string &a, const std::string &b) {
 #endif
 }
 
-bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason) {
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason, size_t limit) {
   names.clear();
 #ifdef _WIN32
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(JoinPath(path, "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(WidePath(JoinPath(path, "*")).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) {
     reason = LastErrorText();
     return false;
   }
   do {
-    std::string name = found.cFileName;
+    std::string name = Utf8Text(found.cFileName, wcslen(found.cFileName));
     if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(h, &found));
+  } while (names.size() < limit && FindNextFileW(h, &found));
   FindClose(h);
   return true;
 #else
   errno = 0;
   DIR *dir = opendir(path.c_str());
   if (!dir) return FailWithReason(&reason);
-  while (dirent *entry = readdir(dir)) {
+  while (names.size() < limit) {
+    dirent *entry = readdir(dir);
+    if (!entry) break;
     std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
@@ -379,6 +446,26 @@ bool ListDirectory(const std::string &path, std::vector<std::string> &names, std
   return true;
 #endif
 }
+
+#ifdef _WIN32
+std::wstring WidePath(const std::string &text) {
+  if (text.empty()) return std::wstring();
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+  if (length <= 0) return std::wstring(1, L'?');  // names no file: fails as a bad name does
+  std::wstring wide(size_t(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), &wide[0], length);
+  return wide;
+}
+
+std::string Utf8Text(const wchar_t *wide, size_t length) {
+  if (length == 0) return std::string();
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide, int(length), nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string text(size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, int(length), &text[0], size, nullptr, nullptr);
+  return text;
+}
+#endif
 
 std::string JoinPath(const std::string &folder, const std::string &file) {
   if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + file;

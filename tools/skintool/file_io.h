@@ -30,6 +30,14 @@ bool WriteNewFile(const std::string &path, const std::vector<unsigned char> &byt
 // is interrupted (temporaries.h) until moved into place or removed.
 void RemoveFile(const std::string &path);
 
+#ifdef _WIN32
+// Paths and names are UTF-8 throughout; the system takes and gives UTF-16,
+// so that a name outside the ANSI code page works as any other. A path
+// that is no UTF-8 becomes one no file has.
+std::wstring WidePath(const std::string &utf8);
+std::string Utf8Text(const wchar_t *wide, size_t length);
+#endif
+
 // "folder/file", with no second separator when the folder ends in one.
 std::string JoinPath(const std::string &folder, const std::string &file);
 // Creates a directory; true also when it is there already.
@@ -45,16 +53,19 @@ bool RemoveEmptyDirectory(const std::string &path);
 
 enum class PathKind { kNone, kFile, kDirectory, kLink, kOther };
 // What lies at `path`, links not followed; kNone with the system's reason
-// when nothing can be seen there.
+// when nothing can be seen there. On Windows every reparse point is a
+// link, and so is a name the system resolves to another (as Wine shows a
+// symbolic link to a file); a device or a pipe is kOther.
 PathKind KindOfPath(const std::string &path, std::string *reason = nullptr);
 // A file no one may write to (no write permission, or read-only on
 // Windows).
 bool IsReadOnlyFile(const std::string &path);
 // True when both paths name one file, whatever the names (links, "./").
 bool SameFile(const std::string &a, const std::string &b);
-// The names in a directory, "." and ".." left out; false with the reason
-// when it cannot be listed.
-bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason);
+// The names in a directory, "." and ".." left out, at most `limit` of
+// them; false with the reason when it cannot be listed.
+bool ListDirectory(const std::string &path, std::vector<std::string> &names, std::string &reason,
+                   size_t limit = SIZE_MAX);
 
 // For tests: write number `n` of file bytes (1 = the next one) fails as on
 // a full disk; 0 disarms.

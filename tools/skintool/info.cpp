@@ -6,6 +6,7 @@
 #include "tools/skintool/commands.h"
 #include "tools/skintool/library_file.h"
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/skin_records.h"
 
@@ -25,7 +26,7 @@ std::string PngSummary(const uint8_t *data, size_t size) {
             (png.interlace ? "Adam7 interlaced" : "not interlaced");
   }
   text += "; chunks";
-  for (const PngChunkEntry &c : png.chunks) text += " " + c.type + " " + std::to_string(c.length) + ",";
+  for (const PngChunkEntry &c : png.chunks) text += " " + EscapedText(c.type) + " " + std::to_string(c.length) + ",";
   if (!png.chunks.empty()) text.pop_back();
   if (!png.error.empty()) text += "; damaged: " + png.error;
   if (png.trailingBytes) text += "; " + std::to_string(png.trailingBytes) + " bytes after IEND";
@@ -76,7 +77,7 @@ std::string Content(const Library &library, const PeResource &r) {
   if (r.type == kTypeInfo) {
     bool terminated;
     std::string text = ReadCreditText(data, size, terminated);
-    return "credit \"" + text + "\"" + (terminated ? "" : " (no terminator)");
+    return "credit \"" + EscapedText(text) + "\"" + (terminated ? "" : " (no terminator)");
   }
   return "";
 }
@@ -97,12 +98,12 @@ int RunInfo(int argc, char **argv) {
                                                                       : "neither skin nor emoticons";
   if (library.isPe) {
     printf("%s: PE DLL, machine 0x%04X, export name \"%s\"; %s\n", library.path.c_str(),
-           unsigned(pe.machine), pe.exportDllName.c_str(), kind);
+           unsigned(pe.machine), EscapedText(pe.exportDllName).c_str(), kind);
     printf("exports:");
     for (const PeExport &e : pe.exports)
-      printf(" @%u %s", unsigned(e.ordinal), e.name.empty() ? "(by ordinal)" : e.name.c_str());
+      printf(" @%u %s", unsigned(e.ordinal), e.name.empty() ? "(by ordinal)" : EscapedText(e.name).c_str());
     printf("%s\nimports:", pe.exports.empty() ? " none" : "");
-    for (const std::string &dll : pe.importedDlls) printf(" %s", dll.c_str());
+    for (const std::string &dll : pe.importedDlls) printf(" %s", EscapedText(dll).c_str());
     printf("%s\n", pe.importedDlls.empty() ? " none" : "");
   } else {
     printf("%s: compiled resource file (no exports, imports or code pages); %s\n",
@@ -111,7 +112,7 @@ int RunInfo(int argc, char **argv) {
   printf("%zu resources:\n", pe.resources.size());
   printf("  %-12s %6s %7s %5s %7s  %s\n", "type", "id", "lang", "cp", "bytes", "content");
   for (const PeResource &r : pe.resources) {
-    printf("  %-12s %6s  0x%04X %5u %7u  %s\n", TypeLabel(r.type).c_str(), r.name.ToString().c_str(),
+    printf("  %-12s %6s  0x%04X %5u %7u  %s\n", TypeLabel(r.type).c_str(), NameLabel(r.name).c_str(),
            unsigned(r.language), unsigned(r.codePage), unsigned(r.size), Content(library, r).c_str());
   }
   return 0;

@@ -19,6 +19,7 @@
 
 namespace {
 
+#ifdef _WIN32
 std::vector<std::string> FolderFileNames() {
   std::vector<std::string> names;
   for (const SkinFolderImage &image : kSkinFolderImages) names.push_back(image.file);
@@ -26,6 +27,7 @@ std::vector<std::string> FolderFileNames() {
   for (uint16_t id = kFirstEmoticon; id <= kLastEmoticon; ++id) names.push_back(EmoticonFileName(id));
   return names;
 }
+#endif
 
 // The output must be a plain file or nothing, and no input under another
 // name. A symbolic link is refused rather than followed or replaced: which
@@ -70,9 +72,9 @@ bool StageBesideOutput(void *context, const std::vector<uint8_t> &bytes, std::st
 std::string DefaultTemplate(LibraryKind kind) {
   const char *name = kind == LibraryKind::kEmoticons ? "smileys.dll" : "brevane.dll";
 #ifdef _WIN32
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string self = length > 0 && length < MAX_PATH ? std::string(path, length) : "";
+  static wchar_t path[32768];
+  DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  std::string self = length > 0 && length < 32768 ? Utf8Text(path, length) : "";
   size_t slash = self.find_last_of("\\/");
   return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + name;
 #else
@@ -80,21 +82,38 @@ std::string DefaultTemplate(LibraryKind kind) {
 #endif
 }
 
-bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, std::vector<std::string> *listed) {
-  std::vector<std::string> present;
+bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, FolderPlan *plan) {
+  std::vector<std::string> names;
   std::string reason;
-  if (!ListDirectory(dir, present, reason)) {
+  // One name past the bound tells that there are more.
+  if (!ListDirectory(dir, names, reason, kFolderNameLimit + 1)) {
     error = dir + ": cannot read the folder: " + reason;
     return false;
   }
-  if (listed) *listed = std::move(present);
-  for (const std::string &name : FolderFileNames()) {
+#ifdef _WIN32
+  // The system finds note.png under any case of its name: such a name is
+  // read, not passed over.
+  std::vector<std::string> known = FolderFileNames();
+  std::set<std::string> ours(known.begin(), known.end());
+  for (std::string &name : names) {
+    std::string lower = name;
+    for (char &c : lower) c = char(tolower((unsigned char)c));
+    if (ours.count(lower)) name = lower;
+  }
+#endif
+  FolderPlan planned = PlanFolder(names);
+  if (names.size() > kFolderNameLimit) {
+    error = dir + ": " + planned.refusal;
+    return false;
+  }
+  for (const std::string &name : planned.read) {
     std::vector<uint8_t> bytes;
     errno = 0;
-    size_t limit = name == "skin.ini" ? kSkinIniLimit : kImageFileLimit;
+    size_t limit = name == kSkinIniFile ? kSkinIniLimit : kImageFileLimit;
     if (ReadWholeFile(JoinPath(dir, name), bytes, &reason, limit)) folder.files[name] = std::move(bytes);
-    else if (errno != ENOENT) folder.unreadable[name] = reason;
+    else if (errno != ENOENT) folder.unreadable[name] = reason;  // gone since it was listed: not there
   }
+  if (plan) *plan = std::move(planned);
   return true;
 }
 
@@ -131,16 +150,14 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
 
 bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryKind &kind) {
   FolderFiles folder;
+  FolderPlan plan;
   kind = LibraryKind::kUnknown;
-  std::vector<std::string> listed;
-  if (!ReadFolder(request.folder, folder, outcome.error, &listed)) return false;
-  kind = FolderKind(folder);
-  if (kind == LibraryKind::kUnknown) {
-    outcome.error = request.folder +
-                    ": neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an "
-                    "emoticon folder (8001.png to 8121.png)";
+  if (!ReadFolder(request.folder, folder, outcome.error, &plan)) return false;
+  if (!plan.refusal.empty()) {
+    outcome.error = request.folder + ": " + plan.refusal;
     return false;
   }
+  kind = plan.kind;
   std::vector<std::string> inputs = {request.templatePath.empty() ? DefaultTemplate(kind) : request.templatePath};
   for (const auto &f : folder.files) inputs.push_back(JoinPath(request.folder, f.first));
   for (const auto &f : folder.unreadable) inputs.push_back(JoinPath(request.folder, f.first));
@@ -148,20 +165,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
 
   std::string temporary, reason;
   bool packed = PackFolderInMemory(folder, kind, request.templatePath, request.output, outcome, temporary);
-#ifdef _WIN32
-  // The system found note.png under any case of its name: such a name was
-  // read, not ignored.
-  std::vector<std::string> known = FolderFileNames();
-  std::set<std::string> read(known.begin(), known.end());
-  for (std::string &name : listed) {
-    std::string lower = name;
-    for (char &c : lower) c = char(tolower((unsigned char)c));
-    if (read.count(lower)) name = lower;
-  }
-#endif
-  std::sort(listed.begin(), listed.end());  // the system's order is none
-  std::vector<std::string> ignored = IgnoredFolderFiles(listed, kind);
-  outcome.notes.insert(outcome.notes.begin(), ignored.begin(), ignored.end());
+  outcome.notes.insert(outcome.notes.begin(), plan.notes.begin(), plan.notes.end());
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);

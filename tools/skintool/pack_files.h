@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/pack.h"
 
 // What pack reads is bounded by the contract's kSkinIniLimit and
@@ -17,11 +18,11 @@
 // folder. Beside skintool.exe on Windows; natively the Windows build's.
 std::string DefaultTemplate(LibraryKind kind);
 
-// Every file of a skin or an emoticon folder that is there; false with
-// `error` set when the folder itself cannot be read. `listed`, when given,
-// gets every name in the folder, as the system spells it.
-bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error,
-                std::vector<std::string> *listed = nullptr);
+// The files of a folder that pack reads, by the plan its listing makes
+// (PlanFolder), and no other; false with `error` set when the folder
+// cannot be listed or holds more names than pack looks through. `plan`,
+// when given, gets the plan: the kind, the files passed over, a refusal.
+bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, FolderPlan *plan = nullptr);
 
 // Packs a folder read already with `templatePath`, or the default template
 // when it is empty, and checks the result, writing no output. On Windows

@@ -45,8 +45,14 @@ BOOL WINAPI OnConsoleControl(DWORD) {
     WaitForSingleObject(child, 5000);
   }
   const std::vector<std::string> &tracked = Tracked();
-  for (size_t i = tracked.size(); i-- > 0;)
-    if (!DeleteFileA(tracked[i].c_str())) RemoveDirectoryA(tracked[i].c_str());
+  static wchar_t wide[32768];  // the paths are UTF-8, as everywhere
+  for (size_t i = tracked.size(); i-- > 0;) {
+    const std::string &path = tracked[i];
+    int length = path.size() < 32768 ? MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide, 32767) : 0;
+    if (length <= 0) continue;
+    wide[length] = L'\0';
+    if (!DeleteFileW(wide)) RemoveDirectoryW(wide);
+  }
   // Held until the process ends, so that no temporary is made after.
   return FALSE;  // the next handler, the system's, ends the process
 }

@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "tools/skintool/file_io.h"
@@ -7,6 +7,26 @@
 #include "tools/skintool/temporaries.h"
 
 namespace {
+
+// Whether a name in the folder is one unpack writes: on Windows in any case
+// of its letters, since the system takes NOTE.PNG for note.png. The names
+// unpack writes are ASCII.
+bool SameName(const std::string &there, const std::string &written) {
+#ifdef _WIN32
+  if (there.size() != written.size()) return false;
+  for (size_t i = 0; i < there.size(); ++i)
+    if (tolower((unsigned char)there[i]) != tolower((unsigned char)written[i])) return false;
+  return true;
+#else
+  return there == written;
+#endif
+}
+
+bool Written(const std::string &name, const std::vector<std::string> &written) {
+  for (const std::string &w : written)
+    if (SameName(name, w)) return true;
+  return false;
+}
 
 void RemoveFolder(const std::string &dir, const std::vector<std::string> &names) {
   for (const std::string &name : names) RemoveFile(JoinPath(dir, name));
@@ -34,8 +54,7 @@ bool MoveNames(const std::string &from, const std::string &to, const std::vector
 bool ReplaceFolder(const std::string &fresh, const std::vector<std::string> &written, const std::string &target,
                    const std::vector<std::string> &there, std::string &reason) {
   std::vector<std::string> others, replaced;
-  for (const std::string &name : there)
-    (std::find(written.begin(), written.end(), name) == written.end() ? others : replaced).push_back(name);
+  for (const std::string &name : there) (Written(name, written) ? replaced : others).push_back(name);
   std::string aside, ignored;
   HoldInterruptions();  // an interruption would find the target aside
   bool done = MoveNames(target, fresh, others, reason);
@@ -90,6 +109,24 @@ bool UnpackToFolder(const UnpackRequest &request, UnpackOutcome &outcome) {
                                                             "folder (--force replaces the files of the same names)"));
     return false;
   }
+
+  // --force replaces files alone: a folder of a file's name would be moved
+  // aside and removed with all it holds, and a link would be replaced, or
+  // followed to a file outside.
+  bool refused = false;
+  for (const auto &f : outcome.folder.files) {
+    if (there.empty()) break;
+    std::string path = JoinPath(target, f.first);
+    PathKind at = KindOfPath(path);
+    if (at == PathKind::kNone || at == PathKind::kFile) continue;
+    refused = true;
+    problems.push_back(PlainFinding(
+        Rule::kUnpack, path + (at == PathKind::kDirectory ? " is a folder"
+                               : at == PathKind::kLink    ? " is a symbolic link"
+                                                          : " is not a file") +
+                           "; unpack --force replaces only files of the names it writes, so move it away first"));
+  }
+  if (refused) return false;
 
   // Everything into a folder of its own first, so that a failure leaves the
   // target as it was.

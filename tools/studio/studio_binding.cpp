@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -364,40 +365,94 @@ bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Lib
 
 // A folder as the page sends it: `count` entries of four little-endian
 // uint32 (name pointer, name length, bytes pointer, bytes length), each
-// pointer a block. A file over its read limit is unreadable, as skintool's
-// reading makes it, and its bytes are let go of at once.
-bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder) {
+// pointer a block. Its names are taken at once, and at most one past
+// kFolderNameLimit of them, which tells that there are more.
+struct FolderTable {
+  std::vector<std::string> names;
+  std::vector<const uint8_t *> data;
+  std::vector<uint32_t> sizes;
+};
+
+bool TakeFolderTable(const uint8_t *entries, uint32_t count, FolderTable &folder) {
+  if (count > kFolderNameLimit + 1) count = kFolderNameLimit + 1;
   std::vector<uint8_t> table = Take(entries, count * 16u);
-  if (count > 1024 || table.size() != size_t(count) * 16) return false;
+  if (table.size() != size_t(count) * 16) return false;
   auto word = [&](size_t at) {
     return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
            uint32_t(table[at + 3]) << 24;
   };
-  for (uint32_t i = 0; i < count; ++i) {
-    size_t at = size_t(i) * 16;
-    std::string name = TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4));
-    const uint8_t *data = reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8)));
-    uint32_t size = word(at + 12);
+  for (size_t at = 0; at < table.size(); at += 16) {
+    folder.names.push_back(TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4)));
+    folder.data.push_back(reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8))));
+    folder.sizes.push_back(word(at + 12));
+  }
+  return true;
+}
+
+// The folder's files as skintool pack reads them: its names planned first
+// (PlanFolder), only the files the plan reads taken and the others' bytes
+// let go of at once. A file over its read limit is unreadable, as
+// skintool's reading makes it. False with `error` naming the cause.
+bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
+                      FolderPlan *plan = nullptr) {
+  FolderTable table;
+  error = "the folder's files are malformed";
+  if (!TakeFolderTable(entries, count, table)) return false;
+  FolderPlan planned = PlanFolder(table.names);
+  std::set<std::string> read(planned.read.begin(), planned.read.end());
+  bool whole = table.names.size() <= kFolderNameLimit;
+  for (size_t i = 0; i < table.names.size(); ++i) {
+    const std::string &name = table.names[i];
     size_t limit = name == kSkinIniFile ? kSkinIniLimit : kImageFileLimit;
-    if (!Given(data)) return false;
-    if (size > limit) {
-      Take(data, 0);
+    if (!whole || !read.count(name)) {
+      Take(table.data[i], 0);
+      continue;
+    }
+    if (!Given(table.data[i])) return false;
+    if (table.sizes[i] > limit) {
+      Take(table.data[i], 0);
       folder.unreadable[name] = TooLargeReason(limit);
       continue;
     }
-    folder.files[name] = Take(data, size);
+    folder.files[name] = Take(table.data[i], table.sizes[i]);
   }
+  if (!whole) {
+    error = "the folder " + planned.refusal;
+    return false;
+  }
+  error.clear();
+  if (plan) *plan = std::move(planned);
   return true;
+}
+
+// What skintool pack makes of a folder's names before it reads a file, so
+// that the page can read only the files used: the folder as
+// ReadFolderBlocks takes it, whose bytes are let go of unread (the page
+// gives each an empty block). {kind, read (names), notes (what is passed
+// over), refusal}; ok when the folder is taken.
+STUDIO_EXPORT("studio_folder_plan")
+int StudioFolderPlan(const uint8_t *entries, uint32_t count) {
+  FolderTable table;
+  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kNone, "the folder's files are malformed");
+  for (const uint8_t *data : table.data) Take(data, 0);
+  FolderPlan plan = PlanFolder(table.names);
+  bool taken = plan.refusal.empty();
+  JsonWriter json = Begin(taken);
+  json.Key("kind").String(KindName(plan.kind));
+  json.Strings("read", plan.read).Strings("notes", plan.notes).Key("refusal").String(plan.refusal);
+  Findings(json, FindingList());
+  return Finish(json, taken);
 }
 
 // The folder, the template and its name of a pack; false with the failed
 // result made when they cannot be used.
 bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templateBytes, uint32_t templateSize,
                     const uint8_t *templateName, uint32_t templateNameSize, FolderFiles &folder,
-                    std::vector<uint8_t> &model, std::string &name) {
+                    std::vector<uint8_t> &model, std::string &name, FolderPlan &plan) {
   name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
   model = Take(templateBytes, templateSize);
-  if (!ReadFolderBlocks(entries, count, folder)) return Fail(Rule::kNone, "the folder's files are malformed"), false;
+  std::string error;
+  if (!ReadFolderBlocks(entries, count, folder, error, &plan)) return Fail(Rule::kNone, error), false;
   if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
   size_t inputs = model.size();
@@ -682,17 +737,16 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   std::string name;
   FolderFiles folder;
   std::vector<uint8_t> model;
+  FolderPlan plan;
   if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, folder, model,
-                      name))
+                      name, plan))
     return 0;
-  LibraryKind kind = FolderKind(folder);
-  if (kind == LibraryKind::kUnknown)
-    return Fail(Rule::kLibraryKind,
-                "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon "
-                "folder (8001.png to 8121.png)");
+  LibraryKind kind = plan.kind;
+  if (kind == LibraryKind::kUnknown) return Fail(Rule::kLibraryKind, plan.refusal);
   PackOutcome outcome;
   bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, model, name, PackRunner(&kInMemoryRunner), outcome)
                                            : PackEmoticons(folder, model, name, PackRunner(&kInMemoryRunner), outcome);
+  outcome.notes.insert(outcome.notes.begin(), plan.notes.begin(), plan.notes.end());
   JsonWriter json = Begin(packed);
   json.Key("kind").String(KindName(kind));
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
@@ -708,7 +762,8 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
 // (blob, -1 when not composed), warnings}; ok when composed.
 STUDIO_EXPORT("studio_compose") int StudioCompose(const uint8_t *entries, uint32_t count) {
   FolderFiles files;
-  if (!ReadFolderBlocks(entries, count, files)) return Fail(Rule::kNone, "the folder's files are malformed");
+  std::string error;
+  if (!ReadFolderBlocks(entries, count, files, error)) return Fail(Rule::kNone, error);
   SkinParts parts;
   Preview preview;
   std::string composeError;
@@ -732,8 +787,9 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   std::string name;
   FolderFiles files;
   std::vector<uint8_t> model;
+  FolderPlan plan;
   if (!TakePackInputs(entries, count, templateBytes, templateSize, templateName, templateNameSize, files, model,
-                      name))
+                      name, plan))
     return 0;
 
   SkinParts parts;
