@@ -142,8 +142,8 @@ const DWORD kHuffmanSecondCountedLengths = 4;
 // the three lengths from the shortest on, then the next length in use. A
 // PNG's distances spread over codes of several lengths (the note's over
 // 3, 4 and 6 to 9 bits), so a group of three left one match in seven to a
-// chain of branches whose exit mispredicts. Four cut the note's
-// mispredictions by 6 %; five by 11 %, for more instructions than they save.
+// chain of branches whose exit mispredicts. Five places cut mispredictions
+// further, for more instructions than they save (bench/README.md).
 const DWORD kHuffmanDistanceCountedPlaces = 4;
 
 // Fills `search` from the entries of a table with longest code `maxLength`
