@@ -196,19 +196,31 @@ __attribute__((always_inline)) inline DWORD HuffmanWindow(Word mirrored) {
 // symbol when the code has one of them, else kHuffmanNoSymbol. It reads only
 // the first length[kFirst + kCount - 1] bits of the window, so only those
 // need be valid.
-template <DWORD kFirst, DWORD kCount, typename Word>
+//
+// kExitFirst: the group's last window is tested first, on its own, and
+// only the others are counted. The exit's branch then depends on one
+// comparison, not on the sum, and the count has a term less; the
+// literal/length searches, whose exit is the literal-or-match choice of
+// most symbols, gain by it (bench/README.md).
+template <DWORD kFirst, DWORD kCount, bool kExitFirst, typename Word>
 __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *table,
                                                                  const HuffmanSearch *search,
                                                                  Word mirrored, DWORD *used) {
   const DWORD window = HuffmanWindow(mirrored);
   const DWORD *const last = search->lastWindow + kFirst;
+  if constexpr (kExitFirst) {
+    if (window > last[kCount - 1]) return kHuffmanNoSymbol;
+  }
+  constexpr DWORD kCounted = kExitFirst ? kCount - 1 : kCount;
   // The count as wide as an address, so that indexing with it takes no
   // widening move on 64-bit hosts.
   uintptr_t passed = 0;
   // Spelt out: GCC keeps a loop of more than four trips.
 #pragma GCC unroll 15
-  for (DWORD i = 0; i < kCount; ++i) passed += uintptr_t(window > last[i]);
-  if (passed == kCount) return kHuffmanNoSymbol;
+  for (DWORD i = 0; i < kCounted; ++i) passed += uintptr_t(window > last[i]);
+  if constexpr (!kExitFirst) {
+    if (passed == kCount) return kHuffmanNoSymbol;
+  }
   const uintptr_t place = kFirst + passed;
   // The first group's lengths are the shortest on, used or not: an addition.
   DWORD length;
@@ -257,12 +269,12 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const WORD *tabl
                                                                 const HuffmanSearch *search,
                                                                 Word mirrored, DWORD *used) {
   const DWORD symbol =
-      HuffmanDecodeCounted<0, kHuffmanCountedLengths>(table, search, mirrored, used);
+      HuffmanDecodeCounted<0, kHuffmanCountedLengths, true>(table, search, mirrored, used);
   if constexpr (kGroups < 2) {
     return symbol;
   } else {
     if (symbol != kHuffmanNoSymbol) return symbol;
-    return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths>(
+    return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths, true>(
         table, search, mirrored, used);
   }
 }
@@ -307,7 +319,8 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeDistance(const WORD *ta
                                                                   const HuffmanSearch *search,
                                                                   Word mirrored, DWORD *used) {
   const DWORD symbol =
-      HuffmanDecodeCounted<0, kHuffmanDistanceCountedPlaces>(table, search, mirrored, used);
+      HuffmanDecodeCounted<0, kHuffmanDistanceCountedPlaces, false>(table, search, mirrored,
+                                                                    used);
   if (symbol != kHuffmanNoSymbol) return symbol;
   return HuffmanDecodeFrom<kMaxLength, kHuffmanDistanceCountedPlaces>(table, search, mirrored,
                                                                       used);
