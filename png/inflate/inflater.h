@@ -221,8 +221,6 @@ struct Inflater {
   DWORD size;     // rawSize, which the output must never pass
   BYTE lengths[kInflateMaxLiteralCodes + kInflateMaxDistanceCodes];
   WORD counts[kInflateMaxCodeLength + 1];
-  WORD literalTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLength, kInflateMaxLiteralCodes)];
-  WORD distanceTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLength, kInflateMaxDistanceCodes)];
   WORD codeLengthTable[HUFFMAN_TABLE_CELLS(kInflateMaxCodeLengthCode, kInflateCodeLengthCodes)];
   // Shortest length in use in each table, where its searches start.
   DWORD literalShortest;
@@ -232,7 +230,7 @@ struct Inflater {
   // code is decided by that many bits, so the symbol loop needs no more.
   DWORD literalLongest;
   DWORD distanceLongest;
-  // The searches of the literal/length and distance tables for
+  // The literal/length and distance tables, each with its search for
   // HuffmanDecodeComplete (see HuffmanShiftLimits).
   HuffmanSearch literalSearch;
   HuffmanSearch distanceSearch;
@@ -396,8 +394,8 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
   constexpr DWORD kLiteralGroups = kForm.literalGroups;
   constexpr DWORD kDistanceGroups = kForm.distanceGroups;
   const bool kSymbolsValid = kComplete && !kFixedDistance;
-  const WORD *const literalTable = inf->literalTable;
-  const WORD *const distanceTable = inf->distanceTable;
+  const WORD *const literalTable = inf->literalSearch.table;
+  const WORD *const distanceTable = inf->distanceSearch.table;
   const DWORD literalShortest = inf->literalShortest;
   const DWORD distanceShortest = inf->distanceShortest;
   // Bits to have in the buffer before a literal/length code, and before a
@@ -474,14 +472,14 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
     DWORD used = 0;
     DWORD symbol;
     if constexpr (kLiteralGroups != 0) {
-      symbol = HuffmanDecodeGroups<kLiteralGroups>(literalTable, literalSearch, mirrored, &used);
+      symbol = HuffmanDecodeGroups<kLiteralGroups>(literalSearch, mirrored, &used);
       if (symbol == kHuffmanNoSymbol) {
         if (!kWide && count < literalNeed) REFILL();
         symbol = HuffmanDecodeFrom<kLiteralMax, HuffmanLastCountedPlace<kLiteralGroups>() + 1>(
-            literalTable, literalSearch, mirrored, &used);
+            literalSearch, mirrored, &used);
       }
     } else if constexpr (kComplete) {
-      symbol = HuffmanDecodeComplete<kLiteralMax, 0>(literalTable, literalSearch, mirrored, &used);
+      symbol = HuffmanDecodeComplete<kLiteralMax, 0>(literalSearch, mirrored, &used);
     } else {
       symbol = HuffmanDecodeAligned<kLiteralMax>(literalTable, literalShortest,
                                                  BitsPeek16(mirrored), &used);
@@ -521,10 +519,10 @@ __attribute__((noinline)) static bool InflateSymbols(Inflater *inf) {
       used = 5;
     } else {
       if constexpr (kComplete && kDistanceGroups != 0)
-        code = HuffmanDecodeDistance<kInflateMaxCodeLength>(distanceTable, distanceSearch,
+        code = HuffmanDecodeDistance<kInflateMaxCodeLength>(distanceSearch,
                                                             mirrored, &used);
       else if constexpr (kComplete)
-        code = HuffmanDecodeComplete<kInflateMaxCodeLength, 0>(distanceTable, distanceSearch,
+        code = HuffmanDecodeComplete<kInflateMaxCodeLength, 0>(distanceSearch,
                                                                mirrored, &used);
       else
         code = HuffmanDecodeAligned<kInflateMaxCodeLength>(distanceTable, distanceShortest,
@@ -588,7 +586,7 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWOR
   for (;;) {
     BitsNeed(&in, kInflateMaxCodeLength);
     DWORD used;
-    const DWORD symbol = HuffmanDecode(inf->literalTable, literalMax, in.bits, &used);
+    const DWORD symbol = HuffmanDecode(inf->literalSearch.table, literalMax, in.bits, &used);
     if (symbol == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
     BitsDrop(&in, used);
     if (symbol < 256) {
@@ -608,7 +606,7 @@ __attribute__((noinline, cold)) static DWORD DiagnoseSymbols(Inflater *inf, DWOR
       for (DWORD i = 0; i < 5; ++i) code |= ((reversed >> i) & 1) << (4 - i);
     } else {
       BitsNeed(&in, kInflateMaxCodeLength);
-      code = HuffmanDecode(inf->distanceTable, kInflateMaxCodeLength, in.bits, &used);
+      code = HuffmanDecode(inf->distanceSearch.table, kInflateMaxCodeLength, in.bits, &used);
       if (code == kHuffmanNoSymbol) return INFLATE_FAULT_INVALID_CODE;
       BitsDrop(&in, used);
     }
@@ -653,12 +651,11 @@ static DWORD InflateFixed(Inflater *inf) {
   for (; symbol < 256; ++symbol) lengths[symbol] = 9;
   for (; symbol < 280; ++symbol) lengths[symbol] = 7;
   for (; symbol < 288; ++symbol) lengths[symbol] = 8;
-  HuffmanTableBuild(inf->literalTable, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
+  HuffmanTableBuild(inf->literalSearch.table, lengths, kFixedCounts, 288, kInflateFixedMaxCodeLength);
   inf->literalShortest = HuffmanShortestLength(kFixedCounts, kInflateFixedMaxCodeLength);
   inf->literalLongest = kInflateFixedMaxCodeLength;
   inf->distanceLongest = 5;
-  HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateFixedMaxCodeLength,
-                     &inf->literalSearch);
+  HuffmanShiftLimits(&inf->literalSearch, inf->literalShortest, kInflateFixedMaxCodeLength);
   if (inf->diagnose) return DiagnoseSymbols(inf, kInflateFixedMaxCodeLength, true);
   return RunSymbolLoop(inf, INFLATE_LOOP_FIXED);
 }
@@ -708,10 +705,10 @@ static DWORD InflateDynamic(Inflater *inf) {
     while (repeat-- != 0) lengths[at++] = value;
   }
 
-  if (!BuildTable(inf, inf->literalTable, lengths, literalCount, kInflateMaxCodeLength,
+  if (!BuildTable(inf, inf->literalSearch.table, lengths, literalCount, kInflateMaxCodeLength,
                   &inf->literalShortest, &inf->literalShape))
     return INFLATE_FAULT_OVER_SUBSCRIBED;
-  if (!BuildTable(inf, inf->distanceTable, lengths + literalCount, distanceCount,
+  if (!BuildTable(inf, inf->distanceSearch.table, lengths + literalCount, distanceCount,
                   kInflateMaxCodeLength, &inf->distanceShortest, &inf->distanceShape))
     return INFLATE_FAULT_OVER_SUBSCRIBED;
   inf->literalLongest = inf->literalShape.longest;
@@ -722,10 +719,8 @@ static DWORD InflateDynamic(Inflater *inf) {
     if (loop != INFLATE_LOOP_ANY) loop = InflateSymbolLoop(kForm);
   }
   if (loop != INFLATE_LOOP_ANY) {
-    HuffmanShiftLimits(inf->literalTable, inf->literalShortest, kInflateMaxCodeLength,
-                       &inf->literalSearch);
-    HuffmanShiftLimits(inf->distanceTable, inf->distanceShortest, kInflateMaxCodeLength,
-                       &inf->distanceSearch);
+    HuffmanShiftLimits(&inf->literalSearch, inf->literalShortest, kInflateMaxCodeLength);
+    HuffmanShiftLimits(&inf->distanceSearch, inf->distanceShortest, kInflateMaxCodeLength);
   }
   return RunSymbolLoop(inf, loop);
 }
