@@ -16,13 +16,25 @@
 #ifndef FUZZ_DIFFERENTIAL_CHECK_H
 #define FUZZ_DIFFERENTIAL_CHECK_H
 
-#if BREVANE_HAVE_LIBPNG && !defined(_WIN32)
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "png/png_decoder.h"
+
+// The inflater over the IDAT run of `decoder` (source, firstIdat and
+// rawSize as PngDecode sets them), each into a raw buffer of its own with
+// guard bytes behind: as PngInflate and PngInflateReport run it, and with
+// every form of the symbol loop this word size builds forced
+// (PngInflateReportWithForm), against the reference inflater
+// (png/inflate/inflate_reference.h). All must give the reference's result,
+// error and report (symbolLoops aside) and its bytes: all of raw on
+// success, those written on failure; none may write past rawSize, and a
+// forced form must have run wherever the chooser picked a form for
+// complete codes. Empty when they agree, else what differed. Every target.
+std::string CompareFormsWithReference(const PngDecoder &decoder);
+
+#if BREVANE_HAVE_LIBPNG && !defined(_WIN32)
 
 struct DifferentialResult {
   bool compared = false;  // both decoded, and the pixels were compared

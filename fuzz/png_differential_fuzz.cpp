@@ -1,6 +1,8 @@
 // libFuzzer target: every input that this decoder decodes is read by libpng
-// too, and where both read it their pixels must agree
-// (fuzz/differential_check.h); the target aborts on any difference.
+// too, and where both read it their pixels must agree; every input whose
+// image data is inflated is inflated by every form of the symbol loop and
+// by the reference inflater as well, which must agree in bytes and fault
+// (fuzz/differential_check.h). The target aborts on any difference.
 #include <cstdio>
 #include <cstdlib>
 

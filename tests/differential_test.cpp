@@ -7,7 +7,9 @@
 // what its output formats make of libpng's samples.
 //
 // The same corpus, on every target and without libpng, also runs through
-// the SSE2 and the scalar inner loops, which must give the same bytes.
+// the SSE2 and the scalar inner loops, which must give the same bytes, and
+// through every form of the inflater's symbol loop and the reference
+// inflater, which must give the same bytes and report.
 #include <gtest/gtest.h>
 #if BREVANE_HAVE_ZLIB
 #include <zlib.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/differential_check.h"
 #include "png/cpu_features.h"
 #include "png/formats.h"
 #include "png/png_decoder.h"
@@ -284,13 +287,15 @@ class FastAndScalarPaths : public ::testing::TestWithParam<std::tuple<int, int>>
 };
 
 // The SSE2 filters and converters (where the processor has them) against
-// the scalar loops, byte for byte on the whole corpus.
+// the scalar loops, byte for byte on the whole corpus; and every form of
+// the inflater's symbol loop against the reference inflater.
 TEST_P(FastAndScalarPaths, GiveTheSameBytes) {
   ForEachCorpusImage(
       std::get<0>(GetParam()), std::get<1>(GetParam()), [](const CorpusImage &image, int) {
         SCOPED_TRACE(image.trace);
         PngDecoder decoder{};
         ASSERT_EQ(AttachAndDecode(&decoder, image.png), 1u) << PngErrorName(decoder.error);
+        EXPECT_EQ(CompareFormsWithReference(decoder), "");
         PngCpuForceScalar(0);
         const Bytes fast = ReconstructAllFormats(&decoder);
         PngCpuForceScalar(1);

@@ -1,6 +1,7 @@
 // HuffmanTable layout and symbol decoding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -221,14 +222,20 @@ W LeftAligned(uint32_t code, int n) {
 // HuffmanDecodeComplete with none, one or two counted groups; 3: the
 // distance code's search, whose group runs past the first three lengths.
 template <DWORD kMaxLength, typename Word>
-DWORD DecodeComplete(DWORD groups, const WORD *table, const HuffmanSearch *search, Word mirrored,
-                     DWORD *used) {
+DWORD DecodeComplete(DWORD groups, const HuffmanSearch *search, Word mirrored, DWORD *used) {
   switch (groups) {
-    case 0: return HuffmanDecodeComplete<kMaxLength, 0>(table, search, mirrored, used);
-    case 1: return HuffmanDecodeComplete<kMaxLength, 1>(table, search, mirrored, used);
-    case 2: return HuffmanDecodeComplete<kMaxLength, 2>(table, search, mirrored, used);
-    default: return HuffmanDecodeDistance<kMaxLength>(table, search, mirrored, used);
+    case 0: return HuffmanDecodeComplete<kMaxLength, 0>(search, mirrored, used);
+    case 1: return HuffmanDecodeComplete<kMaxLength, 1>(search, mirrored, used);
+    case 2: return HuffmanDecodeComplete<kMaxLength, 2>(search, mirrored, used);
+    default: return HuffmanDecodeDistance<kMaxLength>(search, mirrored, used);
   }
+}
+
+// The search of a table, which holds its own copy of it.
+void ShiftLimits(const Table &table, DWORD shortest, DWORD maxLength, HuffmanSearch *search) {
+  ASSERT_LE(table.cells.size(), size_t(kHuffmanSearchCells));
+  std::copy(table.cells.begin(), table.cells.end(), search->table);
+  HuffmanShiftLimits(search, shortest, maxLength);
 }
 
 template <DWORD kMaxLength>
@@ -239,7 +246,7 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
   EXPECT_EQ(HuffmanCountsComplete(counts.data(), kMaxLength), c.complete);
   const DWORD shortest = HuffmanShortestLength(counts.data(), kMaxLength);
   HuffmanSearch search;
-  HuffmanShiftLimits(table.cells.data(), shortest, kMaxLength, &search);
+  ShiftLimits(table, shortest, kMaxLength, &search);
 
   std::vector<int> lengths(c.lengths.begin(), c.lengths.end());
   const CanonicalCode code = MakeCanonicalCode(lengths);
@@ -256,12 +263,12 @@ void ExpectProductionDecoders(const AlphabetCase &c) {
     for (DWORD counted : {0u, 1u, 2u, 3u}) {
       SCOPED_TRACE(::testing::Message() << counted << " counted groups");
       used = 0;
-      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, &search,
                                            LeftAligned<uint32_t>(code.codes[symbol], n), &used),
                 symbol);
       EXPECT_EQ(used, DWORD(n));
       used = 0;
-      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, table.cells.data(), &search,
+      EXPECT_EQ(DecodeComplete<kMaxLength>(counted, &search,
                                            LeftAligned<uint64_t>(code.codes[symbol], n), &used),
                 symbol);
       EXPECT_EQ(used, DWORD(n));
@@ -300,7 +307,7 @@ TEST(HuffmanDecoders, ShiftedLimitsListTheLengthsInUse) {
     const DWORD shortest = HuffmanShortestLength(counts.data(), c.maxLength);
     if (shortest > c.maxLength) continue;
     HuffmanSearch search;
-    HuffmanShiftLimits(table.cells.data(), shortest, c.maxLength, &search);
+    ShiftLimits(table, shortest, c.maxLength, &search);
     const DWORD *last = search.lastWindow;
     DWORD k = 0;
     for (DWORD length = shortest; length <= c.maxLength; ++length) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/differential_check.h"
 #include "png/inflate/inflate.h"
 #include "png/inflate/symbol_loop.h"
 #include "png/png_decoder.h"
@@ -39,11 +40,24 @@ struct Outcome {
   InflateReport report;
 };
 
+// Every form of the symbol loop forced, and the chooser's, against the
+// reference inflater over the same data (fuzz/differential_check.h).
+void ExpectFormsAgree(const Bytes &png, size_t firstIdat, size_t rawSize) {
+  PngDecoder decoder;
+  std::memset(&decoder, 0, sizeof decoder);
+  decoder.source = png.data();
+  decoder.sourceSize = DWORD(png.size());
+  decoder.firstIdat = png.data() + firstIdat;
+  decoder.rawSize = DWORD(rawSize);
+  EXPECT_EQ(CompareFormsWithReference(decoder), "");
+}
+
 // Runs PngInflate on `png`, whose first IDAT chunk is at `firstIdat`, into a
 // raw buffer of exactly rawSize bytes filled with 0xAA beforehand; then
 // PngInflateReport the same way, which must give the very same result,
-// error and bytes.
+// error and bytes; and every form against the reference.
 Outcome InflatePng(const Bytes &png, size_t firstIdat, size_t rawSize) {
+  ExpectFormsAgree(png, firstIdat, rawSize);
   Outcome outcomes[2];
   for (int withReport = 0; withReport < 2; ++withReport) {
     PngDecoder decoder;
@@ -159,24 +173,12 @@ Bytes NoteShapedPlain(const int (&distances)[5]) {
   return out;
 }
 
-// The forms of the symbol loop that decoded a stream's blocks, a bit per
-// InflateSymbolLoop, with a 32-bit and with a 64-bit bit word; none for a
-// stream that fails before any block's symbols.
-struct SymbolLoops {
-  DWORD word32, word64;
-};
-constexpr SymbolLoops Both(InflateSymbolLoop loop) { return {DWORD(1) << loop, DWORD(1) << loop}; }
-const SymbolLoops kNoForm = {0, 0};
-const SymbolLoops kFixedForm = Both(INFLATE_LOOP_FIXED);
-const SymbolLoops kAnyForm = Both(INFLATE_LOOP_ANY);
-
 struct StreamCase {
   const char *name;
   std::function<void(DeflateWriter &)> write;
   size_t rawSize;
   DWORD fault;     // INFLATE_FAULT_NONE: inflates
   Bytes expected;  // on success; the rest of raw must be 0
-  SymbolLoops loops;
 };
 
 Bytes Repeat(uint8_t value, size_t n) { return Bytes(n, value); }
@@ -190,28 +192,28 @@ Bytes Concat(const Bytes &a, const Bytes &b) {
 const StreamCase kStreams[] = {
     // Stored blocks.
     {"Stored", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")).Adler(); }, 5, INFLATE_FAULT_NONE,
-     Text("hello"), kNoForm},
+     Text("hello")},
     {"StoredEmptyThenData",
      [](DeflateWriter &w) {
        w.Header().StoredRaw(false, 0, 0xFFFF, {}).Stored(true, Text("ab")).Adler();
      },
-     2, INFLATE_FAULT_NONE, Text("ab"), kNoForm},
+     2, INFLATE_FAULT_NONE, Text("ab")},
     {"StoredAfterBitsOfAFixedBlock",
      [](DeflateWriter &w) {
        w.Header().Fixed(false).Literal('x').End().Stored(true, Text("yz")).Adler();
      },
-     3, INFLATE_FAULT_NONE, Text("xyz"), kFixedForm},
+     3, INFLATE_FAULT_NONE, Text("xyz")},
     {"StoredNlenNotComplement",
      [](DeflateWriter &w) { w.Header().StoredRaw(true, 5, 0xFFFB, Text("hello")); }, 5, INFLATE_FAULT_STORED_LENGTH,
-     {}, kNoForm},
-    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW, {}, kNoForm},
+     {}},
+    {"StoredPastRawSize", [](DeflateWriter &w) { w.Header().Stored(true, Text("hello")); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW, {}},
     {"StoredEndingEarlyReadsZeros",
      [](DeflateWriter &w) { w.Header().StoredRaw(true, 4, 0xFFFB, Text("ab")); }, 6, INFLATE_FAULT_NONE,
-     Text("ab"), kNoForm},
+     Text("ab")},
     // Fixed-code blocks.
     {"FixedLiterals",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abc")).End().Adler(); }, 3,
-     INFLATE_FAULT_NONE, Text("abc"), kFixedForm},
+     INFLATE_FAULT_NONE, Text("abc")},
     {"FixedAllLiteralValues",
      [](DeflateWriter &w) {
        w.Header().Fixed(true);
@@ -223,16 +225,16 @@ const StreamCase kStreams[] = {
        Bytes all;
        for (int b = 255; b >= 0; --b) all.push_back(uint8_t(b));
        return all;
-     }(), kFixedForm},
+     }()},
     {"LiteralThen285Distance1",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('x').Match(258, 1).End().Adler(); },
-     259, INFLATE_FAULT_NONE, Repeat('x', 259), kFixedForm},
+     259, INFLATE_FAULT_NONE, Repeat('x', 259)},
     {"OverlappingAndLongDistanceMatches",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("abcdefghij")).Match(25, 10).Match(9, 3).End();
      },
      44, INFLATE_FAULT_NONE,
-     Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde"), kFixedForm},
+     Text("abcdefghijabcdefghijabcdefghijabcde" "cdecdecde")},
     {"MatchWithExtraBits",
      [](DeflateWriter &w) {
        w.Header().Fixed(true).Literals(Text("0123456789")).Match(227 + 30, 10).End();
@@ -242,23 +244,23 @@ const StreamCase kStreams[] = {
        Bytes out;
        for (int i = 0; i < 267; ++i) out.push_back(uint8_t('0' + i % 10));
        return out;
-     }(), kFixedForm},
+     }()},
     {"LiteralPastRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("abcde")).End(); }, 4, INFLATE_FAULT_OUTPUT_OVERFLOW,
-     {}, kFixedForm},
+     {}},
     {"MatchEndingAtRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 11, INFLATE_FAULT_NONE,
-     Repeat('a', 11), kFixedForm},
+     Repeat('a', 11)},
     {"MatchPastRawSize",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Match(10, 1).End(); }, 10, INFLATE_FAULT_OUTPUT_OVERFLOW,
-     {}, kFixedForm},
+     {}},
     {"DistanceToFirstByte",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 2).End(); }, 5,
-     INFLATE_FAULT_NONE, Text("ababa"), kFixedForm},
+     INFLATE_FAULT_NONE, Text("ababa")},
     {"DistanceBeforeFirstByte",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}, kFixedForm},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("ab")).Match(3, 3).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
     {"DistanceWithNothingWritten",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}, kFixedForm},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Match(3, 1).End(); }, 5, INFLATE_FAULT_DISTANCE_TOO_FAR, {}},
     {"FarDistanceBeyondDeclaredWindow",
      [](DeflateWriter &w) {
        // CINFO 0 declares a 256-byte window; the match reaches 300 back.
@@ -266,45 +268,45 @@ const StreamCase kStreams[] = {
        w.Match(40, 1).Match(3, 300).End();
      },
      304, INFLATE_FAULT_NONE,
-     Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3)), kFixedForm},
+     Concat(Concat(Repeat('q', 259), Concat(Text("r"), Repeat('s', 41))), Repeat('q', 3))},
     {"LengthSymbol286", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(286); },
-     10, INFLATE_FAULT_INVALID_LENGTH, {}, kFixedForm},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"LengthSymbol287", [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').Symbol(287); },
-     10, INFLATE_FAULT_INVALID_LENGTH, {}, kFixedForm},
+     10, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"FixedDistanceCode30",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 30, 0, 0); },
-     10, INFLATE_FAULT_INVALID_DISTANCE, {}, kFixedForm},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"FixedDistanceCode31",
      [](DeflateWriter &w) { w.Header().Fixed(true).Literal('a').RawMatch(257, 0, 0, 31, 0, 0); },
-     10, INFLATE_FAULT_INVALID_DISTANCE, {}, kFixedForm},
+     10, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"EndsInsideFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, INFLATE_FAULT_NONE, Text("hi"), kFixedForm},
+     [](DeflateWriter &w) { w.Header().Fixed(true).Literals(Text("hi")); }, 8, INFLATE_FAULT_NONE, Text("hi")},
     {"EndsInsideNonFinalFixedBlock",
-     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, INFLATE_FAULT_STORED_LENGTH, {}, kFixedForm},
-    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, INFLATE_FAULT_STORED_LENGTH, {}, kNoForm},
+     [](DeflateWriter &w) { w.Header().Fixed(false).Literals(Text("hi")); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
+    {"EndsBeforeAnyBlock", [](DeflateWriter &w) { w.Header(); }, 8, INFLATE_FAULT_STORED_LENGTH, {}},
     {"EmptyFinalFixedBlockAfterOthers",
      [](DeflateWriter &w) {
        w.Header().Stored(false, Text("ab")).Fixed(false).Literal('c').End().Fixed(true).End();
      },
-     3, INFLATE_FAULT_NONE, Text("abc"), kFixedForm},
-    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8, INFLATE_FAULT_RESERVED_BLOCK, {}, kNoForm},
+     3, INFLATE_FAULT_NONE, Text("abc")},
+    {"BlockType3", [](DeflateWriter &w) { w.Header().BlockHeader(true, 3).Bits(0, 16); }, 8, INFLATE_FAULT_RESERVED_BLOCK, {}},
     // Zlib header and trailer.
     {"WrongFcheckAccepted",
      [](DeflateWriter &w) { w.Header(0x78, 0x00).Stored(true, Text("ok")).Adler(); }, 2, INFLATE_FAULT_NONE,
-     Text("ok"), kNoForm},
+     Text("ok")},
     {"WrongAdlerAccepted",
      [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")).Adler(0x12345678); }, 2, INFLATE_FAULT_NONE,
-     Text("ok"), kNoForm},
+     Text("ok")},
     {"MissingAdlerAccepted", [](DeflateWriter &w) { w.Header().Stored(true, Text("ok")); }, 2,
-     INFLATE_FAULT_NONE, Text("ok"), kNoForm},
-    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_WINDOW, {}, kNoForm},
+     INFLATE_FAULT_NONE, Text("ok")},
+    {"CinfoAbove7", [](DeflateWriter &w) { w.Header(0x88, 0x1C).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_WINDOW, {}},
     {"CompressionMethod7", [](DeflateWriter &w) { w.Header(0x77, 0x01).Stored(true, Text("ok")); },
-     2, INFLATE_FAULT_BAD_METHOD, {}, kNoForm},
+     2, INFLATE_FAULT_BAD_METHOD, {}},
     {"CompressionMethod15",
-     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_METHOD, {}, kNoForm},
+     [](DeflateWriter &w) { w.Header(0x7F, 0x01).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_BAD_METHOD, {}},
     {"PresetDictionary",
      [](DeflateWriter &w) { w.Header(0x78, 0x20).Stored(true, Text("ok")); }, 2, INFLATE_FAULT_PRESET_DICTIONARY,
-     {}, kNoForm},
+     {}},
     // Dynamic-code blocks.
     {"Dynamic",
      [](DeflateWriter &w) {
@@ -312,38 +314,38 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), dist).Literals(Text("ab")).Match(3, 2);
        w.Literal('a').End().Adler();
      },
-     6, INFLATE_FAULT_NONE, Text("abab" "aa"), Both(INFLATE_LOOP_COUNTED_LITERALS)},
+     6, INFLATE_FAULT_NONE, Text("abab" "aa")},
     {"DynamicLiteralsOnlyWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literals(Text("abba")).End();
      },
-     4, INFLATE_FAULT_NONE, Text("abba"), kAnyForm},
+     4, INFLATE_FAULT_NONE, Text("abba")},
     {"DynamicMatchWithoutDistanceCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {0}).Literal('a').Symbol(257).Bits(0, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"Hlit288Hdist32",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Match(4, 1).End().Adler();
      },
-     5, INFLATE_FAULT_NONE, Text("AAAAA"), kAnyForm},
+     5, INFLATE_FAULT_NONE, Text("AAAAA")},
     {"DynamicDistanceCode30",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').RawMatch(257, 0, 0, 30, 0, 0);
      },
-     5, INFLATE_FAULT_INVALID_DISTANCE, {}, kAnyForm},
+     5, INFLATE_FAULT_INVALID_DISTANCE, {}},
     {"DynamicLengthSymbol287",
      [](DeflateWriter &w) {
        std::vector<int> lit(288), dist(32, 5);
        for (int s = 0; s < 288; ++s) lit[s] = s < 224 ? 8 : 9;
        w.Header().Dynamic(true, lit, dist).Literal('A').Symbol(287);
      },
-     5, INFLATE_FAULT_INVALID_LENGTH, {}, kAnyForm},
+     5, INFLATE_FAULT_INVALID_LENGTH, {}},
     {"CodeLength16FirstRepeatsZero",
      [](DeflateWriter &w) {
        // Symbols 0-2 by a leading 16, 3 and 256 of 1 bit, no distance code.
@@ -351,7 +353,7 @@ const StreamCase kStreams[] = {
                              {{16, 0}, {1, 0}, {18, 127}, {18, 103}, {1, 0}, {0, 0}});
        w.Literal(3).Literal(3).End();
      },
-     2, INFLATE_FAULT_NONE, Bytes{3, 3}, kAnyForm},
+     2, INFLATE_FAULT_NONE, Bytes{3, 3}},
     {"CodeLength16RepeatsPrevious",
      [](DeflateWriter &w) {
        // 'a' of 3 bits, 'b' 'c' 'd' the same through one 16, 256 of 3 bits.
@@ -359,7 +361,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {3, 0}, {16, 0}, {18, 127}, {18, 6}, {3, 0}, {0, 0}});
        w.Literals(Text("dcba")).End();
      },
-     4, INFLATE_FAULT_NONE, Text("dcba"), kAnyForm},
+     4, INFLATE_FAULT_NONE, Text("dcba")},
     {"CodeLength18RunsPastEnd",
      [](DeflateWriter &w) {
        // 'a' and 256 of 1 bit; the last 18 asks for 138 zeros where 1 fits.
@@ -367,7 +369,7 @@ const StreamCase kStreams[] = {
                              {{18, 86}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {18, 127}});
        w.Literals(Text("aa")).End().Adler();
      },
-     2, INFLATE_FAULT_NONE, Text("aa"), kAnyForm},
+     2, INFLATE_FAULT_NONE, Text("aa")},
     {"RepeatRunsIntoDistancesAndIsCut",
      [](DeflateWriter &w) {
        // 255 of 1 bit, 256 of 2; a 16 of 4 gives 257 and both distance
@@ -376,7 +378,7 @@ const StreamCase kStreams[] = {
                              {{18, 127}, {18, 106}, {1, 0}, {2, 0}, {16, 1}});
        w.Literal(255).Match(3, 1).End();
      },
-     4, INFLATE_FAULT_NONE, Repeat(255, 4), kAnyForm},
+     4, INFLATE_FAULT_NONE, Repeat(255, 4)},
     // Incomplete codes that decode successfully, through the general search
     // rather than the one for complete codes.
     {"SingleDistanceCodeOfLengthOne",
@@ -386,7 +388,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, SmallLiterals(), {0, 1}).Literals(Text("ab")).Match(3, 2);
        w.Literal('b').Match(3, 2).End().Adler();
      },
-     10, INFLATE_FAULT_NONE, Text("ababababa"), kAnyForm},
+     10, INFLATE_FAULT_NONE, Text("ababababa")},
     {"IncompleteLiteralAndDistanceCodes",
      [](DeflateWriter &w) {
        // Literal/length lengths 2, 3 and 4 using 3/4 of the code space;
@@ -399,7 +401,7 @@ const StreamCase kStreams[] = {
        w.Header().Dynamic(true, lit, dist).Literals(Text("abbaba")).Match(3, 6).Match(6, 5);
        w.Literal('b').Match(4, 5).End().Adler();
      },
-     20, INFLATE_FAULT_NONE, Text("abbabaabbbaabbbbabbb"), kAnyForm},
+     20, INFLATE_FAULT_NONE, Text("abbabaabbbaabbbbabbb")},
     {"IncompleteLiteralCodeUnmatchedSequence",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
@@ -407,58 +409,57 @@ const StreamCase kStreams[] = {
        lit[256] = 2;  // "11" is no code
        w.Header().Dynamic(true, lit, {1}).Literal('a').Code(3, 2).Bits(0x7FFF, 15);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
-    // Complete codes with literals longer than the lengths: where the
-    // second counted group is built (a 32-bit word), the note's shape
-    // reaches it; with the distance code spread, neither code is counted.
+     8, INFLATE_FAULT_INVALID_CODE, {}},
+    // Complete codes with literals longer than the lengths, which the
+    // counted groups decide in two steps: the note's shape, and the same
+    // literals with the distance code spread over four lengths.
     {"NoteShapedCodes",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, NoteShapedLiterals(), {1, 1});
        WriteNoteShaped(w, kNearDistances);
      },
-     59, INFLATE_FAULT_NONE, NoteShapedPlain(kNearDistances),
-     {DWORD(1) << INFLATE_LOOP_TWO_GROUPS, DWORD(1) << INFLATE_LOOP_COUNTED_DISTANCE}},
+     59, INFLATE_FAULT_NONE, NoteShapedPlain(kNearDistances)},
     {"NoteShapedLiteralsSpreadDistances",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, NoteShapedLiterals(), SpreadDistances());
        WriteNoteShaped(w, kSpreadDistances);
      },
-     59, INFLATE_FAULT_NONE, NoteShapedPlain(kSpreadDistances), Both(INFLATE_LOOP_CHAINS)},
+     59, INFLATE_FAULT_NONE, NoteShapedPlain(kSpreadDistances)},
     {"OverSubscribedLiteralCode",
      [](DeflateWriter &w) {
        std::vector<int> lit(257, 0);
        lit['a'] = lit['b'] = lit[256] = 1;
        w.Header().Dynamic(true, lit, {1}).Code(0, 1).Code(0, 1);
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
     {"OverSubscribedDistanceCode",
      [](DeflateWriter &w) {
        w.Header().Dynamic(true, SmallLiterals(), {1, 1, 1}).Literal('a').End();
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
     {"EmptyLiteralCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 18}, 1),
                              {{18, 127}, {18, 108}, {0, 0}});
        w.Bits(0, 16).Bits(0xFFFF, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}, kAnyForm},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"EmptyCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, std::vector<int>(19, 0), {}).Bits(0xFFFF, 16);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}, kNoForm},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"IncompleteCodeLengthCodeUnmatched",
      [](DeflateWriter &w) {
        // Only symbol 1 has a code (0); the sequence 1111111 is none.
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({1}, 1), {}).Bits(0x7F, 7);
      },
-     8, INFLATE_FAULT_INVALID_CODE, {}, kNoForm},
+     8, INFLATE_FAULT_INVALID_CODE, {}},
     {"OverSubscribedCodeLengthCode",
      [](DeflateWriter &w) {
        w.Header().DynamicRaw(true, 257, 1, CodeLengths({0, 1, 2}, 1), {}).Bits(0, 16);
      },
-     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}, kNoForm},
+     8, INFLATE_FAULT_OVER_SUBSCRIBED, {}},
 };
 
 TEST(Inflate, HandMadeStreams) {
@@ -471,17 +472,18 @@ TEST(Inflate, HandMadeStreams) {
       ExpectInflated(outcome, c.expected);
     else
       ExpectFault(outcome, c.fault);
-    EXPECT_EQ(outcome.report.symbolLoops, kInflateBitWordBits == 32 ? c.loops.word32 : c.loops.word64);
   }
 }
 
 // Runs PngInflate over `zlib` into a raw buffer of rawSize bytes followed by
 // guard bytes, which must come back untouched: a copy that runs past
 // rawSize is caught on every target, not only under AddressSanitizer.
+// Every form against the reference as well, which checks guards of its own.
 Outcome InflateGuarded(const Bytes &zlib, size_t rawSize) {
   const size_t kGuard = 32;
   PngBuilder png;
   png.Raw(PngStart()).Idat(zlib).Iend();
+  ExpectFormsAgree(png.bytes, kFirstChunk, rawSize);
   Outcome outcomes[2];
   for (int withReport = 0; withReport < 2; ++withReport) {
     PngDecoder decoder;

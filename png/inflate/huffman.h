@@ -106,8 +106,12 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
   return group[entry[0] - 1 - (code >> (16 - length))];
 }
 
-// Working storage beside a table for HuffmanDecodeComplete, derived from
-// the table's entries, one value of each kind per place, in ascending
+// A table with working storage for HuffmanDecodeComplete beside it. The
+// table itself is a member, so that the search reaches the symbols from the
+// same base as its windows: the symbol's load then takes no pointer of its
+// own, which GCC otherwise kept in a stack slot and loaded for every
+// symbol. The working storage is derived from the table's entries, one
+// value of each kind per place, in ascending
 // order of length: the first kHuffmanCountedLengths places are the lengths
 // from `shortest` on, used or not, so that the length of place k is
 // shortest + k, an addition rather than a load in the search's chain of
@@ -125,11 +129,15 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeAligned(const WORD *tab
 //   length[k]: the length itself.
 const DWORD kHuffmanShiftedLimits = 15;
 
+// Room for the largest table searched: 15-bit codes, 288 symbols.
+const DWORD kHuffmanSearchCells = HUFFMAN_TABLE_CELLS(15, 288);
+
 struct HuffmanSearch {
   DWORD lastWindow[kHuffmanShiftedLimits];
   DWORD groupEnd[kHuffmanShiftedLimits];
   DWORD length[kHuffmanShiftedLimits];
   DWORD shortest;  // the first length in use (HuffmanShortestLength)
+  WORD table[kHuffmanSearchCells];  // built by HuffmanTableBuild
 };
 
 // Lengths the first counted group of HuffmanDecodeComplete tries at once
@@ -142,20 +150,20 @@ const DWORD kHuffmanSecondCountedLengths = 4;
 // the three lengths from the shortest on, then the next length in use. A
 // PNG's distances spread over codes of several lengths (the note's over
 // 3, 4 and 6 to 9 bits), so a group of three left one match in seven to a
-// chain of branches whose exit mispredicts. Four cut the note's
-// mispredictions by 6 %; five by 11 %, for more instructions than they save.
+// chain of branches whose exit mispredicts. Five places cut mispredictions
+// further, for more instructions than they save (bench/README.md).
 const DWORD kHuffmanDistanceCountedPlaces = 4;
 
-// Fills `search` from the entries of a table with longest code `maxLength`
-// whose first used length is `shortest`. An unused length among the first
+// Fills `search` from the entries of its table, whose longest code is
+// `maxLength` and whose first used length is `shortest`. An unused length among the first
 // places, and every place past the last length in use, repeats the window
 // before it, so the windows come out non-decreasing: a window that has
 // passed the length before is not below it either. That lets the counted
 // search below count the limits a window passes. Places past the last
 // length in use also repeat its length, so that length[k] is never below
 // the longest length the search could have reached by place k.
-inline void HuffmanShiftLimits(const WORD *table, DWORD shortest, DWORD maxLength,
-                               HuffmanSearch *search) {
+inline void HuffmanShiftLimits(HuffmanSearch *search, DWORD shortest, DWORD maxLength) {
+  const WORD *const table = search->table;
   search->shortest = shortest;
   DWORD previous = 0;
   DWORD k = 0;
@@ -196,19 +204,30 @@ __attribute__((always_inline)) inline DWORD HuffmanWindow(Word mirrored) {
 // symbol when the code has one of them, else kHuffmanNoSymbol. It reads only
 // the first length[kFirst + kCount - 1] bits of the window, so only those
 // need be valid.
-template <DWORD kFirst, DWORD kCount, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *table,
-                                                                 const HuffmanSearch *search,
+//
+// kExitFirst: the group's last window is tested first, on its own, and
+// only the others are counted. The exit's branch then depends on one
+// comparison, not on the sum, and the count has a term less; the
+// literal/length searches, whose exit is the literal-or-match choice of
+// most symbols, gain by it (bench/README.md).
+template <DWORD kFirst, DWORD kCount, bool kExitFirst, typename Word>
+__attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const HuffmanSearch *search,
                                                                  Word mirrored, DWORD *used) {
   const DWORD window = HuffmanWindow(mirrored);
   const DWORD *const last = search->lastWindow + kFirst;
+  if constexpr (kExitFirst) {
+    if (window > last[kCount - 1]) return kHuffmanNoSymbol;
+  }
+  constexpr DWORD kCounted = kExitFirst ? kCount - 1 : kCount;
   // The count as wide as an address, so that indexing with it takes no
   // widening move on 64-bit hosts.
   uintptr_t passed = 0;
   // Spelt out: GCC keeps a loop of more than four trips.
 #pragma GCC unroll 15
-  for (DWORD i = 0; i < kCount; ++i) passed += uintptr_t(window > last[i]);
-  if (passed == kCount) return kHuffmanNoSymbol;
+  for (DWORD i = 0; i < kCounted; ++i) passed += uintptr_t(window > last[i]);
+  if constexpr (!kExitFirst) {
+    if (passed == kCount) return kHuffmanNoSymbol;
+  }
   const uintptr_t place = kFirst + passed;
   // The first group's lengths are the shortest on, used or not: an addition.
   DWORD length;
@@ -217,13 +236,12 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeCounted(const WORD *tab
   else
     length = search->length[place];
   *used = length;
-  return table[search->groupEnd[place] - (window >> (32 - length))];
+  return search->table[search->groupEnd[place] - (window >> (32 - length))];
 }
 
 // The length-by-length search from the kFirstStep-th length in use on.
 template <DWORD kMaxLength, DWORD kFirstStep, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
-                                                              const HuffmanSearch *search,
+__attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const HuffmanSearch *search,
                                                               Word mirrored, DWORD *used) {
   const DWORD window = HuffmanWindow(mirrored);
   const DWORD *const last = search->lastWindow;
@@ -233,7 +251,7 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeFrom(const WORD *table,
     const DWORD length =                                                          \
         (K) < kHuffmanCountedLengths ? search->shortest + (K) : search->length[K];    \
     *used = length;                                                               \
-    return table[search->groupEnd[K] - (window >> (32 - length))];                \
+    return search->table[search->groupEnd[K] - (window >> (32 - length))];         \
   }
   HUFFMAN_TRY_STEP(0) HUFFMAN_TRY_STEP(1) HUFFMAN_TRY_STEP(2) HUFFMAN_TRY_STEP(3)
   HUFFMAN_TRY_STEP(4) HUFFMAN_TRY_STEP(5) HUFFMAN_TRY_STEP(6) HUFFMAN_TRY_STEP(7)
@@ -253,17 +271,16 @@ constexpr DWORD HuffmanLastCountedPlace() {
 // The counted groups alone (kGroups of them, at least one): the symbol when
 // the code has one of their lengths, else kHuffmanNoSymbol.
 template <DWORD kGroups, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const WORD *table,
-                                                                const HuffmanSearch *search,
+__attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const HuffmanSearch *search,
                                                                 Word mirrored, DWORD *used) {
   const DWORD symbol =
-      HuffmanDecodeCounted<0, kHuffmanCountedLengths>(table, search, mirrored, used);
+      HuffmanDecodeCounted<0, kHuffmanCountedLengths, true>(search, mirrored, used);
   if constexpr (kGroups < 2) {
     return symbol;
   } else {
     if (symbol != kHuffmanNoSymbol) return symbol;
-    return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths>(
-        table, search, mirrored, used);
+    return HuffmanDecodeCounted<kHuffmanCountedLengths, kHuffmanSecondCountedLengths, true>(
+        search, mirrored, used);
   }
 }
 
@@ -285,17 +302,16 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeGroups(const WORD *tabl
 // a chain of branches mispredicts its exit on most symbols, and this does
 // not.
 template <DWORD kMaxLength, DWORD kGroups, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *table,
-                                                                  const HuffmanSearch *search,
+__attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const HuffmanSearch *search,
                                                                   Word mirrored,
                                                                   DWORD *used) {
   if constexpr (kGroups == 0) {
-    return HuffmanDecodeFrom<kMaxLength, 0>(table, search, mirrored, used);
+    return HuffmanDecodeFrom<kMaxLength, 0>(search, mirrored, used);
   } else {
-    const DWORD symbol = HuffmanDecodeGroups<kGroups>(table, search, mirrored, used);
+    const DWORD symbol = HuffmanDecodeGroups<kGroups>(search, mirrored, used);
     if (symbol != kHuffmanNoSymbol) return symbol;
-    return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(table, search,
-                                                                                mirrored, used);
+    return HuffmanDecodeFrom<kMaxLength, HuffmanLastCountedPlace<kGroups>() + 1>(search, mirrored,
+                                                                                used);
   }
 }
 
@@ -303,14 +319,12 @@ __attribute__((always_inline)) inline DWORD HuffmanDecodeComplete(const WORD *ta
 // kHuffmanDistanceCountedPlaces places counted as one group, then the
 // length-by-length search on from there.
 template <DWORD kMaxLength, typename Word>
-__attribute__((always_inline)) inline DWORD HuffmanDecodeDistance(const WORD *table,
-                                                                  const HuffmanSearch *search,
+__attribute__((always_inline)) inline DWORD HuffmanDecodeDistance(const HuffmanSearch *search,
                                                                   Word mirrored, DWORD *used) {
   const DWORD symbol =
-      HuffmanDecodeCounted<0, kHuffmanDistanceCountedPlaces>(table, search, mirrored, used);
+      HuffmanDecodeCounted<0, kHuffmanDistanceCountedPlaces, false>(search, mirrored, used);
   if (symbol != kHuffmanNoSymbol) return symbol;
-  return HuffmanDecodeFrom<kMaxLength, kHuffmanDistanceCountedPlaces>(table, search, mirrored,
-                                                                      used);
+  return HuffmanDecodeFrom<kMaxLength, kHuffmanDistanceCountedPlaces>(search, mirrored, used);
 }
 
 #endif  // PNG_INFLATE_HUFFMAN_H

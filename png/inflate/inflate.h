@@ -66,6 +66,14 @@ struct InflateReport {
 // how the stream ended. Built into the tools and tests, not the DLL.
 DWORD PngInflateReport(PngDecoder *decoder, InflateReport *report);
 
+// PngInflateReport with the symbol loop's form forced, for the tests: every
+// dynamic block that the chooser sends to a form for complete codes is
+// decoded by `form` instead (an InflateSymbolLoop for which
+// SymbolLoopForcible holds; any other value leaves the choice as it is).
+// Result, error, raw and report must be PngInflateReport's, symbolLoops
+// aside.
+DWORD PngInflateReportWithForm(PngDecoder *decoder, InflateReport *report, DWORD form);
+
 // PngDecode with PngInflateReport in place of PngInflate. When it stops
 // before the inflater runs (the state, no IDAT chunk, a header too large,
 // the heap), the report is cleared with fault INFLATE_FAULT_NOT_RUN and the
@@ -90,6 +98,10 @@ struct InflateEnd {
   DWORD symbolLoops;
 };
 DWORD InflateImageData(PngDecoder *decoder, InflateEnd *end, bool nameCause);
+
+// The report from what an inflater noted at its end, the walks over the
+// data included (tools and tests).
+void InflateReportFill(const PngDecoder *decoder, const InflateEnd *end, InflateReport *report);
 
 // PngDecode's steps around `inflate`, which is PngInflate's or
 // PngInflateReport's (with `report`).

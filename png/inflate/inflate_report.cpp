@@ -58,28 +58,32 @@ static DWORD DataOffset(const PngDecoder *decoder, const IdatByteReader *at) {
   return offset;
 }
 
-DWORD PngInflateReport(PngDecoder *decoder, InflateReport *report) {
-  InflateEnd end;
-  const DWORD result = InflateImageData(decoder, &end, true);
-  report->fault = end.fault;
-  report->finalBlockEnded = end.finalBlockEnded;
-  report->dataEnded = end.dataEnded;
-  report->written = end.written;
+void InflateReportFill(const PngDecoder *decoder, const InflateEnd *end, InflateReport *report) {
+  report->fault = end->fault;
+  report->finalBlockEnded = end->finalBlockEnded;
+  report->dataEnded = end->dataEnded;
+  report->written = end->written;
   report->rawSize = decoder->rawSize;
-  report->symbolLoops = end.symbolLoops;
+  report->symbolLoops = end->symbolLoops;
   // The bytes taken, zeros past the data included, less the whole bytes
   // the buffer still holds unused; its partial byte counts as used, as the
   // trailer starts on a byte boundary.
   IdatByteReader data;
   IdatReaderStart(&data, decoder);
   report->dataSize = SkipData(&data, 0xFFFFFFFFu);
-  const DWORD streamEnd = DataOffset(decoder, &end.reader) + end.zeroBytes - end.unusedBits / 8;
+  const DWORD streamEnd = DataOffset(decoder, &end->reader) + end->zeroBytes - end->unusedBits / 8;
   report->streamEnd = streamEnd < report->dataSize ? streamEnd : report->dataSize;
   IdatReaderStart(&data, decoder);
   SkipData(&data, report->streamEnd);
   DWORD trailer = 0;
   for (DWORD i = 0; i < 4; ++i) trailer = (trailer << 8) | IdatReaderNext(&data);
   report->trailer = trailer;
+}
+
+DWORD PngInflateReport(PngDecoder *decoder, InflateReport *report) {
+  InflateEnd end;
+  const DWORD result = InflateImageData(decoder, &end, true);
+  InflateReportFill(decoder, &end, report);
   return result;
 }
 

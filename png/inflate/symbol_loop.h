@@ -51,11 +51,19 @@ constexpr SymbolLoopForm kSymbolLoopForms[INFLATE_LOOP_FORMS] = {
 };
 
 // The forms built for this word size. The second counted group pays only
-// with a 32-bit buffer: on x86-64 it cost the note 10 % more instructions
-// and 8 % more time, where it saved 8 % of the time on i686.
+// with a 32-bit buffer; on x86-64, with the values in registers, the chain
+// of branches is the cheaper search (bench/README.md, "Measured figures
+// behind the inflater's choices").
 constexpr bool kSymbolLoopBuilt[INFLATE_LOOP_FORMS] = {
     true, true, true, true, true, kInflateBitWordBits == 32,
 };
+
+// The forms the tests may force on every dynamic block whose codes admit
+// more than INFLATE_LOOP_ANY (PngInflateReportWithForm): those for dynamic
+// blocks that this word size builds.
+constexpr bool SymbolLoopForcible(DWORD form) {
+  return form < INFLATE_LOOP_FORMS && form != INFLATE_LOOP_FIXED && kSymbolLoopBuilt[form];
+}
 
 // A counted search reads only its own lengths' bits before a refill test
 // on the longer ones, which a 64-bit buffer never needs.
@@ -121,21 +129,22 @@ inline InflateSymbolLoop ChooseSymbolLoop(const CodeShape &literal, const CodeSh
   const bool literalCounted = literal.firstGroupSpace >= kEnough;
   // The distance search counts a place more than these three lengths
   // (kHuffmanDistanceCountedPlaces), but the choice stays with them: by
-  // the four, the buttons' block went to counting, 27 % fewer mispredictions
-  // for 3.5 % more instructions on i686.
+  // the four, the buttons' block went to counting, which cost more
+  // instructions than its fewer mispredictions gained.
   const bool distanceCounted = distance.firstGroupSpace >= kEnough;
   // The second group decides a literal's length without a branch where
   // the first group's exit is the literal-or-match choice the loop makes
   // anyway; where literals share the short codes, the longer wait for the
   // counted length costs more than the branches. It comes only with the
   // counted distance search: the buttons, whose distance code is not
-  // counted, were 5 % slower with it on i686.
+  // counted, were slower with it on i686.
   if (kSymbolLoopBuilt[INFLATE_LOOP_TWO_GROUPS] && !literalCounted && distanceCounted &&
       literal.twoGroupsSpace >= kEnough && literal.firstGroupOnlyMatches)
     return INFLATE_LOOP_TWO_GROUPS;
-  // Counting the distance code as well saved the photo 2 to 3 % of its
-  // mispredictions for more instructions and no time: where the
-  // literal/length code is counted, its search alone is.
+  // Counting the distance code as well spared the photo few mispredictions
+  // for more instructions and no time: where the literal/length code is
+  // counted, its search alone is. (The figures of these choices are in
+  // bench/README.md.)
   if (literalCounted) return INFLATE_LOOP_COUNTED_LITERALS;
   return distanceCounted ? INFLATE_LOOP_COUNTED_DISTANCE : INFLATE_LOOP_CHAINS;
 }
