@@ -21,21 +21,6 @@ PNG_SSE2_INLINE static void StorePixel(BYTE *p, __m128i v) {
   *(UnalignedDword *)p = uint32_t(_mm_cvtsi128_si32(v));
 }
 
-// Bytes from `i` to the end of the row, one at a time.
-static void SubTail(const BYTE *x, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + (i >= d ? out[i - d] : 0));
-}
-static void UpTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + b[i]);
-}
-static void AverageTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + ((DWORD(i >= d ? out[i - d] : 0) + b[i]) >> 1));
-}
-static void PaethTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i)
-    out[i] = BYTE(x[i] + (i >= d ? PaethPredictor(out[i - d], b[i], b[i - d]) : b[i]));
-}
-
 // Up has no dependency along the row: 16 bytes per step.
 PNG_SSE2_INLINE static void Up(const BYTE *x, const BYTE *b, BYTE *out, DWORD n) {
   DWORD i = 0;
