@@ -45,20 +45,31 @@ static inline void Sub(const BYTE *x, BYTE *out, DWORD n) {
   SubTail(x, out, i, n, kDistance);
 }
 
+// One pixel of Average against its left neighbour `a`; gives the pixel.
+static inline v128_t AveragePixel(const BYTE *x, const BYTE *b, BYTE *out, v128_t a) {
+  const v128_t above = LoadPixel(b);
+  // avgr rounds up; the filter rounds down, which differs by the low bit
+  // of a ^ b.
+  const v128_t average = wasm_i8x16_sub(wasm_u8x16_avgr(a, above),
+                                        wasm_v128_and(wasm_v128_xor(a, above), wasm_i8x16_splat(1)));
+  const v128_t pixel = wasm_i8x16_add(LoadPixel(x), average);
+  StorePixel(out, pixel);
+  return pixel;
+}
+
+// Four pixels a step while the fourth still has 4 bytes, which spares three
+// of every four rounds of loop control, then one at a time.
 template <DWORD kDistance>
 static inline void Average(const BYTE *x, const BYTE *b, BYTE *out, DWORD n) {
-  const v128_t one = wasm_i8x16_const(1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
   v128_t a = wasm_i32x4_const(0, 0, 0, 0);
   DWORD i = 0;
-  for (; i + 4 <= n; i += kDistance) {
-    const v128_t above = LoadPixel(b + i);
-    // avgr rounds up; the filter rounds down, which differs by the low bit
-    // of a ^ b.
-    const v128_t average =
-        wasm_i8x16_sub(wasm_u8x16_avgr(a, above), wasm_v128_and(wasm_v128_xor(a, above), one));
-    a = wasm_i8x16_add(LoadPixel(x + i), average);
-    StorePixel(out + i, a);
+  for (; i + 3 * kDistance + 4 <= n; i += 4 * kDistance) {
+    a = AveragePixel(x + i, b + i, out + i, a);
+    a = AveragePixel(x + i + kDistance, b + i + kDistance, out + i + kDistance, a);
+    a = AveragePixel(x + i + 2 * kDistance, b + i + 2 * kDistance, out + i + 2 * kDistance, a);
+    a = AveragePixel(x + i + 3 * kDistance, b + i + 3 * kDistance, out + i + 3 * kDistance, a);
   }
+  for (; i + 4 <= n; i += kDistance) a = AveragePixel(x + i, b + i, out + i, a);
   AverageTail(x, b, out, i, n, kDistance);
 }
 
