@@ -12,8 +12,17 @@ target_include_directories(gtest_wasm SYSTEM PUBLIC ${GTEST_SOURCE_DIR}/include
 target_compile_definitions(gtest_wasm PUBLIC GTEST_HAS_PTHREAD=0 GTEST_HAS_STREAM_REDIRECTION=0
                            GTEST_HAS_DEATH_TEST=0)
 
+# The differential tests' corpus runs too, whose vector and scalar decodes
+# must agree byte for byte (the comparisons with libpng and zlib need those
+# libraries and stay native).
 add_executable(pixel_tables ${CMAKE_SOURCE_DIR}/tests/reconstruct_test.cpp
-               ${CMAKE_SOURCE_DIR}/tests/converters_test.cpp)
+               ${CMAKE_SOURCE_DIR}/tests/converters_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/differential_test.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/attach.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/png_builder.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/png_filters.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/png_oracle.cpp
+               ${CMAKE_SOURCE_DIR}/tests/support/deflate_writer.cpp)
 target_include_directories(pixel_tables PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(pixel_tables PRIVATE brevane_core gtest_wasm)
 # A command with main, not a reactor like the studio's module.
