@@ -45,8 +45,3 @@ DWORD PngCpuVectorForm(void) {
   return kPngFormScalar;
 #endif
 }
-
-const char *PngFormName(DWORD form) {
-  static const char *const kNames[] = {"scalar", "SSE2", "SIMD128"};
-  return form < sizeof kNames / sizeof kNames[0] ? kNames[form] : "unknown";
-}

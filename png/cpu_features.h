@@ -36,7 +36,7 @@ const DWORD kPngFormSimd128 = 2;
 // in a module built for it, else (and while PngCpuForceScalar holds) none.
 DWORD PngCpuVectorForm(void);
 
-// "scalar", "SSE2" or "SIMD128".
+// "scalar", "SSE2" or "SIMD128" (png/cpu_form_names.cpp: not in the DLL).
 const char *PngFormName(DWORD form);
 
 // Nonzero when the SSE2 loops may run.
