@@ -191,9 +191,11 @@ TEST(VectorForms, TakenWhereTheTargetHasThem) {
 }
 
 // Every filter at every distance against the reference encoder, rows from
-// shorter than the distance to long ones, first rows against zeros; through
-// the SSE2 loops (3- and 4-byte pixels) and the scalar ones. The buffers are
-// exactly the row's size, so a load or store past it is caught.
+// shorter than the distance to long ones (long enough for Average's steps
+// of four pixels, with single pixels and bytes after them), first rows
+// against zeros; through the vector loops (3- and 4-byte pixels) and the
+// scalar ones. The buffers are exactly the row's size, so a load or store
+// past it is caught.
 TEST(Unfilter, AllFiltersAllDistancesRoundTrip) {
   for (DWORD scalar : {0u, 1u}) {
     PngCpuForceScalar(scalar);
