@@ -5,7 +5,8 @@
 #                                            per warm decode
 #   bench/run.sh --wine                      GetPNGSkin against WIC and GDI+
 #   bench/run.sh --wasm-count [N [IMAGE...]]  wasm instructions per warm decode
-#                                            of the skin studio's build (Node)
+#                                            of the skin studio's build (Node),
+#                                            then each decode timed, pinned
 # --i686 (anywhere before the Google Benchmark flags, or beside --callgrind)
 # builds and runs the i686 release build instead (preset release32: -m32,
 # not position-independent, as the DLL's code is not; the peers from
@@ -135,9 +136,12 @@ case "${1:-}" in
     fi
     zlib_dir=""
     [ -f "$zdir/src/inflate.c" ] && zlib_dir=$(pwd)/$zdir/src
-    cmake --preset wasm -DBREVANE_WASM_ZLIB_DIR="$zlib_dir" >/dev/null
-    cmake --build --preset wasm --target wasm_count >/dev/null
-    wasm2wat build/wasm/bin/wasm_count.wasm -o "$out/wasm_count.wat"
+    module=${BENCH_BIN:-build/wasm/bin}/wasm_count.wasm
+    if [ -z "${BENCH_BIN:-}" ]; then
+      cmake --preset wasm -DBREVANE_WASM_ZLIB_DIR="$zlib_dir" >/dev/null
+      cmake --build --preset wasm --target wasm_count >/dev/null
+    fi
+    wasm2wat "$module" -o "$out/wasm_count.wat"
     python3 bench/wasm_instrument.py "$out/wasm_count.wat" "$out/counted.wat"
     wat2wasm "$out/counted.wat" -o "$out/counted.wasm"
     describe_machine wasm counts | sed '$d'
@@ -146,6 +150,14 @@ case "${1:-}" in
     echo
     # shellcheck disable=SC2086
     node bench/wasm_count.js "$out/counted.wasm" "$n" $args
+    # Then timed, the module as built, pinned as the native timings are;
+    # optimised from its first call (--no-liftoff), as a page's module is
+    # once it has run a while, so that no image is timed while its code is
+    # still at the baseline tier.
+    echo
+    echo "timed: node --no-liftoff, pinned to cpus $cpus"
+    # shellcheck disable=SC2086
+    taskset -c "$cpus" node --no-liftoff bench/wasm_count.js --time "$module" "${WASM_TIME_DECODES:-21}" $args
     ;;
   --wine)
     bin=${BENCH_BIN:-build/windows/bin}

@@ -15,8 +15,11 @@ set(CMAKE_EXECUTABLE_SUFFIX ".wasm")
 # Static libraries only: a test link would need an entry point.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-set(CMAKE_C_FLAGS_INIT "-fno-exceptions")
-set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti")
+# SIMD128 (Chromium 91 and Node 16 on): the decoder's row filters and
+# converters take their SIMD128 forms, chosen at compile time as a module
+# cannot ask its runtime.
+set(CMAKE_C_FLAGS_INIT "-fno-exceptions -msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions -fno-rtti -msimd128")
 set(BREVANE_WASM_MAX_MEMORY 268435456)
 # The stack goes first, 1 MB of it (wasm-ld's default of 64 KB is filled by
 # one 64 KB read buffer): wasm has no guard page, and below the stack an

@@ -28,12 +28,14 @@ struct PlatformGdiObject {
 
 namespace {
 
-constexpr BYTE kFreshSectionFill = 0xA5;  // section memory no caller may rely on
 constexpr uint64_t kMaxBitmapBytes = 1u << 30;
 
 std::atomic<unsigned> outstandingDCs{0};
 std::atomic<unsigned> bitmapsAttempted{0};
 std::atomic<unsigned> failBitmapAt{0};
+// The byte a new section's memory is set to for tests, or -1 for zeros, as
+// Windows gives it.
+std::atomic<int> freshSectionFill{-1};
 #ifdef _LIBCPP_HAS_NO_THREADS
 // wasm32 runs one thread and its libc++ has no mutex: nothing to lock.
 struct ObjectsMutex {};
@@ -148,7 +150,11 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO *info, UINT usage, void **bits, H
   object->header.biSizeImage = object->stride * DWORD(Rows(h.biHeight));
   object->colorCount = TableSize(h);
   memcpy(object->colors, info->bmiColors, object->colorCount * sizeof(RGBQUAD));
-  object->bits.assign(size_t(object->stride) * Rows(h.biHeight), kFreshSectionFill);
+  // resize, not assign: libc++ sets a value-initialised run with memset and
+  // an assigned one byte by byte.
+  object->bits.resize(size_t(object->stride) * Rows(h.biHeight));
+  const int fill = freshSectionFill.load();
+  if (fill >= 0) memset(object->bits.data(), fill, object->bits.size());
   if (bits) *bits = object->bits.data();
   return Register(object);
 }
@@ -169,7 +175,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, const
   object->height = Rows(header->biHeight);
   object->bitCount = 32;
   object->stride = DWORD(object->width) * 4;
-  object->bits.assign(size_t(object->stride) * object->height, 0);
+  object->bits.resize(size_t(object->stride) * object->height);
   if (fill) {
     const BITMAPINFOHEADER &src = info->bmiHeader;
     LONG width = src.biWidth < object->width ? src.biWidth : object->width;
@@ -274,6 +280,7 @@ int GetDIBits(HDC dc, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMA
 void PlatformFailBitmapAt(unsigned n) {
   failBitmapAt = n == 0 ? 0 : bitmapsAttempted.load() + n;
 }
+void PlatformFillNewSections(int value) { freshSectionFill = value < 0 ? -1 : value & 0xFF; }
 unsigned PlatformOutstandingDCs(void) { return outstandingDCs.load(); }
 unsigned PlatformOutstandingObjects(void) {
   Hold hold(objectsLock);

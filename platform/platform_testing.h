@@ -28,6 +28,10 @@ unsigned PlatformOutstandingBlocks(void);
 
 // GDI. Bitmap creation number `n` (1 = the next one) fails; 0 disarms.
 void PlatformFailBitmapAt(unsigned n);
+// The byte every new DIB section's memory is set to, so that a pixel the
+// decoder never wrote shows; -1 (the default) gives zeros, as Windows does.
+// For tests alone: the tools and the studio's module leave it off.
+void PlatformFillNewSections(int value);
 unsigned PlatformOutstandingDCs(void);
 unsigned PlatformOutstandingObjects(void);
 

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "png/converters_simd128.h"
 #include "png/converters_sse2.h"
 
 // Unaligned 32-bit units for the 8-bit colour converters, without a library
@@ -16,15 +17,35 @@ const PixelConverter kPixelConverters[kPixelConverterCount] = {
     ConvertRgbToBgr,       ConvertRgbaToBgr,      ConvertRgbaToBgra,
 };
 
-PixelConverter PngChooseConverter(DWORD index) {
+// The vector form of converter `index` in `form`, or null.
+static PixelConverter VectorConverter(DWORD form, DWORD index) {
 #if PNG_HAVE_SSE2_PATHS
-  if (PngCpuHasSse2()) {
+  if (form == kPngFormSse2) {
     if (index == 0) return ConvertCopySse2;
     if (index == 12) return ConvertRgbToBgrSse2;
     if (index == 14) return ConvertRgbaToBgraSse2;
   }
 #endif
-  return kPixelConverters[index];
+#if PNG_HAVE_SIMD128_PATHS
+  if (form == kPngFormSimd128) {
+    if (index == 0) return ConvertCopySimd128;
+    if (index == 12) return ConvertRgbToBgrSimd128;
+    if (index == 14) return ConvertRgbaToBgraSimd128;
+  }
+#endif
+  (void)form;
+  (void)index;
+  return nullptr;
+}
+
+PixelConverter PngChooseConverter(DWORD index) {
+  const PixelConverter vector = VectorConverter(PngCpuVectorForm(), index);
+  return vector != nullptr ? vector : kPixelConverters[index];
+}
+
+DWORD PngConverterForm(DWORD index) {
+  const DWORD form = PngCpuVectorForm();
+  return VectorConverter(form, index) != nullptr ? form : kPngFormScalar;
 }
 
 DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination) {

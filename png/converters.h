@@ -16,9 +16,14 @@ const DWORD kPixelConverterCount = 15;
 extern const PixelConverter kPixelConverters[kPixelConverterCount];
 
 // The routine to run for converter `index` (below kPixelConverterCount):
-// its SSE2 form where there is one and the processor has SSE2, so that the
-// choice is made once per image rather than once per row.
+// its vector form where there is one for the processor or the build (SSE2,
+// SIMD128), so that the choice is made once per image rather than once per
+// row.
 PixelConverter PngChooseConverter(DWORD index);
+
+// The form of the routine PngChooseConverter gives for `index` now:
+// kPngFormScalar, kPngFormSse2 or kPngFormSimd128 (png/cpu_features.h).
+DWORD PngConverterForm(DWORD index);
 
 DWORD ConvertCopy(const BYTE *source, DWORD length, BYTE *destination);                // 0
 DWORD ConvertSwap16(const BYTE *source, DWORD length, BYTE *destination);              // 1

@@ -35,3 +35,13 @@ DWORD PngCpuHasSse2(void) {
 void PngCpuForceScalar(DWORD scalar) {
   __atomic_store_n(&g_forceScalar, scalar != 0 ? 1u : 0u, __ATOMIC_RELAXED);
 }
+
+DWORD PngCpuVectorForm(void) {
+#if PNG_HAVE_SSE2_PATHS
+  return PngCpuHasSse2() ? kPngFormSse2 : kPngFormScalar;
+#elif PNG_HAVE_SIMD128_PATHS
+  return __atomic_load_n(&g_forceScalar, __ATOMIC_RELAXED) != 0 ? kPngFormScalar : kPngFormSimd128;
+#else
+  return kPngFormScalar;
+#endif
+}

@@ -1,7 +1,9 @@
-// Processor features the decoder's inner loops may use, found once at run
-// time. The DLL is plain i686 code and must run on processors without SSE2;
-// the SSE2 loops sit beside the scalar ones and are taken only when cpuid
-// reports SSE2 (always, on x86-64).
+// Processor features the decoder's inner loops may use. On x86 they are
+// found once at run time: the DLL is plain i686 code and must run on
+// processors without SSE2, so the SSE2 loops sit beside the scalar ones and
+// are taken only when cpuid reports SSE2 (always, on x86-64). A wasm module
+// cannot ask: its SIMD128 loops are there when it is built with -msimd128,
+// and a runtime without SIMD128 refuses the whole module.
 #ifndef PNG_CPU_FEATURES_H
 #define PNG_CPU_FEATURES_H
 
@@ -19,11 +21,30 @@
 #define PNG_HAVE_SSE2_PATHS 0
 #endif
 
+#if defined(__wasm_simd128__)
+#define PNG_HAVE_SIMD128_PATHS 1
+#else
+#define PNG_HAVE_SIMD128_PATHS 0
+#endif
+
+// The forms of the inner loops that have vector forms.
+const DWORD kPngFormScalar = 0;
+const DWORD kPngFormSse2 = 1;
+const DWORD kPngFormSimd128 = 2;
+
+// The vector form such loops take now: SSE2 where cpuid reports it, SIMD128
+// in a module built for it, else (and while PngCpuForceScalar holds) none.
+DWORD PngCpuVectorForm(void);
+
+// "scalar", "SSE2" or "SIMD128" (png/cpu_form_names.cpp: not in the DLL).
+const char *PngFormName(DWORD form);
+
 // Nonzero when the SSE2 loops may run.
 DWORD PngCpuHasSse2(void);
 
-// Test hook: nonzero makes PngCpuHasSse2 report no SSE2, so that the scalar
-// loops run on any processor; 0 goes back to what cpuid reports.
+// Test hook: nonzero makes PngCpuHasSse2 report no SSE2 and PngCpuVectorForm
+// no vector form, so that the scalar loops run on any processor; 0 goes back
+// to what the processor or the build offers.
 void PngCpuForceScalar(DWORD scalar);
 
 #endif  // PNG_CPU_FEATURES_H

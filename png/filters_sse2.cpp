@@ -21,21 +21,6 @@ PNG_SSE2_INLINE static void StorePixel(BYTE *p, __m128i v) {
   *(UnalignedDword *)p = uint32_t(_mm_cvtsi128_si32(v));
 }
 
-// Bytes from `i` to the end of the row, one at a time.
-static void SubTail(const BYTE *x, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + (i >= d ? out[i - d] : 0));
-}
-static void UpTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + b[i]);
-}
-static void AverageTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i) out[i] = BYTE(x[i] + ((DWORD(i >= d ? out[i - d] : 0) + b[i]) >> 1));
-}
-static void PaethTail(const BYTE *x, const BYTE *b, BYTE *out, DWORD i, DWORD n, DWORD d) {
-  for (; i < n; ++i)
-    out[i] = BYTE(x[i] + (i >= d ? PaethPredictor(out[i - d], b[i], b[i - d]) : b[i]));
-}
-
 // Up has no dependency along the row: 16 bytes per step.
 PNG_SSE2_INLINE static void Up(const BYTE *x, const BYTE *b, BYTE *out, DWORD n) {
   DWORD i = 0;
@@ -70,20 +55,31 @@ PNG_SSE2_INLINE static void Sub(const BYTE *x, BYTE *out, DWORD n) {
   SubTail(x, out, i, n, kDistance);
 }
 
+// One pixel of Average against its left neighbour `a`; gives the pixel.
+PNG_SSE2_INLINE static __m128i AveragePixel(const BYTE *x, const BYTE *b, BYTE *out, __m128i a) {
+  const __m128i above = LoadPixel(b);
+  // pavgb rounds up; the filter rounds down, which differs by the low bit
+  // of a ^ b.
+  const __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, above),
+                                       _mm_and_si128(_mm_xor_si128(a, above), _mm_set1_epi8(1)));
+  const __m128i pixel = _mm_add_epi8(LoadPixel(x), average);
+  StorePixel(out, pixel);
+  return pixel;
+}
+
+// Four pixels a step while the fourth still has 4 bytes, which spares three
+// of every four rounds of loop control, then one at a time.
 template <DWORD kDistance>
 PNG_SSE2_INLINE static void Average(const BYTE *x, const BYTE *b, BYTE *out, DWORD n) {
-  const __m128i one = _mm_set1_epi8(1);
   __m128i a = _mm_setzero_si128();
   DWORD i = 0;
-  for (; i + 4 <= n; i += kDistance) {
-    const __m128i above = LoadPixel(b + i);
-    // pavgb rounds up; the filter rounds down, which differs by the low bit
-    // of a ^ b.
-    const __m128i average =
-        _mm_sub_epi8(_mm_avg_epu8(a, above), _mm_and_si128(_mm_xor_si128(a, above), one));
-    a = _mm_add_epi8(LoadPixel(x + i), average);
-    StorePixel(out + i, a);
+  for (; i + 3 * kDistance + 4 <= n; i += 4 * kDistance) {
+    a = AveragePixel(x + i, b + i, out + i, a);
+    a = AveragePixel(x + i + kDistance, b + i + kDistance, out + i + kDistance, a);
+    a = AveragePixel(x + i + 2 * kDistance, b + i + 2 * kDistance, out + i + 2 * kDistance, a);
+    a = AveragePixel(x + i + 3 * kDistance, b + i + 3 * kDistance, out + i + 3 * kDistance, a);
   }
+  for (; i + 4 <= n; i += kDistance) a = AveragePixel(x + i, b + i, out + i, a);
   AverageTail(x, b, out, i, n, kDistance);
 }
 

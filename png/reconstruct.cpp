@@ -3,6 +3,7 @@
 #include "png/converters.h"
 #include "png/cpu_features.h"
 #include "png/filter_predictors.h"
+#include "png/filters_simd128.h"
 #include "png/filters_sse2.h"
 #include "png/formats.h"
 #include "png/pass_scatter.h"
@@ -62,17 +63,37 @@ static const RowUnfilter kUnfilterByDistance[9] = {
     RowFilters<6>::Unfilter, RowFilters<7>::Unfilter, RowFilters<8>::Unfilter,
 };
 
-// The row routine for a filter distance (1 to 8): the SSE2 loops for 3- and
-// 4-byte pixels where the processor has SSE2, else the scalar ones. Chosen
-// once per image.
-static RowUnfilter ChooseUnfilter(DWORD distance) {
+// The vector loop of `form` for a filter distance, or null: there are
+// SSE2 and SIMD128 loops for 3- and 4-byte pixels.
+static RowUnfilter VectorUnfilter(DWORD form, DWORD distance) {
 #if PNG_HAVE_SSE2_PATHS
-  if (PngCpuHasSse2()) {
+  if (form == kPngFormSse2) {
     if (distance == 3) return PngUnfilterRowSse2Distance3;
     if (distance == 4) return PngUnfilterRowSse2Distance4;
   }
 #endif
-  return kUnfilterByDistance[distance];
+#if PNG_HAVE_SIMD128_PATHS
+  if (form == kPngFormSimd128) {
+    if (distance == 3) return PngUnfilterRowSimd128Distance3;
+    if (distance == 4) return PngUnfilterRowSimd128Distance4;
+  }
+#endif
+  (void)form;
+  (void)distance;
+  return nullptr;
+}
+
+// The row routine for a filter distance (1 to 8): the vector loop where
+// there is one for the processor or the build, else the scalar one. Chosen
+// once per image.
+static RowUnfilter ChooseUnfilter(DWORD distance) {
+  const RowUnfilter vector = VectorUnfilter(PngCpuVectorForm(), distance);
+  return vector != nullptr ? vector : kUnfilterByDistance[distance];
+}
+
+DWORD PngUnfilterForm(DWORD distance) {
+  const DWORD form = PngCpuVectorForm();
+  return VectorUnfilter(form, distance) != nullptr ? form : kPngFormScalar;
 }
 
 bool PngUnfilterRow(DWORD type, DWORD distance, const BYTE *filtered, const BYTE *previous,

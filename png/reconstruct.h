@@ -20,4 +20,8 @@ DWORD PngFilterDistance(DWORD bitsPerPixel);
 bool PngUnfilterRow(DWORD type, DWORD distance, const BYTE *filtered, const BYTE *previous,
                     BYTE *out, DWORD length);
 
+// The form of the loops PngUnfilterRow takes for `distance` (1 to 8) now:
+// kPngFormScalar, kPngFormSse2 or kPngFormSimd128 (png/cpu_features.h).
+DWORD PngUnfilterForm(DWORD distance);
+
 #endif  // PNG_RECONSTRUCT_H

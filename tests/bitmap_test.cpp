@@ -368,6 +368,26 @@ TEST(CreateBitmap, BadFilterTypeFailsWithoutLeftovers) {
     before.ExpectUnchanged();
   }
 }
+
+// New sections are zeros, as on Windows, unless a test program asks for a
+// fill that shows unwritten pixels (this one does, for all its tests).
+TEST(CreateBitmap, NewSectionsAreZerosUnlessAFillIsAsked) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 5;
+  info.bmiHeader.biHeight = -3;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  for (int fill : {-1, 0x5A, 0xA5}) {
+    PlatformFillNewSections(fill);
+    void *bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    const BYTE *bytes = static_cast<const BYTE *>(bits);
+    EXPECT_EQ(Bytes(bytes, bytes + 16 * 3), Bytes(16 * 3, BYTE(fill < 0 ? 0 : fill))) << fill;
+    DeleteObject(section);
+  }
+}
 #endif
 
 }  // namespace

@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
 
 using ByteList = std::vector<BYTE>;
 
-// Runs a converter into a buffer with guard bytes after the room it may
-// use, and checks the count it reports against the bytes it changed.
+// Runs a converter, in the form the decoder would choose now, into a buffer
+// with guard bytes after the room it may use, and checks the count it
+// reports against the bytes it changed.
 ByteList Convert(DWORD index, const ByteList &source) {
   ByteList out(source.size() * 2 + 16, 0xEE);
-  const DWORD written = kPixelConverters[index](source.data(), DWORD(source.size()), out.data());
+  const DWORD written =
+      PngChooseConverter(index)(source.data(), DWORD(source.size()), out.data());
   EXPECT_LE(written, source.size() * 2);
   for (size_t i = written; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "past the output";
   out.resize(written);
@@ -58,9 +61,9 @@ TEST(Converters, UnitsAreRewrittenAsTheirFormatsSay) {
 }
 
 // Converter 0 (16 at a time, then singly), 9 and 11 (pairs after an odd
-// one), 12 (four pixels at a time, or 16 after the first with SSE2, then
-// singly) and 14 (a word per pixel, or four) over counts that exercise each
-// remainder, through the SSE2 and the scalar loops.
+// one), 12 (four pixels at a time, or 16 after the first in a vector form,
+// then singly) and 14 (a word per pixel, or four) over counts that exercise
+// each remainder, through the vector and the scalar loops.
 void BlockedConvertersHandleEveryCount() {
   for (DWORD length = 0; length <= 40; ++length) {
     ByteList source(length);
@@ -101,8 +104,8 @@ void BlockedConvertersHandleEveryCount() {
 
 TEST(Converters, BlockedConvertersHandleEveryCount) {
   for (DWORD scalar : {0u, 1u}) {
-    SCOPED_TRACE(scalar ? "scalar loops" : "SSE2 loops where the processor has them");
     PngCpuForceScalar(scalar);
+    SCOPED_TRACE(std::string(PngFormName(PngConverterForm(12))) + " loops");
     BlockedConvertersHandleEveryCount();
   }
   PngCpuForceScalar(0);

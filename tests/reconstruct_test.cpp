@@ -1,6 +1,7 @@
 #include "png/cpu_features.h"
 #include "png/reconstruct.h"
 
+#include "png/converters.h"
 #include "png/formats.h"
 #include "png/pass_scatter.h"
 #include "png/raw_layout.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #ifndef _WIN32
@@ -157,16 +160,49 @@ TEST(Unfilter, PaethTiesAndAverageWithoutWrap) {
   EXPECT_EQ(out[1], 150);
 }
 
+// The vector form every processor these tests run on offers for the build's
+// target: SSE2 on x86 (any since 2003), SIMD128 in a module built for it.
+#if defined(__i386__) || defined(__x86_64__)
+const DWORD kTargetForm = kPngFormSse2;
+#elif defined(__wasm_simd128__)
+const DWORD kTargetForm = kPngFormSimd128;
+#else
+const DWORD kTargetForm = kPngFormScalar;
+#endif
+
+// The vector loops are taken for 3- and 4-byte pixels and converters 0, 12
+// and 14, in the target's form, and never while the scalar loops are asked
+// for; the tables below run both.
+TEST(VectorForms, TakenWhereTheTargetHasThem) {
+  std::printf("vector form of this build on this processor: %s\n", PngFormName(kTargetForm));
+  for (DWORD scalar : {0u, 1u}) {
+    PngCpuForceScalar(scalar);
+    const DWORD vector = scalar ? kPngFormScalar : kTargetForm;
+    for (DWORD distance = 1; distance <= 8; ++distance)
+      EXPECT_STREQ(PngFormName(PngUnfilterForm(distance)),
+                   PngFormName(distance == 3 || distance == 4 ? vector : kPngFormScalar))
+          << "distance " << distance;
+    for (DWORD index = 0; index < kPixelConverterCount; ++index)
+      EXPECT_STREQ(PngFormName(PngConverterForm(index)),
+                   PngFormName(index == 0 || index == 12 || index == 14 ? vector : kPngFormScalar))
+          << "converter " << index;
+  }
+  PngCpuForceScalar(0);
+}
+
 // Every filter at every distance against the reference encoder, rows from
-// shorter than the distance to long ones, first rows against zeros; through
-// the SSE2 loops (3- and 4-byte pixels) and the scalar ones. The buffers are
-// exactly the row's size, so a load or store past it is caught.
+// shorter than the distance to long ones (long enough for Average's steps
+// of four pixels, with single pixels and bytes after them), first rows
+// against zeros; through the vector loops (3- and 4-byte pixels) and the
+// scalar ones. The buffers are exactly the row's size, so a load or store
+// past it is caught.
 TEST(Unfilter, AllFiltersAllDistancesRoundTrip) {
   for (DWORD scalar : {0u, 1u}) {
     PngCpuForceScalar(scalar);
     Noise noise{7};
     const DWORD distances[] = {1, 2, 3, 4, 6, 8};
     for (DWORD distance : distances) {
+      SCOPED_TRACE(std::string(PngFormName(PngUnfilterForm(distance))) + " loops");
       for (DWORD length : {1u, 3u, 4u, 5u, 8u, 15u, 16u, 37u, 100u}) {
         ByteList previous(length), row(length);
         for (auto &b : previous) b = noise.Next();
@@ -180,8 +216,7 @@ TEST(Unfilter, AllFiltersAllDistancesRoundTrip) {
             ASSERT_TRUE(PngUnfilterRow(DWORD(type), distance, filtered.data(),
                                        first ? zeros.data() : previous.data(), out.data(), length));
             EXPECT_EQ(out, row) << "type " << type << " distance " << distance << " length "
-                                << length << (first ? " first row" : "")
-                                << (scalar ? ", scalar" : "");
+                                << length << (first ? " first row" : "");
           }
         }
       }
