@@ -606,6 +606,27 @@ void SetCells(std::string &ini, int left, int top, int width, int height, int pi
 // value at the limit, taken (the folder packs), one the value just past
 // it, refused with the rule's line. The artwork itself is the taken side
 // of the rules of exact values (sizes, pitch, the key colour).
+// A finding about a value's value is under one of the rules the contract
+// gives that value: the page shows the value's rules by that list. The
+// resource's own rules (its size, language, ...) and skin.ini's are the
+// same for every value and not listed.
+void ExpectEachValuesRuleIsItsOwn(const FindingList &findings) {
+  auto among = [](const RuleList &list, Rule rule) {
+    return std::find(std::begin(list.ids), std::end(list.ids), rule) != std::end(list.ids);
+  };
+  const RuleList kResourceRules = {{Rule::kResourceMissing, Rule::kResourceSet, Rule::kRecordSize, Rule::kLanguage,
+                                    Rule::kCodePage, Rule::kRecordAsStored, Rule::kIniValue}};
+  for (const Finding &f : findings) {
+    if (f.subject != Subject::kRect && f.subject != Subject::kSetting) continue;
+    if (among(kResourceRules, f.rule) || among(kEveryRectRules, f.rule)) continue;
+    const SkinFolderValue *value = nullptr;
+    for (const SkinFolderValue &v : kSkinFolderValues)
+      if (v.id == f.id && TypeLabel(*v.type) == f.type) value = &v;
+    ASSERT_NE(value, nullptr) << FindingText(f);
+    EXPECT_TRUE(among(value->rules, f.rule)) << value->name << " under " << RuleOf(f.rule).id << ": " << FindingText(f);
+  }
+}
+
 TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   std::map<uint16_t, Image> original = ImagesOf(templatePath);
   ASSERT_EQ(original.size(), 4u);
@@ -857,6 +878,7 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     for (const Finding &f : outcome.problems) found = found || FindingText(f).find(side.refused) != std::string::npos;
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
+    ExpectEachValuesRuleIsItsOwn(outcome.problems);
     // A cut or damaged stream is said once, not as pixels it never held.
     if (side.refused.find("the image data") != std::string::npos) {
       EXPECT_EQ(outcome.problems.Total(), 1u) << Joined(outcome.problems);
@@ -1576,3 +1598,68 @@ TEST(ReaderWork, GrowsInProportionToTheInput) {
 }
 
 }  // namespace
+
+#ifdef BREVANE_SOURCE_DIR
+namespace {
+// `text` as a paragraph of lines of at most 76 columns, the first after
+// `first`, the rest after `rest`.
+std::string Wrapped(const std::string &first, const std::string &rest, const std::string &text) {
+  std::string out, line = first;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? text.size() : space + 1;
+    bool empty = line.size() == (out.empty() ? first.size() : rest.size());
+    if (!empty && line.size() + 1 + word.size() > 76) out += line + "\n", line = rest, empty = true;
+    line += (empty ? "" : " ") + word;
+  }
+  return out + line + "\n";
+}
+
+// Markdown shows a backslash only doubled.
+std::string Escaped(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// The README's list of the rules, from the contract's texts.
+std::string RulesMarkdown() {
+  std::string out = "The images, RCDATA resources of a skin library:\n\n";
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    out += Wrapped("- ", "  ", "`" + std::string(image.file) + "` (" + std::to_string(image.id) + "): " +
+                                   Escaped(image.what) + ".");
+  std::string every;
+  for (Rule rule : {Rule::kNearKeyColour, Rule::kOpaque, Rule::kConverted})
+    every += (every.empty() ? "" : "; ") + std::string(RuleOf(rule).text);
+  out += "\n" + Wrapped("", "", "In every image, " + Escaped(every) + ".");
+  std::string rects = RuleOf(Rule::kRectForm).text;
+  for (Rule rule : kEveryRectRules.ids)
+    if (rule != Rule::kNone) rects += std::string("; ") + RuleOf(rule).text;
+  out += "\n" + Wrapped("", "", "The values of `" + std::string(kSkinIniFile) + "`: " + Escaped(rects) + ".") + "\n";
+  for (const SkinFolderValue &value : kSkinFolderValues)
+    out += Wrapped("- ", "  ", "`" + std::string(value.name) + "` (" + value.type->ToString() + " " +
+                                   std::to_string(value.id) + "): " + Escaped(value.comment) + ".");
+  out += "\nEach rule a finding names, by its id:\n\n";
+  for (const RuleText &rule : kRules)
+    if (rule.rule != Rule::kNone) out += Wrapped("- ", "  ", "`" + std::string(rule.id) + "`: " + Escaped(rule.text) + ".");
+  return out;
+}
+}  // namespace
+
+// The README lists the rules as the contract states them; a change to one
+// shows here, with the list as it should now read.
+TEST(ContractText, TheReadmeListsTheContractsRules) {
+  Bytes readme = ReadAll(std::string(BREVANE_SOURCE_DIR) + "/README.md");
+  std::string text(readme.begin(), readme.end());
+  const std::string begin = "<!-- rules:", end = "<!-- end of rules -->";
+  size_t from = text.find(begin), to = text.find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  from = text.find('\n', from) + 1;
+  ASSERT_LE(from, to);
+  std::string want = RulesMarkdown();
+  EXPECT_EQ(text.substr(from, to - from), want) << "README.md's rules should read:\n" << want;
+}
+#endif

@@ -83,11 +83,11 @@ std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &name
   std::vector<std::string> lines;
   if (pictures.count)
     lines.push_back(pictures.Line("emoticon pictures beside a skin's files: the folder packs as a skin"));
-  if (numbered.count) lines.push_back(numbered.Line("the pictures of an emoticon library are 8001.png to 8121.png"));
+  if (numbered.count) lines.push_back(numbered.Line(std::string("the pictures of an emoticon library are ") + EmoticonFileRange()));
   if (others.count)
     lines.push_back(others.Line(kind == LibraryKind::kSkin
-                                    ? "a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini"
-                                    : "an emoticon folder holds 8001.png to 8121.png"));
+                                    ? std::string("a skin folder holds ") + SkinFolderFileList()
+                                    : std::string("an emoticon folder holds ") + EmoticonFileRange()));
   if (steps) *steps = work;
   return lines;
 }

@@ -136,9 +136,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
   if (!ReadFolder(request.folder, folder, outcome.error, &listed)) return false;
   kind = FolderKind(folder);
   if (kind == LibraryKind::kUnknown) {
-    outcome.error = request.folder +
-                    ": neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an "
-                    "emoticon folder (8001.png to 8121.png)";
+    outcome.error = request.folder + ": " + NeitherFolderKind();
     return false;
   }
   std::vector<std::string> inputs = {request.templatePath.empty() ? DefaultTemplate(kind) : request.templatePath};
