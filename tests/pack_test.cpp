@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/pe_image.h"
@@ -287,11 +288,25 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
   std::string output = TempPath("converted") + ".dll";
   PackOutcome outcome;
   ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
-  EXPECT_EQ(outcome.conversions,
-            (std::vector<std::string>{"note.png: converted from RGB, 8-bit, Adam7 to 8-bit RGB",
-                                      "icons.png: converted from grey+alpha, 8-bit, Adam7 to 8-bit RGB+alpha",
-                                      "glyphs.png: converted from palette, 2-bit to 8-bit RGB",
-                                      "buttons.png: converted from RGB+alpha, 16-bit to 8-bit RGB+alpha"}));
+  // Each a record of its image, the words without the file's name.
+  struct Said {
+    std::string file;
+    uint16_t id;
+    std::string message;
+  };
+  const Said kSaid[] = {{"note.png", 25000, "converted from RGB, 8-bit, Adam7 to 8-bit RGB"},
+                        {"icons.png", 25001, "converted from grey+alpha, 8-bit, Adam7 to 8-bit RGB+alpha"},
+                        {"glyphs.png", 25002, "converted from palette, 2-bit to 8-bit RGB"},
+                        {"buttons.png", 25017, "converted from RGB+alpha, 16-bit to 8-bit RGB+alpha"}};
+  ASSERT_EQ(outcome.converted.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const Finding &f = outcome.converted[i];
+    EXPECT_EQ(std::make_tuple(f.rule, f.subject, f.type, f.id, f.file, f.message),
+              std::make_tuple(Rule::kConverted, Subject::kImage, std::string("RCDATA"), kSaid[i].id, kSaid[i].file,
+                              kSaid[i].message));
+    EXPECT_EQ(outcome.conversions[i], FindingText(f));
+  }
+  EXPECT_TRUE(outcome.unchecked.empty());
 
   // Loaded as the host loads it (LoadLibrary on Windows).
   std::map<uint16_t, Image> packed = ImagesOf(output);
@@ -942,6 +957,8 @@ TEST_F(PackTest, PackSaysWhichChecksItCouldNotRun) {
   EXPECT_FALSE(Pack(dir, output, outcome));
   const std::string note = "the images' key colour and the layout against the paper not checked until SKN_MASK";
   EXPECT_NE(Joined(outcome.notes).find(note), std::string::npos) << Joined(outcome.notes);
+  ASSERT_EQ(outcome.unchecked.size(), outcome.notes.size());
+  for (const Finding &f : outcome.unchecked) EXPECT_EQ(f.rule, Rule::kNotChecked) << f.message;
 
   testing::internal::CaptureStdout();
   int status = RunCommand(RunPack, {dir, "-o", output, "--template", templatePath});

@@ -78,6 +78,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
         }
         problems.unshown += report.violations.unshown;
         outcome.notes = report.notes;
+        for (const std::string &note : report.notes) outcome.unchecked.push_back(PlainFinding(Rule::kNotChecked, note));
       }
     } else {
       if (error.compare(0, name.size() + 2, name + ": ") == 0) error.erase(0, name.size() + 2);
