@@ -737,6 +737,27 @@ struct SkinCheck {
 
 }  // namespace
 
+CheckReport CheckSkinArtwork(const std::map<uint16_t, Image> &images, const std::map<uint16_t, RECT> &rects) {
+  CheckReport report;
+  report.kind = LibraryKind::kSkin;
+  Library none;  // no resources, no code: only what is given is judged
+  SkinCheck check{none, report, {}, {}, rects, {}, true, {}};
+  for (const SkinFolderImage &want : kSkinFolderImages) {
+    auto image = images.find(want.id);
+    if (image == images.end()) continue;
+    if (image->second.width != want.width || image->second.height != want.height) {
+      check.Add(Rule::kImageForm, kTypeRcdata, want.id,
+                Rcdata(want.id) + " (" + want.label + "): got " + Size(image->second.width, image->second.height) +
+                    ", expected " + Size(want.width, want.height));
+      continue;
+    }
+    check.PixelRules(want.id, Rcdata(want.id) + " (" + want.label + ")", image->second);
+    check.images[want.id] = image->second;
+  }
+  check.Layout();
+  return report;
+}
+
 CheckReport CheckSkinLibrary(const Library &library) {
   CheckReport report;
   report.kind = LibraryKind::kSkin;
