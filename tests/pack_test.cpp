@@ -27,6 +27,7 @@
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/host_png.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/pixels.h"
@@ -901,6 +902,57 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   }
 }
 
+// A suggested value is made only once it is tried and passes: not when it
+// would break another value, and not when the paper to try it on is itself
+// wrong. Each fault beside a control that gets its suggestion.
+TEST_F(PackTest, ASuggestionIsMadeOnlyWhenItsTrialPasses) {
+  Image note = ImagesOf(templatePath)[kNoteImageId];
+  std::copy_n(std::begin({uint8_t(10), uint8_t(10), uint8_t(10)}), 3, note.rgba.begin());  // corner (0, 0)
+  const Bytes cornerPainted = EncodeAs(note, 2, 8, 0);
+  struct Case {
+    const char *what;
+    std::function<void(Folder &, std::string &)> change;
+    bool dataOnly;  // the library's code not run: the paper read from note.png
+    Rule rule;
+    bool suggested;
+  };
+  const Case kCases[] = {
+      {"cells a pixel short", [](Folder &, std::string &ini) { SetCells(ini, 8, 19, 15, 15, 16); }, false,
+       Rule::kCellHeight, true},
+      {"cells a pixel short, the text area right below them",
+       [](Folder &, std::string &ini) {
+         SetCells(ini, 8, 19, 15, 15, 16);
+         SetValue(ini, "text area", "12, 34, 190, 170");
+       },
+       false, Rule::kCellHeight, false},
+      {"the glyph area a pixel narrow, as data", [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "158, 15, 183, 27"); },
+       true, Rule::kGlyphAreaSize, true},
+      {"the glyph area a pixel narrow, as data on a note with a painted corner",
+       [&](Folder &f, std::string &ini) {
+         SetValue(ini, "glyph area", "158, 15, 183, 27");
+         f.files["note.png"] = cornerPainted;
+       },
+       true, Rule::kGlyphAreaSize, false},
+  };
+  TestStage stage;
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    Folder folder = artwork;
+    std::string ini = kArtworkIni;
+    c.change(folder, ini);
+    folder.files["skin.ini"] = Text(ini);
+    FolderFiles files;
+    files.files = folder.files;
+    PackOutcome outcome;
+    EXPECT_FALSE(PackSkin(files, templateBytes, "brevane.dll", c.dataOnly ? PackRunner(nullptr) : stage.Runner(), outcome));
+    const Finding *found = nullptr;
+    for (const Finding &f : outcome.problems)
+      if (f.rule == c.rule && !found) found = &f;
+    ASSERT_NE(found, nullptr) << Joined(outcome.problems);
+    EXPECT_EQ(found->hasSuggestion, c.suggested) << Joined(outcome.problems);
+  }
+}
+
 // kImageFileLimit read from disk: a note.png of exactly that size (the
 // artwork with a private chunk of padding) packs; one byte more is not read.
 TEST_F(PackTest, AnImageFileAtTheReadLimitPacksAndOneByteMoreIsRefused) {
@@ -1419,6 +1471,18 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
                                PackRunner(nullptr), replaced));
   EXPECT_EQ(Joined(replaced.problems),
             "\n  face.png: the image data is cut short: the stream stops before its final block ends");
+  // A picture replaces the first and the last emoticon, and no id past either.
+  for (uint16_t id : {kFirstEmoticon - 1, kFirstEmoticon + 0, kLastEmoticon + 0, kLastEmoticon + 1}) {
+    SCOPED_TRACE(id);
+    bool inRange = id >= kFirstEmoticon && id <= kLastEmoticon;
+    replaced = PackOutcome();
+    const std::string picture = dir + "/" + std::to_string(inRange ? id : kFirstEmoticon) + ".png";
+    EXPECT_EQ(ReplaceEmoticon("smileys.dll", library, uint16_t(id), ReadAll(picture), "", "face.png",
+                              PackRunner(nullptr), replaced),
+              inRange)
+        << replaced.error << Joined(replaced.problems);
+    EXPECT_EQ(replaced.error.empty(), inRange) << replaced.error;
+  }
   remove(output.c_str());
   RemoveFolder(dir);
 }
@@ -1680,3 +1744,24 @@ TEST(ContractText, TheReadmeListsTheContractsRules) {
   EXPECT_EQ(text.substr(from, to - from), want) << "README.md's rules should read:\n" << want;
 }
 #endif
+
+// A folder's PNG of any size is shown up to kAuthorPngMaxSide a side, and
+// one pixel more either way is refused before it is decoded.
+TEST(DecodeAuthorPng, TakesAnySizeUpToItsBoundAndNoMore) {
+  const uint32_t kSide = kAuthorPngMaxSide;
+  const struct {
+    uint32_t width, height;
+    bool taken;
+  } kSizes[] = {{kSide, 1, true}, {1, kSide, true}, {kSide + 1, 1, false}, {1, kSide + 1, false}};
+  for (const auto &size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Image image;
+    image.width = int(size.width), image.height = int(size.height);
+    image.rgba.assign(size_t(size.width) * size.height * 4, 255);
+    AuthorPng png;
+    std::string problem;
+    EXPECT_EQ(DecodeAuthorPng(EncodeAs(image, 2, 8, 0), png, problem), size.taken) << problem;
+    if (size.taken) EXPECT_EQ(std::make_pair(png.width, png.height), std::make_pair(int(size.width), int(size.height)));
+    else EXPECT_NE(problem.find("expected at most " + std::to_string(kSide)), std::string::npos) << problem;
+  }
+}
