@@ -272,6 +272,15 @@ constexpr RuleText kRules[size_t(Rule::kCount)] = {
 constexpr RuleList kEveryRectRules = {{Rule::kRectNotEmpty}};
 
 namespace {
+constexpr bool EachRuleAtItsIndex() {
+  for (size_t i = 0; i < size_t(Rule::kCount); ++i)
+    if (size_t(kRules[i].rule) != i || (i && !*kRules[i].id)) return false;
+  return true;
+}
+static_assert(EachRuleAtItsIndex(), "RuleOf reads a rule's text at the rule's own index");
+}  // namespace
+
+namespace {
 constexpr bool Among(const RuleList &list, Rule rule) {
   for (Rule r : list.ids)
     if (r == rule) return true;

@@ -161,7 +161,7 @@ bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Previ
   // canvas of gigabytes.
   const int kLimit = 4096;
   if (maxX - minX > kLimit || maxY - minY > kLimit) {
-    error = parts.name + ": the layout rectangles span more than 4096 pixels";
+    error = parts.name + ": the layout rectangles span more than " + std::to_string(kLimit) + " pixels";
     return false;
   }
   const int64_t kMostScaledPixels = int64_t(1) << 26;  // 256 MB of RGBA
