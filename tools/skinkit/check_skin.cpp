@@ -179,7 +179,7 @@ struct SkinCheck {
       return;
     Add(Rule::kKeyColourRecord, kTypeMask, kMask,
         Subject(kTypeMask, IdKey(kMask)) + ": got " + ColourText(value) + ", expected " + ColourText(kKeyColourRef) +
-            ": " + RuleOf(Rule::kKeyColourRecord).text);
+            ": " + KeyColourReason());
     keyColourRecordRight = false;
     Note("the images' key colour and the layout against the paper not checked until SKN_MASK is right");
   }

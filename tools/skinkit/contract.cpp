@@ -155,7 +155,8 @@ CONTRACT_TEXT(kLanguageText, T("a skin's resources are language neutral (0); emo
 CONTRACT_TEXT(kCodePageText, T("every resource of a skin library is in code page ") + N(kSkinCodePage));
 CONTRACT_TEXT(kExportsText,
               T("a skin library exports ") + ExportList() + ", nothing else; an emoticon library exports nothing");
-CONTRACT_TEXT(kKeyColourRecordText, T("the key colour is ") + KeyColour() + ": the host keys out magenta only");
+constexpr char kMagentaOnly[] = "the host keys out magenta only";
+CONTRACT_TEXT(kKeyColourRecordText, T("the key colour is ") + KeyColour() + ": " + kMagentaOnly);
 CONTRACT_TEXT(kCreditText, T("the credit is at most ") + N(int64_t(kCreditUnits - 1)) +
                                " UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated");
 CONTRACT_TEXT(kNearKeyColourText, T("every colour but the key colour is at least ") + N(kNearKeyDistance) +
@@ -396,3 +397,4 @@ const RuleText &RuleOf(Rule rule) {
 const char *SkinFolderFileList() { return kSkinFolderFiles.s; }
 const char *EmoticonFileRange() { return kEmoticonFiles.s; }
 const char *NeitherFolderKind() { return kNeitherFolderKind.s; }
+const char *KeyColourReason() { return kMagentaOnly; }

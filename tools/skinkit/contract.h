@@ -185,6 +185,9 @@ const char *SkinFolderFileList();
 const char *EmoticonFileRange();
 // Why a folder is packed as neither kind, naming both kinds' files.
 const char *NeitherFolderKind();
+// Why the key colour is fixed, as its rule says after the value: "the host
+// keys out magenta only".
+const char *KeyColourReason();
 
 // What the front ends read and the core takes, in bytes: one bound each,
 // the value taken and one byte more refused.
