@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/pe_image.h"
@@ -26,6 +27,7 @@
 #include "tools/skintool/pack_files.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/host_png.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/png_chunks.h"
 #include "tools/skinkit/pixels.h"
@@ -287,11 +289,25 @@ TEST_F(PackTest, ImagesInOtherPngFormsBecomeTheHostsFormWithTheirPixels) {
   std::string output = TempPath("converted") + ".dll";
   PackOutcome outcome;
   ASSERT_TRUE(Pack(dir, output, outcome)) << outcome.error << Joined(outcome.problems);
-  EXPECT_EQ(outcome.conversions,
-            (std::vector<std::string>{"note.png: converted from RGB, 8-bit, Adam7 to 8-bit RGB",
-                                      "icons.png: converted from grey+alpha, 8-bit, Adam7 to 8-bit RGB+alpha",
-                                      "glyphs.png: converted from palette, 2-bit to 8-bit RGB",
-                                      "buttons.png: converted from RGB+alpha, 16-bit to 8-bit RGB+alpha"}));
+  // Each a record of its image, the words without the file's name.
+  struct Said {
+    std::string file;
+    uint16_t id;
+    std::string message;
+  };
+  const Said kSaid[] = {{"note.png", 25000, "converted from RGB, 8-bit, Adam7 to 8-bit RGB"},
+                        {"icons.png", 25001, "converted from grey+alpha, 8-bit, Adam7 to 8-bit RGB+alpha"},
+                        {"glyphs.png", 25002, "converted from palette, 2-bit to 8-bit RGB"},
+                        {"buttons.png", 25017, "converted from RGB+alpha, 16-bit to 8-bit RGB+alpha"}};
+  ASSERT_EQ(outcome.converted.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const Finding &f = outcome.converted[i];
+    EXPECT_EQ(std::make_tuple(f.rule, f.subject, f.type, f.id, f.file, f.message),
+              std::make_tuple(Rule::kConverted, Subject::kImage, std::string("RCDATA"), kSaid[i].id, kSaid[i].file,
+                              kSaid[i].message));
+    EXPECT_EQ(outcome.conversions[i], FindingText(f));
+  }
+  EXPECT_TRUE(outcome.unchecked.empty());
 
   // Loaded as the host loads it (LoadLibrary on Windows).
   std::map<uint16_t, Image> packed = ImagesOf(output);
@@ -606,6 +622,27 @@ void SetCells(std::string &ini, int left, int top, int width, int height, int pi
 // value at the limit, taken (the folder packs), one the value just past
 // it, refused with the rule's line. The artwork itself is the taken side
 // of the rules of exact values (sizes, pitch, the key colour).
+// A finding about a value's value is under one of the rules the contract
+// gives that value: the page shows the value's rules by that list. The
+// resource's own rules (its size, language, ...) and skin.ini's are the
+// same for every value and not listed.
+void ExpectEachValuesRuleIsItsOwn(const FindingList &findings) {
+  auto among = [](const RuleList &list, Rule rule) {
+    return std::find(std::begin(list.ids), std::end(list.ids), rule) != std::end(list.ids);
+  };
+  const RuleList kResourceRules = {{Rule::kResourceMissing, Rule::kResourceSet, Rule::kRecordSize, Rule::kLanguage,
+                                    Rule::kCodePage, Rule::kRecordAsStored, Rule::kIniValue}};
+  for (const Finding &f : findings) {
+    if (f.subject != Subject::kRect && f.subject != Subject::kSetting) continue;
+    if (among(kResourceRules, f.rule) || among(kEveryRectRules, f.rule)) continue;
+    const SkinFolderValue *value = nullptr;
+    for (const SkinFolderValue &v : kSkinFolderValues)
+      if (v.id == f.id && TypeLabel(*v.type) == f.type) value = &v;
+    ASSERT_NE(value, nullptr) << FindingText(f);
+    EXPECT_TRUE(among(value->rules, f.rule)) << value->name << " under " << RuleOf(f.rule).id << ": " << FindingText(f);
+  }
+}
+
 TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   std::map<uint16_t, Image> original = ImagesOf(templatePath);
   ASSERT_EQ(original.size(), 4u);
@@ -857,10 +894,62 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     for (const Finding &f : outcome.problems) found = found || FindingText(f).find(side.refused) != std::string::npos;
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
+    ExpectEachValuesRuleIsItsOwn(outcome.problems);
     // A cut or damaged stream is said once, not as pixels it never held.
     if (side.refused.find("the image data") != std::string::npos) {
       EXPECT_EQ(outcome.problems.Total(), 1u) << Joined(outcome.problems);
     }
+  }
+}
+
+// A suggested value is made only once it is tried and passes: not when it
+// would break another value, and not when the paper to try it on is itself
+// wrong. Each fault beside a control that gets its suggestion.
+TEST_F(PackTest, ASuggestionIsMadeOnlyWhenItsTrialPasses) {
+  Image note = ImagesOf(templatePath)[kNoteImageId];
+  std::copy_n(std::begin({uint8_t(10), uint8_t(10), uint8_t(10)}), 3, note.rgba.begin());  // corner (0, 0)
+  const Bytes cornerPainted = EncodeAs(note, 2, 8, 0);
+  struct Case {
+    const char *what;
+    std::function<void(Folder &, std::string &)> change;
+    bool dataOnly;  // the library's code not run: the paper read from note.png
+    Rule rule;
+    bool suggested;
+  };
+  const Case kCases[] = {
+      {"cells a pixel short", [](Folder &, std::string &ini) { SetCells(ini, 8, 19, 15, 15, 16); }, false,
+       Rule::kCellHeight, true},
+      {"cells a pixel short, the text area right below them",
+       [](Folder &, std::string &ini) {
+         SetCells(ini, 8, 19, 15, 15, 16);
+         SetValue(ini, "text area", "12, 34, 190, 170");
+       },
+       false, Rule::kCellHeight, false},
+      {"the glyph area a pixel narrow, as data", [](Folder &, std::string &ini) { SetValue(ini, "glyph area", "158, 15, 183, 27"); },
+       true, Rule::kGlyphAreaSize, true},
+      {"the glyph area a pixel narrow, as data on a note with a painted corner",
+       [&](Folder &f, std::string &ini) {
+         SetValue(ini, "glyph area", "158, 15, 183, 27");
+         f.files["note.png"] = cornerPainted;
+       },
+       true, Rule::kGlyphAreaSize, false},
+  };
+  TestStage stage;
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    Folder folder = artwork;
+    std::string ini = kArtworkIni;
+    c.change(folder, ini);
+    folder.files["skin.ini"] = Text(ini);
+    FolderFiles files;
+    files.files = folder.files;
+    PackOutcome outcome;
+    EXPECT_FALSE(PackSkin(files, templateBytes, "brevane.dll", c.dataOnly ? PackRunner(nullptr) : stage.Runner(), outcome));
+    const Finding *found = nullptr;
+    for (const Finding &f : outcome.problems)
+      if (f.rule == c.rule && !found) found = &f;
+    ASSERT_NE(found, nullptr) << Joined(outcome.problems);
+    EXPECT_EQ(found->hasSuggestion, c.suggested) << Joined(outcome.problems);
   }
 }
 
@@ -920,6 +1009,8 @@ TEST_F(PackTest, PackSaysWhichChecksItCouldNotRun) {
   EXPECT_FALSE(Pack(dir, output, outcome));
   const std::string note = "the images' key colour and the layout against the paper not checked until SKN_MASK";
   EXPECT_NE(Joined(outcome.notes).find(note), std::string::npos) << Joined(outcome.notes);
+  ASSERT_EQ(outcome.unchecked.size(), outcome.notes.size());
+  for (const Finding &f : outcome.unchecked) EXPECT_EQ(f.rule, Rule::kNotChecked) << f.message;
 
   testing::internal::CaptureStdout();
   int status = RunCommand(RunPack, {dir, "-o", output, "--template", templatePath});
@@ -1380,6 +1471,18 @@ TEST_F(PackTest, EmoticonsUnpackToPicturesByIdAndPackBackToTheSameLibrary) {
                                PackRunner(nullptr), replaced));
   EXPECT_EQ(Joined(replaced.problems),
             "\n  face.png: the image data is cut short: the stream stops before its final block ends");
+  // A picture replaces the first and the last emoticon, and no id past either.
+  for (uint16_t id : {kFirstEmoticon - 1, kFirstEmoticon + 0, kLastEmoticon + 0, kLastEmoticon + 1}) {
+    SCOPED_TRACE(id);
+    bool inRange = id >= kFirstEmoticon && id <= kLastEmoticon;
+    replaced = PackOutcome();
+    const std::string picture = dir + "/" + std::to_string(inRange ? id : kFirstEmoticon) + ".png";
+    EXPECT_EQ(ReplaceEmoticon("smileys.dll", library, uint16_t(id), ReadAll(picture), "", "face.png",
+                              PackRunner(nullptr), replaced),
+              inRange)
+        << replaced.error << Joined(replaced.problems);
+    EXPECT_EQ(replaced.error.empty(), inRange) << replaced.error;
+  }
   remove(output.c_str());
   RemoveFolder(dir);
 }
@@ -1616,3 +1719,89 @@ TEST(ReaderWork, GrowsInProportionToTheInput) {
 }
 
 }  // namespace
+
+#ifdef BREVANE_SOURCE_DIR
+namespace {
+// `text` as a paragraph of lines of at most 76 columns, the first after
+// `first`, the rest after `rest`.
+std::string Wrapped(const std::string &first, const std::string &rest, const std::string &text) {
+  std::string out, line = first;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t space = text.find(' ', start);
+    std::string word = text.substr(start, space == std::string::npos ? std::string::npos : space - start);
+    start = space == std::string::npos ? text.size() : space + 1;
+    bool empty = line.size() == (out.empty() ? first.size() : rest.size());
+    if (!empty && line.size() + 1 + word.size() > 76) out += line + "\n", line = rest, empty = true;
+    line += (empty ? "" : " ") + word;
+  }
+  return out + line + "\n";
+}
+
+// Markdown shows a backslash only doubled.
+std::string Escaped(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+// The README's list of the rules, from the contract's texts.
+std::string RulesMarkdown() {
+  std::string out = "The images, RCDATA resources of a skin library:\n\n";
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    out += Wrapped("- ", "  ", "`" + std::string(image.file) + "` (" + std::to_string(image.id) + "): " +
+                                   Escaped(image.what) + ".");
+  std::string every;
+  for (Rule rule : {Rule::kNearKeyColour, Rule::kOpaque, Rule::kConverted})
+    every += (every.empty() ? "" : "; ") + std::string(RuleOf(rule).text);
+  out += "\n" + Wrapped("", "", "In every image, " + Escaped(every) + ".");
+  std::string rects = RuleOf(Rule::kRectForm).text;
+  for (Rule rule : kEveryRectRules.ids)
+    if (rule != Rule::kNone) rects += std::string("; ") + RuleOf(rule).text;
+  out += "\n" + Wrapped("", "", "The values of `" + std::string(kSkinIniFile) + "`: " + Escaped(rects) + ".") + "\n";
+  for (const SkinFolderValue &value : kSkinFolderValues)
+    out += Wrapped("- ", "  ", "`" + std::string(value.name) + "` (" + value.type->ToString() + " " +
+                                   std::to_string(value.id) + "): " + Escaped(value.comment) + ".");
+  out += "\nEach rule a finding names, by its id:\n\n";
+  for (const RuleText &rule : kRules)
+    if (rule.rule != Rule::kNone) out += Wrapped("- ", "  ", "`" + std::string(rule.id) + "`: " + Escaped(rule.text) + ".");
+  return out;
+}
+}  // namespace
+
+// The README lists the rules as the contract states them; a change to one
+// shows here, with the list as it should now read.
+TEST(ContractText, TheReadmeListsTheContractsRules) {
+  Bytes readme = ReadAll(std::string(BREVANE_SOURCE_DIR) + "/README.md");
+  std::string text(readme.begin(), readme.end());
+  const std::string begin = "<!-- rules:", end = "<!-- end of rules -->";
+  size_t from = text.find(begin), to = text.find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  from = text.find('\n', from) + 1;
+  ASSERT_LE(from, to);
+  std::string want = RulesMarkdown();
+  EXPECT_EQ(text.substr(from, to - from), want) << "README.md's rules should read:\n" << want;
+}
+#endif
+
+// A folder's PNG of any size is shown up to kAuthorPngMaxSide a side, and
+// one pixel more either way is refused before it is decoded.
+TEST(DecodeAuthorPng, TakesAnySizeUpToItsBoundAndNoMore) {
+  const uint32_t kSide = kAuthorPngMaxSide;
+  const struct {
+    uint32_t width, height;
+    bool taken;
+  } kSizes[] = {{kSide, 1, true}, {1, kSide, true}, {kSide + 1, 1, false}, {1, kSide + 1, false}};
+  for (const auto &size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Image image;
+    image.width = int(size.width), image.height = int(size.height);
+    image.rgba.assign(size_t(size.width) * size.height * 4, 255);
+    AuthorPng png;
+    std::string problem;
+    EXPECT_EQ(DecodeAuthorPng(EncodeAs(image, 2, 8, 0), png, problem), size.taken) << problem;
+    if (size.taken) EXPECT_EQ(std::make_pair(png.width, png.height), std::make_pair(int(size.width), int(size.height)));
+    else EXPECT_NE(problem.find("expected at most " + std::to_string(kSide)), std::string::npos) << problem;
+  }
+}

@@ -1,8 +1,10 @@
-// The skin's four images: how their files are built, their key-colour
-// rules, and their agreement with the layout rectangles.
+// The skin's four images: how their files are built, and, as the host gets
+// them, the contract's rules on them and the layout, by skinkit's checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "tests/support/attach.h"
 #include "tests/support/skin_bitmap.h"
 #include "tests/support/skin_library.h"
+#include "tools/skinkit/check.h"
+#include "tools/skinkit/contract.h"
 
 #if BREVANE_HAVE_ZLIB
 #include <zlib.h>
@@ -142,37 +146,68 @@ class SkinArtwork : public ::testing::Test {
   }
 };
 
-TEST_F(SkinArtwork, KeyColourIsExactOpaqueAndNothingComesNearIt) {
-  for (const ImageFile &f : kImages) {
-    SCOPED_TRACE(f.id);
-    SectionImage image = Decoded(f.id);
-    ASSERT_TRUE(image.ok);
-    for (int y = 0; y < image.height; ++y)
-      for (int x = 0; x < image.width; ++x) {
-        Pixel p = image.At(x, y);
-        ASSERT_FALSE(p.NearKey()) << x << "," << y;
-        ASSERT_EQ(p.alpha, 255) << x << "," << y;
-      }
+// The images as the host gets them (GetPNGSkin) and the rectangles as it
+// reads them (GetRectangle), held to the contract by skinkit's own checks:
+// the key colour exact and where it must be, nothing near it, every pixel
+// opaque, and each rectangle where the paper allows. A fault planted in
+// either shows that the checks see them.
+TEST_F(SkinArtwork, ImagesAndLayoutPassTheContractsChecksAsTheHostGetsThem) {
+  std::map<uint16_t, Image> images;
+  for (const SkinFolderImage &want : kSkinFolderImages) {
+    HBITMAP bitmap = TheSkinLibrary().GetPNGSkin(nullptr, want.id);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(ImageFromBitmap(bitmap, image, error)) << want.file << ": " << error;
+    DeleteObject(bitmap);
+    images[want.id] = std::move(image);
+  }
+  std::map<uint16_t, RECT> rects;
+  for (const SkinFolderValue &value : kSkinFolderValues)
+    if (*value.type == kTypeDim) rects[value.id] = Rect(value.id);
+  CheckReport report = CheckSkinArtwork(images, rects);
+  std::string lines;
+  for (const Finding &f : report.violations) lines += "\n" + FindingText(f);
+  EXPECT_TRUE(report.violations.empty()) << lines;
+  EXPECT_TRUE(report.notes.empty());
+
+  struct Planted {
+    const char *what;
+    std::function<void(std::map<uint16_t, Image> &, std::map<uint16_t, RECT> &)> plant;
+    Rule rule;
+    uint16_t id;
+  };
+  auto paint = [](Image &image, int x, int y, std::initializer_list<uint8_t> rgba) {
+    std::copy(rgba.begin(), rgba.end(), image.rgba.begin() + long((size_t(y) * size_t(image.width) + size_t(x)) * 4));
+  };
+  const Planted kPlanted[] = {
+      {"a note corner painted", [&](auto &i, auto &) { paint(i[kNoteImageId], 0, 0, {10, 10, 10, 255}); },
+       Rule::kKeyColourPlaces, kNoteImageId},
+      {"an icon pixel near the key", [&](auto &i, auto &) { paint(i[kIconImageId], 5, 5, {250, 10, 250, 255}); },
+       Rule::kNearKeyColour, kIconImageId},
+      {"a button's face keyed", [&](auto &i, auto &) { paint(i[kButtonImageId], 5, 5, {255, 0, 255, 255}); },
+       Rule::kKeyColourPlaces, kButtonImageId},
+      {"the text area off the paper", [](auto &, auto &r) { r[kTextAreaId].left = 0; }, Rule::kOnPaper, kTextAreaId},
+      {"the glyph area over the pin", [](auto &, auto &r) { r[kGlyphAreaId].left -= 3, r[kGlyphAreaId].right -= 3; },
+       Rule::kGlyphAreaRightOfPin, kGlyphAreaId},
+  };
+  for (const Planted &p : kPlanted) {
+    SCOPED_TRACE(p.what);
+    std::map<uint16_t, Image> faultyImages = images;
+    std::map<uint16_t, RECT> faultyRects = rects;
+    p.plant(faultyImages, faultyRects);
+    CheckReport faulty = CheckSkinArtwork(faultyImages, faultyRects);
+    ASSERT_FALSE(faulty.violations.empty());
+    EXPECT_EQ(std::make_pair(faulty.violations.shown[0].rule, faulty.violations.shown[0].id), std::make_pair(p.rule, p.id))
+        << FindingText(faulty.violations.shown[0]);
   }
 }
 
-TEST_F(SkinArtwork, ButtonsHaveKeyColourAtTheirCornersOnly) {
-  SectionImage buttons = Decoded(25017);
-  ASSERT_TRUE(buttons.ok);
-  for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 144; ++x) {
-      bool corner = (x % 12 == 0 || x % 12 == 11) && (y == 0 || y == 11);
-      EXPECT_EQ(buttons.At(x, y).IsKey(), corner) << x << "," << y;
-    }
-}
-
-TEST_F(SkinArtwork, GlyphPairHasFourColoursAndKeyedFirstColumns) {
+// Beyond the contract: what the drawings are made of.
+TEST_F(SkinArtwork, GlyphPairHasFourColours) {
   SectionImage glyphs = Decoded(25002);
   ASSERT_TRUE(glyphs.ok);
   std::set<uint32_t> colours;
   for (int y = 0; y < 12; ++y) {
-    EXPECT_TRUE(glyphs.At(0, y).IsKey());
-    EXPECT_TRUE(glyphs.At(13, y).IsKey());
     for (int x = 0; x < 26; ++x) {
       Pixel p = glyphs.At(x, y);
       colours.insert(uint32_t(p.red) << 16 | p.green << 8 | p.blue);
@@ -190,32 +225,6 @@ TEST_F(SkinArtwork, IconsSitOnKeyColour) {
     EXPECT_GT(keys, 0) << "icon " << k;
     EXPECT_LT(keys, 16 * 16) << "icon " << k;
   }
-}
-
-TEST_F(SkinArtwork, NoteAgreesWithTheLayoutRectangles) {
-  SectionImage note = Decoded(25000);
-  ASSERT_TRUE(note.ok);
-  for (auto corner : {std::make_pair(0, 0), {199, 0}, {0, 199}, {199, 199}})
-    EXPECT_TRUE(note.At(corner.first, corner.second).IsKey());
-  // The main area, the row of cells and the glyph place lie on the paper.
-  for (DWORD id : {25010u, 25012u, 25013u, 25014u, 25015u, 25023u, 25024u, 25025u, 25019u})
-    EXPECT_EQ(KeysIn(note, Rect(id)), 0) << id;
-  // Only the pin reaches the top row, and it lies inside its rectangle.
-  RECT pin = Rect(25011);
-  int top = 0;
-  for (int x = 0; x < 200; ++x)
-    if (!note.At(x, 0).IsKey()) {
-      ++top;
-      EXPECT_TRUE(x >= pin.left && x < pin.right) << x;
-    }
-  EXPECT_GT(top, 0);
-  EXPECT_GE(Rect(25019).left, pin.right) << "glyphs right of the pin";
-  EXPECT_LE(Rect(25015).right, pin.left) << "cells left of the pin";
-  // The button strip runs along the bottom edge, partly over the torn edge.
-  RECT strip = Rect(25018);
-  int stripKeys = KeysIn(note, strip);
-  EXPECT_GT(stripKeys, 0);
-  EXPECT_LT(stripKeys, (strip.right - strip.left) * (strip.bottom - strip.top));
 }
 
 }  // namespace

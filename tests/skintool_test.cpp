@@ -1637,7 +1637,7 @@ TEST(FolderPlan, ReadsOnlyTheFilesOfItsKindAndNamesWhatItPassesOver) {
       {"one name past the bound", with(skin, kFolderNameLimit - 4, "x"), LibraryKind::kUnknown, 0, {},
        "holds more than 100000 files, more than pack looks through"},
       {"neither kind", {"Note.png", "skin.txt"}, LibraryKind::kUnknown, 0, {},
-       "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon folder"},
+       NeitherFolderKind()},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -96,7 +96,7 @@ Rgb paletteColour(const PaletteEntry* palette, size_t count, char letter, int x,
     throw std::runtime_error(std::string("no palette entry for '") + letter + "'");
 }
 
-void paint(Image& img, int ox, int oy, const Canvas& c, const PaletteEntry* palette, size_t count) {
+void paint(ArtImage& img, int ox, int oy, const Canvas& c, const PaletteEntry* palette, size_t count) {
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             char ch = c.get(x, y);
@@ -448,8 +448,8 @@ Rgb buttonFace(int x, int y) {
 
 }  // namespace
 
-Image drawIcons() {
-    Image img = makeImage(112, 16, kKey);
+ArtImage drawIcons() {
+    ArtImage img = makeImage(112, 16, kKey);
     const Canvas icons[7] = {clockIcon(), sheetAndPencilIcon(), padlockIcon(), flagIcon(),
                              tickIcon(),  keyIcon(),            pinIcon()};
     for (int k = 0; k < 7; ++k)
@@ -457,15 +457,15 @@ Image drawIcons() {
     return img;
 }
 
-Image drawGlyphs() {
-    Image img = makeImage(26, 12, kKey);
+ArtImage drawGlyphs() {
+    ArtImage img = makeImage(26, 12, kKey);
     paint(img, 1, 0, overlappingSquares(), kGlyphPalette, std::size(kGlyphPalette));
     paint(img, 14, 0, diagonalCross(), kGlyphPalette, std::size(kGlyphPalette));
     return img;
 }
 
-Image drawButtons() {
-    Image img = makeImage(144, 12, kKey);
+ArtImage drawButtons() {
+    ArtImage img = makeImage(144, 12, kKey);
     for (int k = 0; k < 12; ++k) {
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 12; ++x) {

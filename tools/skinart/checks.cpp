@@ -1,5 +1,6 @@
 // Self-checks: reads the written files back (chunks, CRCs, zlib framing,
-// block types, filters, pixels) and tests the artwork rules of each image.
+// block types, filters, pixels) and tests what each drawing is held to
+// beyond the skin contract.
 #include "skinart.h"
 
 #include <zlib.h>
@@ -15,10 +16,6 @@ namespace {
 
 uint32_t read32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-bool nearKey(Rgb p) {
-    return std::abs(p.r - 255) < 64 && p.g < 64 && std::abs(p.b - 255) < 64;
 }
 
 const char* blockTypeName(int type) {
@@ -87,26 +84,15 @@ std::string fmt(const char* f, ...) {
     return buf;
 }
 
-int countKey(const Image& img, int x0, int y0, int x1, int y1) {
+int countKey(const ArtImage& img, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
         for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) n += at(img, x, y) == kKey;
     return n;
 }
 
-// Key colour exact, nothing near it; returns the number of key pixels.
-int checkKeyColour(const char* name, const Image& img, std::vector<std::string>& failures) {
-    int keys = 0, near = 0;
-    for (Rgb p : img.pixels) {
-        if (p == kKey) ++keys;
-        else if (nearKey(p)) ++near;
-    }
-    if (near) failures.push_back(fmt("%s: %d pixels within 64 of the key colour", name, near));
-    return keys;
-}
-
 // Pixels that border the key colour should be the dark outline.
-int lightPixelsOnKeyBorder(const Image& img, int maxChannel) {
+int lightPixelsOnKeyBorder(const ArtImage& img, int maxChannel) {
     int n = 0;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
@@ -217,7 +203,7 @@ DecodedPng decodePng(const std::vector<uint8_t>& file) {
     return d;
 }
 
-std::string checkFile(const std::string& name, const std::vector<uint8_t>& file, const Image& img,
+std::string checkFile(const std::string& name, const std::vector<uint8_t>& file, const ArtImage& img,
                       const PngPlan& plan, const std::vector<std::string>& expectedBlocks,
                       std::vector<std::string>& failures) {
     DecodedPng d = decodePng(file);
@@ -241,32 +227,12 @@ std::string checkFile(const std::string& name, const std::vector<uint8_t>& file,
                chunks.c_str(), d.zlibHeader[0], d.zlibHeader[1], blocks.c_str(), d.inflatedSize);
 }
 
-std::string checkNote(const Image& note, const std::vector<uint8_t>& pinMask,
+// What the drawings are held to beyond the contract (checkContract holds
+// them to that): the pin drawn within its area, the icons on key colour,
+// the glyphs in four colours, and a dark outline along the key colour.
+std::string checkNote(const ArtImage& note, const std::vector<uint8_t>& pinMask,
                       std::vector<std::string>& failures) {
-    int keys = checkKeyColour("note", note, failures);
     const int w = note.width, h = note.height;
-    if (at(note, 0, 0) != kKey || at(note, w - 1, 0) != kKey || at(note, 0, h - 1) != kKey ||
-        at(note, w - 1, h - 1) != kKey)
-        failures.push_back("note: a corner is not key colour");
-
-    struct Area {
-        const char* what;
-        int l, t, r, b;
-    };
-    const Area onPaper[] = {{"text area 25010", 12, 49, 190, 170},
-                            {"glyph place 25019", 158, 15, 184, 27}};
-    for (const Area& a : onPaper)
-        if (int k = countKey(note, a.l, a.t, a.r, a.b))
-            failures.push_back(fmt("note: %d key pixels inside %s", k, a.what));
-    for (int k = 0; k < 7; ++k) {
-        int left = 8 + 16 * k;
-        if (int n = countKey(note, left, 19, left + 15, 37))
-            failures.push_back(fmt("note: %d key pixels inside cell %d", n, k));
-    }
-    int stripKeys = countKey(note, 50, 184, 196, 198);
-    if (stripKeys == 0 || stripKeys == 146 * 14)
-        failures.push_back("note: strip 25018 is not partly over the torn edge");
-
     int pinPixels = 0, pinOutside = 0, pinTopRow = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -277,32 +243,23 @@ std::string checkNote(const Image& note, const std::vector<uint8_t>& pinMask,
         }
     if (!pinPixels) failures.push_back("note: no pin");
     if (pinOutside) failures.push_back(fmt("note: %d pin pixels outside 25011", pinOutside));
-    if (!pinTopRow) failures.push_back("note: the pin does not reach row 0");
     int light = lightPixelsOnKeyBorder(note, 150);
     if (light) failures.push_back(fmt("note: %d light pixels border the key colour", light));
-    return fmt("note: %d key pixels; strip 25018 has %d key pixels; pin %d pixels, %d on row 0",
-               keys, stripKeys, pinPixels, pinTopRow);
+    return fmt("note: %d key pixels; pin %d pixels, %d on row 0", countKey(note, 0, 0, w, h), pinPixels,
+               pinTopRow);
 }
 
-std::string checkIcons(const Image& icons, std::vector<std::string>& failures) {
-    int keys = checkKeyColour("icons", icons, failures);
+std::string checkIcons(const ArtImage& icons, std::vector<std::string>& failures) {
     for (int k = 0; k < 7; ++k) {
         int n = countKey(icons, 16 * k, 0, 16 * k + 16, 16);
         if (n == 0 || n == 256) failures.push_back(fmt("icons: icon %d is empty or has no key", k));
     }
     int light = lightPixelsOnKeyBorder(icons, 150);
     if (light) failures.push_back(fmt("icons: %d light pixels border the key colour", light));
-    return fmt("icons: %d key pixels", keys);
+    return fmt("icons: %d key pixels", countKey(icons, 0, 0, icons.width, icons.height));
 }
 
-std::string checkGlyphs(const Image& glyphs, std::vector<std::string>& failures) {
-    checkKeyColour("glyphs", glyphs, failures);
-    for (int cell = 0; cell < 2; ++cell)
-        for (int y = 0; y < glyphs.height; ++y)
-            if (at(glyphs, 13 * cell, y) != kKey) {
-                failures.push_back(fmt("glyphs: column 0 of cell %d is not all key", cell));
-                break;
-            }
+std::string checkGlyphs(const ArtImage& glyphs, std::vector<std::string>& failures) {
     std::set<uint32_t> colours;
     for (Rgb p : glyphs.pixels) colours.insert(uint32_t(p.r) << 16 | p.g << 8 | p.b);
     if (colours.size() != 4) failures.push_back(fmt("glyphs: %zu colours, not 4", colours.size()));
@@ -312,17 +269,9 @@ std::string checkGlyphs(const Image& glyphs, std::vector<std::string>& failures)
                countKey(glyphs, 0, 0, glyphs.width, glyphs.height));
 }
 
-std::string checkButtons(const Image& buttons, std::vector<std::string>& failures) {
-    int keys = checkKeyColour("buttons", buttons, failures);
-    int misplaced = 0;
-    for (int y = 0; y < buttons.height; ++y)
-        for (int x = 0; x < buttons.width; ++x) {
-            int cx = x % 12;
-            bool corner = (cx == 0 || cx == 11) && (y == 0 || y == 11);
-            if (corner != (at(buttons, x, y) == kKey)) ++misplaced;
-        }
-    if (misplaced) failures.push_back(fmt("buttons: %d pixels break the corner rule", misplaced));
-    return fmt("buttons: %d key pixels, all at corners: %s", keys, misplaced ? "no" : "yes");
+std::string checkButtons(const ArtImage& buttons, std::vector<std::string>& failures) {
+    (void)failures;  // the buttons' one rule, key colour at the corners only, is the contract's
+    return fmt("buttons: %d key pixels", countKey(buttons, 0, 0, buttons.width, buttons.height));
 }
 
 std::string checkOneBlockEncoder(std::vector<std::string>& failures) {

@@ -87,7 +87,7 @@ std::vector<uint8_t> zlibStream(const std::vector<uint8_t>& data, int windowBits
     return out;
 }
 
-std::vector<uint8_t> filteredScanlines(const Image& img, int channels,
+std::vector<uint8_t> filteredScanlines(const ArtImage& img, int channels,
                                        const std::vector<uint8_t>& filters) {
     size_t rowBytes = size_t(img.width) * channels;
     std::vector<uint8_t> raw(rowBytes), prev(rowBytes), filtered(rowBytes), out;
@@ -323,7 +323,7 @@ std::vector<uint8_t> buildSrgbIccProfile() {
     return icc;
 }
 
-std::vector<uint8_t> encodePng(const Image& img, const PngPlan& plan) {
+std::vector<uint8_t> encodePng(const ArtImage& img, const PngPlan& plan) {
     const int channels = plan.colorType == 6 ? 4 : 3;
     if (int(plan.rowFilters.size()) != img.height) throw std::runtime_error("filter plan size");
     std::vector<uint8_t> scanlines = filteredScanlines(img, channels, plan.rowFilters);
@@ -368,14 +368,14 @@ std::vector<uint8_t> encodePng(const Image& img, const PngPlan& plan) {
     return file;
 }
 
-std::vector<uint8_t> encodeSimplePng(const Image& img) {
+std::vector<uint8_t> encodeSimplePng(const ArtImage& img) {
     PngPlan plan{2, {"IHDR", "IDAT", "IEND"}, 0, std::vector<uint8_t>(img.height, 1), 15, 6,
                  BlockLayout::ZlibDefault};
     return encodePng(img, plan);
 }
 
-Image makeImage(int width, int height, Rgb fill) {
-    Image img;
+ArtImage makeImage(int width, int height, Rgb fill) {
+    ArtImage img;
     img.width = width;
     img.height = height;
     img.pixels.assign(size_t(width) * height, fill);

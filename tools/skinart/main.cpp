@@ -23,7 +23,7 @@ std::vector<uint8_t> filtersOnlyFirstSub(int rows) {
 
 struct Output {
     const char* file;
-    const Image* image;
+    const ArtImage* image;
     PngPlan plan;
     std::vector<std::string> blocks;  // expected block structure
 };
@@ -39,9 +39,9 @@ int main(int argc, char** argv) {
     if (!dir.empty() && dir.back() != '/') dir += '/';
 
     NoteArt note = drawNote();
-    Image icons = drawIcons();
-    Image glyphs = drawGlyphs();
-    Image buttons = drawButtons();
+    ArtImage icons = drawIcons();
+    ArtImage glyphs = drawGlyphs();
+    ArtImage buttons = drawButtons();
 
     const uint8_t S = 1, U = 2, P = 4;  // Sub, Up, Paeth
     const std::vector<uint8_t> iconFilters = {S, P, P, U, U, P, P, P, P, P, P, U, P, P, P, S};
@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
         summary.push_back(checkIcons(icons, failures));
         summary.push_back(checkGlyphs(glyphs, failures));
         summary.push_back(checkButtons(buttons, failures));
+        const ArtImage* const drawings[4] = {&note.image, &icons, &glyphs, &buttons};
+        summary.push_back(checkContract(drawings, failures));
         summary.push_back(checkOneBlockEncoder(failures));
         if (argc > 2) {
-            Image sheet = makeContactSheet({&note.image, &icons, &glyphs, &buttons});
+            ArtImage sheet = makeContactSheet({&note.image, &icons, &glyphs, &buttons});
             if (!writeFile(argv[2], encodeSimplePng(sheet))) {
                 std::fprintf(stderr, "skinart: cannot write %s\n", argv[2]);
                 return 1;

@@ -9,7 +9,7 @@ namespace {
 const Rgb kBackground = {64, 70, 78};
 const Rgb kDesk = {150, 160, 170};
 
-void blit(Image& sheet, const Image& img, int ox, int oy, int zoom, bool keyOut) {
+void blit(ArtImage& sheet, const ArtImage& img, int ox, int oy, int zoom, bool keyOut) {
     for (int y = 0; y < img.height * zoom; ++y)
         for (int x = 0; x < img.width * zoom; ++x) {
             Rgb p = at(img, x / zoom, y / zoom);
@@ -20,10 +20,10 @@ void blit(Image& sheet, const Image& img, int ox, int oy, int zoom, bool keyOut)
 
 }  // namespace
 
-Image makeContactSheet(const std::vector<const Image*>& images) {
+ArtImage makeContactSheet(const std::vector<const ArtImage*>& images) {
     const int zoom = 4, gap = 12;
     // Left: the note at 4x keyed out; right: everything else stacked.
-    const Image& note = *images[0];
+    const ArtImage& note = *images[0];
     int rightWidth = 0, rightHeight = gap;
     for (size_t i = 1; i < images.size(); ++i) {
         rightWidth = std::max(rightWidth, images[i]->width * zoom);
@@ -43,14 +43,14 @@ Image makeContactSheet(const std::vector<const Image*>& images) {
                          bandWidth + pinWidth * closeZoom + gap);
     int top = std::max(gap + note.height * zoom + gap, rightHeight);
     int height = top + bandHeight + gap;
-    Image sheet = makeImage(width, height, kBackground);
+    ArtImage sheet = makeImage(width, height, kBackground);
     {
         int by = top;
         for (size_t i = 1; i < images.size(); ++i) {
             blit(sheet, *images[i], gap, by, closeZoom, true);
             by += images[i]->height * closeZoom + gap;
         }
-        Image pin = makeImage(pinWidth, pinHeight, kKey);
+        ArtImage pin = makeImage(pinWidth, pinHeight, kKey);
         for (int y = 0; y < pinHeight; ++y)
             for (int x = 0; x < pinWidth; ++x) at(pin, x, y) = at(note, pinLeft + x, pinTop + y);
         blit(sheet, pin, bandWidth, top, closeZoom, true);
@@ -62,7 +62,7 @@ Image makeContactSheet(const std::vector<const Image*>& images) {
     blit(sheet, note, x0 + note.width + gap, y, 1, true);
     y += note.height + gap;
     for (size_t i = 1; i < images.size(); ++i) {
-        const Image& img = *images[i];
+        const ArtImage& img = *images[i];
         blit(sheet, img, x0, y, zoom, false);
         y += img.height * zoom + gap;
         blit(sheet, img, x0, y, zoom, true);

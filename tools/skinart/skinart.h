@@ -17,27 +17,27 @@ inline bool operator!=(Rgb a, Rgb b) { return !(a == b); }
 // What shows through once the host keys it out.
 constexpr Rgb kKey{255, 0, 255};
 
-struct Image {
+struct ArtImage {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;  // row-major, top row first
 };
 
-Image makeImage(int width, int height, Rgb fill);
-inline Rgb& at(Image& img, int x, int y) { return img.pixels[size_t(y) * img.width + x]; }
-inline Rgb at(const Image& img, int x, int y) { return img.pixels[size_t(y) * img.width + x]; }
+ArtImage makeImage(int width, int height, Rgb fill);
+inline Rgb& at(ArtImage& img, int x, int y) { return img.pixels[size_t(y) * img.width + x]; }
+inline Rgb at(const ArtImage& img, int x, int y) { return img.pixels[size_t(y) * img.width + x]; }
 
 // ---- artwork ----------------------------------------------------------------
 
 struct NoteArt {
-    Image image;
+    ArtImage image;
     std::vector<uint8_t> pinMask;  // 1 where a pixel belongs to the drawing pin
 };
 
 NoteArt drawNote();
-Image drawIcons();
-Image drawGlyphs();
-Image drawButtons();
+ArtImage drawIcons();
+ArtImage drawGlyphs();
+ArtImage drawButtons();
 
 // ---- PNG encoding -----------------------------------------------------------
 
@@ -58,8 +58,8 @@ struct PngPlan {
     BlockLayout blocks;
 };
 
-std::vector<uint8_t> encodePng(const Image& img, const PngPlan& plan);
-std::vector<uint8_t> encodeSimplePng(const Image& img);  // for the review sheet
+std::vector<uint8_t> encodePng(const ArtImage& img, const PngPlan& plan);
+std::vector<uint8_t> encodeSimplePng(const ArtImage& img);  // for the review sheet
 std::vector<uint8_t> buildSrgbIccProfile();
 
 // What filter type 0 to 4 predicts from the bytes left (a), above (b) and
@@ -92,17 +92,21 @@ struct DecodedPng {
 DecodedPng decodePng(const std::vector<uint8_t>& file);
 
 // Appends one line per failed rule to failures; returns a short summary line.
-std::string checkNote(const Image& note, const std::vector<uint8_t>& pinMask,
+std::string checkNote(const ArtImage& note, const std::vector<uint8_t>& pinMask,
                       std::vector<std::string>& failures);
-std::string checkIcons(const Image& icons, std::vector<std::string>& failures);
-std::string checkGlyphs(const Image& glyphs, std::vector<std::string>& failures);
-std::string checkButtons(const Image& buttons, std::vector<std::string>& failures);
-std::string checkFile(const std::string& name, const std::vector<uint8_t>& file, const Image& img,
+std::string checkIcons(const ArtImage& icons, std::vector<std::string>& failures);
+std::string checkGlyphs(const ArtImage& glyphs, std::vector<std::string>& failures);
+std::string checkButtons(const ArtImage& buttons, std::vector<std::string>& failures);
+std::string checkFile(const std::string& name, const std::vector<uint8_t>& file, const ArtImage& img,
                       const PngPlan& plan, const std::vector<std::string>& expectedBlocks,
                       std::vector<std::string>& failures);
 
 std::string checkOneBlockEncoder(std::vector<std::string>& failures);
 
-Image makeContactSheet(const std::vector<const Image*>& images);
+// The four drawings (note, icons, glyphs, buttons) and the layout they are
+// drawn for, held to the skin contract by skinkit's checks.
+std::string checkContract(const ArtImage* const drawings[4], std::vector<std::string>& failures);
+
+ArtImage makeContactSheet(const std::vector<const ArtImage*>& images);
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "tools/skinkit/finding.h"
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/pixels.h"
 
 struct CheckReport {
   LibraryKind kind = LibraryKind::kUnknown;
@@ -21,6 +22,10 @@ struct CheckReport {
 // The skin's resource set, structure, images, key colour and layout. Runs
 // the skin's exports when its code is loaded (LoadLibraryModule).
 CheckReport CheckSkinLibrary(const Library &library);
+// The images' pixel rules and the layout's, on pixels and rectangles alone
+// (by RCDATA and DORV_DIM id, as GetPNGSkin and GetRectangle give them):
+// what a drawing is held to before any library holds it.
+CheckReport CheckSkinArtwork(const std::map<uint16_t, Image> &images, const std::map<uint16_t, RECT> &rects);
 // The emoticon set: types, ids, languages, sizes, headers, pixels.
 CheckReport CheckEmoticonLibrary(const Library &library);
 // Tells the kind from the resources and runs the matching check: first on

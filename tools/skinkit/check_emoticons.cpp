@@ -53,11 +53,11 @@ bool Header(uint16_t id, const uint8_t *h, FindingList &out) {
 }
 
 void Pixels(uint16_t id, const Image &image, FindingList &out) {
-  PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
+  PixelTally nearKey = NearKeyTally();
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
       if (IsNearKeyColour(image.At(x, y))) nearKey.Add(x, y, PixelHex(image.At(x, y)));
-  PixelTally corners = NewPixelTally("not key colour at a corner", "FF00FF, the key colour");
+  PixelTally corners = MissingKeyTally("not key colour at a corner");
   const int cornerAt[4][2] = {{0, 0}, {kSide - 1, 0}, {0, kSide - 1}, {kSide - 1, kSide - 1}};
   for (const int *c : cornerAt)
     if (!IsKeyColour(image.At(c[0], c[1])) && !EmoticonCornerMayBeCovered(id, c[0], c[1]))
@@ -83,9 +83,10 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
     }
     if (++seen[r.name.id] == 2) out.push_back(About(Rule::kEmoticonSet, r.name.id, subject + ": got more than one copy, expected one"));
     if (r.language != kEmoticonLanguage)
-      out.push_back(About(Rule::kLanguage, r.name.id, subject + ": got language " + std::to_string(r.language) + ", expected 1033"));
+      out.push_back(About(Rule::kLanguage, r.name.id, subject + ": got language " + std::to_string(r.language) + ", expected " + std::to_string(kEmoticonLanguage)));
   }
-  ReportUnexpected(unexpected, ": only bitmaps 8001 to 8121 belong here", Rule::kEmoticonSet, out);
+  ReportUnexpected(unexpected, ": only bitmaps " + std::to_string(kFirst) + " to " + std::to_string(kLast) + " belong here",
+                   Rule::kEmoticonSet, out);
   if (library.isPe) {
     for (const PeExport &e : library.pe.exports)
       out.push_back(PlainFinding(Rule::kExports, "exports " + (e.name.empty() ? "@" + std::to_string(e.ordinal) : EscapedText(e.name)) +
@@ -106,7 +107,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       continue;
     }
     if (size != kEmoticonResourceSize) {
-      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected 1048"));
+      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected " + std::to_string(kEmoticonResourceSize)));
       if (size < kEmoticonHeaderSize) continue;
     }
     // The pixels are read by the header: a wrong one would only be reported again.

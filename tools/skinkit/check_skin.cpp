@@ -32,6 +32,14 @@ std::string Rcdata(uint16_t id) { return "RCDATA " + std::to_string(id); }
 std::string Dim(uint16_t id) { return "DORV_DIM " + std::to_string(id); }
 std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
+// "0x00FF00FF (255, 0, 255)"
+std::string ColourText(uint32_t value) {
+  char text[48];
+  snprintf(text, sizeof text, "0x%08X (%u, %u, %u)", unsigned(value), unsigned(value & 0xFF),
+           unsigned(value >> 8 & 0xFF), unsigned(value >> 16 & 0xFF));
+  return text;
+}
+
 
 // 64-bit: a broken record may hold any 32-bit values.
 int64_t Width(const RECT &r) { return int64_t(r.right) - r.left; }
@@ -47,7 +55,8 @@ std::string EmptyText(const RECT &r) {
 bool InsideNote(const RECT &r) {
   return r.left >= 0 && r.top >= 0 && r.right <= kNoteImage.width && r.bottom <= kNoteImage.height;
 }
-const char kNotInsideNote[] = "not inside the note image: expected within 0, 0, 200, 200";
+const std::string kNotInsideNote = "not inside the note image: expected within 0, 0, " +
+                                   std::to_string(kNoteWidth) + ", " + std::to_string(kNoteHeight);
 
 // The rectangle of that size at r's top-left corner, where it lies
 // within the note image.
@@ -169,12 +178,9 @@ struct SkinCheck {
     if (Faulty(kTypeMask, kMask) || !FindResourceData(library, kTypeMask, kMask, data, size) ||
         !ReadU32Record(data, size, value) || value == kKeyColourRef)
       return;
-    char text[160];
-    snprintf(text, sizeof text,
-             "SKN_MASK 25016: got 0x%08X (%u, %u, %u), expected 0x00FF00FF (255, 0, 255): the host keys out "
-             "magenta only",
-             unsigned(value), unsigned(value & 0xFF), unsigned(value >> 8 & 0xFF), unsigned(value >> 16 & 0xFF));
-    Add(Rule::kKeyColourRecord, kTypeMask, kMask, text);
+    Add(Rule::kKeyColourRecord, kTypeMask, kMask,
+        Subject(kTypeMask, IdKey(kMask)) + ": got " + ColourText(value) + ", expected " + ColourText(kKeyColourRef) +
+            ": " + KeyColourReason());
     keyColourRecordRight = false;
     Note("the images' key colour and the layout against the paper not checked until SKN_MASK is right");
   }
@@ -186,7 +192,7 @@ struct SkinCheck {
     std::string credit, problem;
     if (FindResourceData(library, kTypeInfo, kInfo, data, size) &&
         !ReadCreditTextExactly(data, size, credit, problem))
-      Add(Rule::kCredit, kTypeInfo, kInfo, "SKN_INFO 25020: " + problem);
+      Add(Rule::kCredit, kTypeInfo, kInfo, Subject(kTypeInfo, IdKey(kInfo)) + ": " + problem);
     for (const SkinFolderValue &e : kSkinFolderValues) {
       if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
       RECT rect;
@@ -300,9 +306,9 @@ struct SkinCheck {
 
   // One line per rule broken, whatever the number of pixels.
   void PixelRules(uint16_t id, const std::string &subject, const Image &image) {
-    PixelTally nearKey = NewPixelTally("near the key colour", "a colour at least 64 off FF00FF in some channel");
+    PixelTally nearKey = NearKeyTally();
     PixelTally alpha = NewPixelTally("not opaque", "alpha 255");
-    PixelTally missingKey = NewPixelTally(MustBeKey(id), "FF00FF, the key colour");
+    PixelTally missingKey = MissingKeyTally(MustBeKey(id));
     PixelTally strayKey = NewPixelTally("key colour off the button corners", "the button's face");
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
@@ -407,7 +413,7 @@ struct SkinCheck {
       if (c.left != kCellTotal || c.top || c.right || c.bottom) {
         Finding f = ResourceFinding(Rule::kIconCount, kTypeDim, kCellCount,
                                     Dim(kCellCount) + ": got " + RectText(c) +
-                                        ", expected 7, 0, 0, 0 (fixed by the host: the number of icons and of cells)");
+                                        ", expected " + RectText(RECT{kCellTotal, 0, 0, 0}) + " (fixed by the host: the number of icons and of cells)");
         // Its one legal value, which no other check depends on.
         f.hasSuggestion = true;
         f.suggestion = RECT{kCellTotal, 0, 0, 0};
@@ -561,7 +567,8 @@ struct SkinCheck {
     if (Width(r) != kButtonStripWidth || Height(r) != kButtonStripHeight) {
       Finding f = finding(Rule::kButtonStripSize, "got " + Size(Width(r), Height(r)) + ", expected " +
                                                       Size(kButtonStripWidth, kButtonStripHeight) +
-                                                      ", the button strip's 144 x 12 plus a pixel round it");
+                                                      ", the button strip's " + Size(kButtonCount * kButtonSide, kButtonSide) +
+                                                      " plus a pixel round it");
       if (FitAt(r, kButtonStripWidth, kButtonStripHeight, fit)) Add(std::move(f), fit, "would fit");
       else Add(std::move(f));
       return;
@@ -730,6 +737,27 @@ struct SkinCheck {
 };
 
 }  // namespace
+
+CheckReport CheckSkinArtwork(const std::map<uint16_t, Image> &images, const std::map<uint16_t, RECT> &rects) {
+  CheckReport report;
+  report.kind = LibraryKind::kSkin;
+  Library none;  // no resources, no code: only what is given is judged
+  SkinCheck check{none, report, {}, {}, rects, {}, true, {}};
+  for (const SkinFolderImage &want : kSkinFolderImages) {
+    auto image = images.find(want.id);
+    if (image == images.end()) continue;
+    if (image->second.width != want.width || image->second.height != want.height) {
+      check.Add(Rule::kImageForm, kTypeRcdata, want.id,
+                Rcdata(want.id) + " (" + want.label + "): got " + Size(image->second.width, image->second.height) +
+                    ", expected " + Size(want.width, want.height));
+      continue;
+    }
+    check.PixelRules(want.id, Rcdata(want.id) + " (" + want.label + ")", image->second);
+    check.images[want.id] = image->second;
+  }
+  check.Layout();
+  return report;
+}
 
 CheckReport CheckSkinLibrary(const Library &library) {
   CheckReport report;

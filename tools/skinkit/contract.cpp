@@ -2,61 +2,361 @@
 
 #include "tools/skinkit/library.h"
 
-const SkinFolderImage kSkinFolderImages[kSkinImageCount] = {
-    {kNoteImageId, "note.png",
-     "the note paper, 200 x 200, RGB; its four corners, and row 0 outside the pin area, key colour", 3, 200, 200,
-     24, 2, "note image"},
-    {kIconImageId, "icons.png", "seven 16 x 16 icons side by side, 112 x 16, RGBA", 4, 112, 16, 32, 6,
-     "icon strip"},
-    {kGlyphImageId, "glyphs.png", "two glyphs in 13 x 12 cells, 26 x 12, RGB; column 0 of each cell key colour", 3,
-     26, 12, 24, 2, "glyph pair"},
-    {kButtonImageId, "buttons.png",
-     "twelve 12 x 12 buttons, 144 x 12, RGBA; the four corners of each button key colour, no other pixel", 4, 144,
-     12, 32, 6, "button strip"},
+namespace {
+// Every text below is made at compile time from the constants it states,
+// so that a size changes in one place and the tables stay constant data,
+// read safely by any other file's start-up code.
+const size_t kTextRoom = 640;
+struct Text {
+  char s[kTextRoom] = {};
+  size_t n = 0;
+  // Past kTextRoom the write is out of bounds and the build fails.
+  constexpr Text &operator+=(const char *t) {
+    while (*t) s[n++] = *t++;
+    return *this;
+  }
+  constexpr Text &operator+=(const Text &t) { return *this += t.s; }
+};
+constexpr Text T(const char *t) {
+  Text text;
+  text += t;
+  return text;
+}
+constexpr Text operator+(Text a, const char *b) { return a += b; }
+constexpr Text operator+(Text a, const Text &b) { return a += b; }
+constexpr Text N(int64_t value) {
+  char digits[24] = {};
+  int count = 0;
+  uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value);
+  do digits[count++] = char('0' + magnitude % 10), magnitude /= 10;
+  while (magnitude);
+  Text text;
+  if (value < 0) text += "-";
+  while (count) text.s[text.n++] = digits[--count];
+  return text;
+}
+constexpr Text Grouped(uint32_t value) {  // "1,048"
+  Text digits = N(value), text;
+  for (size_t i = 0; i < digits.n; ++i) {
+    if (i && (digits.n - i) % 3 == 0) text.s[text.n++] = ',';
+    text.s[text.n++] = digits.s[i];
+  }
+  return text;
+}
+constexpr Text Size(int64_t width, int64_t height) { return N(width) + " x " + N(height); }
+constexpr Text KeyColour() {
+  return N(kKeyColourRef & 0xFF) + ", " + N(kKeyColourRef >> 8 & 0xFF) + ", " + N(kKeyColourRef >> 16 & 0xFF);
+}
+constexpr const char *kWords[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                  "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+constexpr Text Word(size_t n) { return n < sizeof kWords / sizeof *kWords ? T(kWords[n]) : N(int64_t(n)); }
+constexpr Text Megabytes(size_t bytes) { return N(int64_t(bytes >> 20)) + " MB"; }
+// "a, b and c", item `i` of `count`.
+constexpr Text &Joined(Text &text, size_t i, size_t count, const Text &item) {
+  if (i) text += i + 1 == count ? " and " : ", ";
+  return text += item;
+}
+
+template <size_t Length>
+struct Fixed {
+  char s[Length];
+};
+template <size_t Length>
+constexpr Fixed<Length> Fit(const Text &text) {
+  Fixed<Length> fixed = {};
+  for (size_t i = 0; i < Length; ++i) fixed.s[i] = text.s[i];
+  return fixed;
+}
+// A text of its own length, from one made in the room above.
+#define CONTRACT_TEXT(name, ...)          \
+  constexpr Text name##Made = __VA_ARGS__; \
+  constexpr Fixed<name##Made.n + 1> name = Fit<name##Made.n + 1>(name##Made)
+
+constexpr char kNoteFile[] = "note.png", kIconFile[] = "icons.png", kGlyphFile[] = "glyphs.png",
+           kButtonFile[] = "buttons.png";
+const int kIconStripWidth = kCellTotal * kIconSide, kButtonRowWidth = kButtonCount * kButtonSide;
+
+CONTRACT_TEXT(kNoteWhat, T("the note paper, ") + Size(kNoteWidth, kNoteHeight) +
+                             ", RGB; its four corners, and row 0 outside the pin area, key colour");
+CONTRACT_TEXT(kIconWhat, Word(kCellTotal) + " " + Size(kIconSide, kIconSide) + " icons side by side, " +
+                             Size(kIconStripWidth, kIconSide) + ", RGBA");
+CONTRACT_TEXT(kGlyphWhat, Word(kGlyphCount) + " glyphs in " + Size(kGlyphCellWidth, kGlyphHeight) + " cells, " +
+                              Size(kGlyphAreaWidth, kGlyphAreaHeight) + ", RGB; column 0 of each cell key colour");
+CONTRACT_TEXT(kButtonWhat, Word(kButtonCount) + " " + Size(kButtonSide, kButtonSide) + " buttons, " +
+                               Size(kButtonRowWidth, kButtonSide) +
+                               ", RGBA; the four corners of each button key colour, no other pixel");
+}  // namespace
+
+constexpr SkinFolderImage kSkinFolderImages[kSkinImageCount] = {
+    {kNoteImageId, kNoteFile, kNoteWhat.s, 3, kNoteWidth, kNoteHeight, 24, 2, "note image",
+     {{Rule::kAuthorPng, Rule::kImageForm, Rule::kKeyColourPlaces, Rule::kPinCoversRow0, Rule::kNearKeyColour,
+       Rule::kOpaque}},
+     true},
+    {kIconImageId, kIconFile, kIconWhat.s, 4, kIconStripWidth, kIconSide, 32, 6, "icon strip",
+     {{Rule::kAuthorPng, Rule::kImageForm, Rule::kNearKeyColour, Rule::kOpaque}}, false},
+    {kGlyphImageId, kGlyphFile, kGlyphWhat.s, 3, kGlyphAreaWidth, kGlyphAreaHeight, 24, 2, "glyph pair",
+     {{Rule::kAuthorPng, Rule::kImageForm, Rule::kKeyColourPlaces, Rule::kNearKeyColour, Rule::kOpaque}}, true},
+    {kButtonImageId, kButtonFile, kButtonWhat.s, 4, kButtonRowWidth, kButtonSide, 32, 6, "button strip",
+     {{Rule::kAuthorPng, Rule::kImageForm, Rule::kKeyColourPlaces, Rule::kNearKeyColour, Rule::kOpaque}}, true},
 };
 
-const SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
-    {"text area", &kTypeDim, kTextAreaId, SkinValueKind::kRect,
-     "the text area: wholly on the paper (no key colour inside), its top at or below the bottom of the cells", 16, 0, 0},
-    {"pin", &kTypeDim, kPinAreaId, SkinValueKind::kRect,
-     "round the drawing pin: its top 0 or less (it may start above the image); the pin reaches row 0 of "
-     "note.png inside it, and every pixel of row 0 that is not key colour lies inside it",
-     16, 0, 0},
-    {"cell 1", &kTypeDim, 25012, SkinValueKind::kRect,
-     "the row of seven cells, each wholly on the paper: all the same size and level, at least 16 high (an "
-     "icon's height), each 16 (an icon's width) right of the one before, the row ending left of the pin "
-     "area",
-     16, 0, 0},
-    {"cell 2", &kTypeDim, 25013, SkinValueKind::kRect, "as cell 1, 16 further right", 16, 0, 0},
-    {"cell 3", &kTypeDim, 25014, SkinValueKind::kRect, "as cell 1, 32 further right", 16, 0, 0},
-    {"cell 4", &kTypeDim, 25015, SkinValueKind::kRect, "as cell 1, 48 further right", 16, 0, 0},
-    {"cell 5", &kTypeDim, 25023, SkinValueKind::kRect, "as cell 1, 64 further right", 16, 0, 0},
-    {"cell 6", &kTypeDim, 25024, SkinValueKind::kRect, "as cell 1, 80 further right", 16, 0, 0},
-    {"cell 7", &kTypeDim, 25025, SkinValueKind::kRect, "as cell 1, 96 further right", 16, 0, 0},
-    {"button strip", &kTypeDim, kButtonAreaId, SkinValueKind::kRect,
-     "exactly 146 x 14, buttons.png with a pixel round it; along the bottom edge (its bottom 180 or more) "
-     "and partly over the torn edge (both key colour and paper inside)",
-     16, kButtonStripWidth, kButtonStripHeight},
-    {"glyph area", &kTypeDim, kGlyphAreaId, SkinValueKind::kRect,
-     "exactly 26 x 12, the size of glyphs.png; wholly on the paper, its left at or right of the pin area's right",
-     16, kGlyphAreaWidth, kGlyphAreaHeight},
-    {"icon count", &kTypeDim, kCellCountId, SkinValueKind::kCount,
-     "fixed by the host: 7, the number of icons and of cells; not a rectangle", 16, 0, 0},
-    {"credit", &kTypeInfo, kCreditId, SkinValueKind::kText,
-     "the credit line, at most 127 characters (one past U+FFFF counts as two). Put it in double quotes "
-     "when it begins or ends with a space, holds a control character or begins with a quote; within the "
-     "quotes \\\" is a quote, \\\\ a backslash, \\n, \\r and \\t a line feed, carriage return and tab, and "
-     "\\uXXXX the character of that hexadecimal code",
-     256, 0, 0},
-    {"key colour", &kTypeMask, kKeyColourId, SkinValueKind::kColour,
-     "fixed by the host: 255, 0, 255 (red, green, blue), what shows through", 4, 0, 0},
+constexpr ContractExport kSkinExports[3] = {{1, "GetMarksCount"}, {2, "GetPNGSkin"}, {3, "GetRectangle"}};
+constexpr CoveredCorners kCoveredCorners[3] = {{8042, true}, {8090, false}, {8112, false}};  // smoke; hair, sign
+
+namespace {
+constexpr Text Emoticons() { return N(kFirstEmoticon) + " to " + N(kLastEmoticon); }
+// The images with pixels that must be key colour (or not), or of `channels`.
+constexpr Text ImageFiles(bool byChannels, int channels, bool keyColourPlaces) {
+  size_t count = 0;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    count += byChannels ? image.channels == channels : image.keyColourPlaces == keyColourPlaces;
+  Text text;
+  size_t i = 0;
+  for (const SkinFolderImage &image : kSkinFolderImages)
+    if (byChannels ? image.channels == channels : image.keyColourPlaces == keyColourPlaces)
+      Joined(text, i++, count, T(image.file));
+  return text;
+}
+constexpr Text ExportList() {
+  Text text;
+  size_t i = 0;
+  for (const ContractExport &e : kSkinExports)
+    Joined(text, i++, sizeof kSkinExports / sizeof *kSkinExports, T(e.name) + " @" + N(e.ordinal));
+  return text;
+}
+constexpr Text CoveredText() {
+  size_t right = 0, lower = 0;
+  for (const CoveredCorners &c : kCoveredCorners) (c.right ? right : lower)++;
+  Text rights, lowers;
+  size_t r = 0, l = 0;
+  for (const CoveredCorners &c : kCoveredCorners) c.right ? Joined(rights, r++, right, N(c.id)) : Joined(lowers, l++, lower, N(c.id));
+  return rights + " may cover " + (right == 1 ? "its" : "their") + " right ones, " + lowers + " " +
+         (lower == 1 ? "its" : "their") + " lower ones";
+}
+constexpr Text SkinFiles() {
+  Text text;
+  for (size_t i = 0; i < kSkinImageCount; ++i) Joined(text, i, kSkinImageCount + 1, T(kSkinFolderImages[i].file));
+  return Joined(text, kSkinImageCount, kSkinImageCount + 1, T(kSkinIniFile));
+}
+constexpr Text EmoticonFiles() { return N(kFirstEmoticon) + ".png to " + N(kLastEmoticon) + ".png"; }
+constexpr Text Ini() { return T(kSkinIniFile); }
+
+CONTRACT_TEXT(kLibraryKindText,
+              T("a skin library holds the note image and the skin's records; an emoticon library holds bitmaps ") +
+                  Emoticons());
+CONTRACT_TEXT(kResourceSetText, T("exactly the resources of the contract, each once: ") + Word(kSkinImageCount) +
+                                    " images and a record for each value of " + Ini() + " for a skin; bitmaps " +
+                                    Emoticons() + " for emoticons");
+CONTRACT_TEXT(kRecordSizeText, T("each record has its size: ") + N(kRectRecordSize) +
+                                   " bytes a rectangle and the icon count, " + N(kWordRecordSize) +
+                                   " the key colour and the toolbar, " + N(kCreditRecordSize) + " the credit");
+CONTRACT_TEXT(kLanguageText, T("a skin's resources are language neutral (0); emoticons are US English (") +
+                                 N(kEmoticonLanguage) + ")");
+CONTRACT_TEXT(kCodePageText, T("every resource of a skin library is in code page ") + N(kSkinCodePage));
+CONTRACT_TEXT(kExportsText,
+              T("a skin library exports ") + ExportList() + ", nothing else; an emoticon library exports nothing");
+constexpr char kMagentaOnly[] = "the host keys out magenta only";
+CONTRACT_TEXT(kKeyColourRecordText, T("the key colour is ") + KeyColour() + ": " + kMagentaOnly);
+CONTRACT_TEXT(kCreditText, T("the credit is at most ") + N(int64_t(kCreditUnits - 1)) +
+                               " UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated");
+CONTRACT_TEXT(kNearKeyColourText, T("every colour but the key colour is at least ") + N(kNearKeyDistance) +
+                                      " off " + KeyColour() + " in some channel");
+CONTRACT_TEXT(kInsideNoteText,
+              T("within the note image, 0, 0, ") + N(kNoteWidth) + ", " + N(kNoteHeight));
+CONTRACT_TEXT(kIconCountText, T("the icon count is ") + N(kCellTotal) + ", 0, 0, 0: the number of icons and of cells");
+CONTRACT_TEXT(kCellRowText, T("the ") + Word(kCellTotal) + " cells are one row: the same size and level, each " +
+                                N(kIconSide) + " right of the one before");
+CONTRACT_TEXT(kCellHeightText, T("the cells are at least ") + N(kIconSide) + " high, an icon's height");
+CONTRACT_TEXT(kButtonStripSizeText, T("the button strip is exactly ") + Size(kButtonStripWidth, kButtonStripHeight) +
+                                        ": " + kButtonFile + " and a pixel round it");
+CONTRACT_TEXT(kButtonStripBottomText,
+              T("the button strip's bottom is ") + N(kButtonStripLowestBottom) + " or more: along the bottom edge");
+CONTRACT_TEXT(kGlyphAreaSizeText,
+              T("the glyph area is exactly ") + Size(kGlyphAreaWidth, kGlyphAreaHeight) + ", the size of " + kGlyphFile);
+CONTRACT_TEXT(kEmoticonSetText, T("an emoticon library holds bitmaps ") + Emoticons() + ", each once, and nothing else");
+CONTRACT_TEXT(kEmoticonSizeText, T("each emoticon is ") + Size(kEmoticonSide, kEmoticonSide) + " at 24 bits in " +
+                                     Grouped(kEmoticonResourceSize) + " bytes");
+CONTRACT_TEXT(kEmoticonCornersText, T("an emoticon's four corners are key colour (") + CoveredText() + ")");
+CONTRACT_TEXT(kIniEncodingText, Ini() + " is saved as UTF-8 or plain ASCII");
+CONTRACT_TEXT(kIniLineText, T("each line of ") + Ini() + " is a comment or 'name = value' with a known name, once");
+CONTRACT_TEXT(kIniValueText, T("each value of ") + Ini() + " is written as its comment says");
+CONTRACT_TEXT(kIniMissingText, Ini() + " gives every value");
+CONTRACT_TEXT(kFileReadText, T("every file of the folder is there and readable, within its size: ") + Ini() + " " +
+                                 Megabytes(kSkinIniLimit) + ", each image " + Megabytes(kImageFileLimit));
+CONTRACT_TEXT(kSkinFolderFiles, SkinFiles());
+CONTRACT_TEXT(kEmoticonFiles, EmoticonFiles());
+CONTRACT_TEXT(kFolderKindText,
+              T("a skin folder holds ") + SkinFiles() + "; an emoticon folder holds " + EmoticonFiles());
+CONTRACT_TEXT(kNeitherFolderKind, T("neither a skin folder (") + SkinFiles() + ") nor an emoticon folder (" +
+                                      EmoticonFiles() + ")");
+CONTRACT_TEXT(kConvertedText, T("palette, 16-bit and interlaced files are converted to the form the host gets: "
+                                "8-bit RGB for ") +
+                                  ImageFiles(true, 3, false) + ", RGBA for " + ImageFiles(true, 4, false) +
+                                  "; a grey file cannot hold the key colour, so " + ImageFiles(false, 0, true) +
+                                  " are saved in colour");
+CONTRACT_TEXT(kRectFormText, T("rectangles are left, top, right, bottom in pixels of ") + kNoteFile +
+                                 ", from its top-left corner; right and bottom are exclusive, and the paper is what "
+                                 "is not key colour in " +
+                                 kNoteFile);
+}  // namespace
+
+constexpr RuleText kRules[size_t(Rule::kCount)] = {
+    {Rule::kNone, "", ""},
+    {Rule::kLibraryKind, "library-kind", kLibraryKindText.s},
+    {Rule::kLoads, "loads", "the library loads as the host loads it: a 32-bit (PE32) Windows DLL"},
+    {Rule::kResourceSet, "resource-set", kResourceSetText.s},
+    {Rule::kResourceMissing, "resource-missing", "every resource of the contract is there"},
+    {Rule::kRecordSize, "record-size", kRecordSizeText.s},
+    {Rule::kLanguage, "language", kLanguageText.s},
+    {Rule::kCodePage, "code-page", kCodePageText.s},
+    {Rule::kExports, "exports", kExportsText.s},
+    // The DLLs are skin_imports.cpp's list's.
+    {Rule::kImports, "imports",
+     "a library imports only what the skin code calls from KERNEL32, USER32 and GDI32, each function by name"},
+    {Rule::kChecksum, "checksum", "the PE checksum is what the image sums to"},
+    {Rule::kKeyColourRecord, "key-colour-record", kKeyColourRecordText.s},
+    {Rule::kCredit, "credit", kCreditText.s},
+    {Rule::kRecordAsStored, "record-as-stored", "GetRectangle gives each record as it is stored"},
+    {Rule::kPngFile, "png-file",
+     "each image is a whole PNG file: its chunks with true CRCs, not interlaced, nothing after IEND"},
+    {Rule::kImageForm, "image-form", "each image has its size and form: RGB or RGB+alpha at 8 bits"},
+    {Rule::kImageBitmap, "image-bitmap", "GetPNGSkin gives each image as a bitmap of its size"},
+    {Rule::kKeyColourPlaces, "key-colour-places",
+     "the key colour lies exactly where the host needs it: the note's corners, column 0 of each glyph cell, each "
+     "button's four corners and no other pixel of a button, an emoticon's corners"},
+    {Rule::kNearKeyColour, "near-key-colour", kNearKeyColourText.s},
+    {Rule::kOpaque, "opaque", "every pixel is opaque (alpha 255): the key colour alone shows through"},
+    {Rule::kRectNotEmpty, "rect-not-empty", "a rectangle's right lies beyond its left and its bottom below its top"},
+    {Rule::kInsideNote, "inside-note", kInsideNoteText.s},
+    {Rule::kOnPaper, "on-paper", "wholly on the paper: no key colour inside"},
+    {Rule::kIconCount, "icon-count", kIconCountText.s},
+    {Rule::kCellRow, "cell-row", kCellRowText.s},
+    {Rule::kCellHeight, "cell-height", kCellHeightText.s},
+    {Rule::kCellsLeftOfPin, "cells-left-of-pin", "the row of cells ends at or left of the pin area's left"},
+    {Rule::kTextBelowCells, "text-below-cells", "the text area's top lies at or below the bottom of the cells"},
+    {Rule::kPinReachesRow0, "pin-reaches-row-0",
+     "the pin reaches row 0: the pin area's top is 0 or less and its bottom 1 or more"},
+    {Rule::kPinCoversRow0, "pin-covers-row-0",
+     "every pixel of the note's row 0 that is not key colour lies inside the pin area, and some does"},
+    {Rule::kButtonStripSize, "button-strip-size", kButtonStripSizeText.s},
+    {Rule::kButtonStripBottom, "button-strip-bottom", kButtonStripBottomText.s},
+    {Rule::kButtonStripTornEdge, "button-strip-torn-edge",
+     "the button strip lies partly over the torn edge: both key colour and paper inside"},
+    {Rule::kGlyphAreaSize, "glyph-area-size", kGlyphAreaSizeText.s},
+    {Rule::kGlyphAreaRightOfPin, "glyph-area-right-of-pin", "the glyph area's left is at or right of the pin area's right"},
+    {Rule::kEmoticonSet, "emoticon-set", kEmoticonSetText.s},
+    {Rule::kEmoticonSize, "emoticon-size", kEmoticonSizeText.s},
+    {Rule::kEmoticonHeader, "emoticon-header", "each emoticon keeps the header of its id range"},
+    {Rule::kEmoticonCorners, "emoticon-corners", kEmoticonCornersText.s},
+    {Rule::kEmoticonPadding, "emoticon-padding", "an emoticon's rows are padded with zeros where its range says so"},
+    {Rule::kEmoticonUnique, "emoticon-unique", "no two emoticons are the same picture"},
+    {Rule::kIniEncoding, "ini-encoding", kIniEncodingText.s},
+    {Rule::kIniLine, "ini-line", kIniLineText.s},
+    {Rule::kIniValue, "ini-value", kIniValueText.s},
+    {Rule::kIniMissing, "ini-missing", kIniMissingText.s},
+    {Rule::kFileRead, "file-read", kFileReadText.s},
+    {Rule::kAuthorPng, "author-png",
+     "each PNG file is whole, with true CRCs, one IHDR first, a PLTE only where its colour type takes one, no tRNS, "
+     "every pixel opaque, at its image's size"},
+    {Rule::kTemplate, "template", "the template is a library of the same kind, built with this skintool"},
+    {Rule::kMemory, "memory", "the work fits in the memory the studio has"},
+    {Rule::kUnpack, "unpack",
+     "unpack writes a library's every resource of the contract into a new or empty folder, as pack reads it"},
+    {Rule::kFolderKind, "folder-kind", kFolderKindText.s},
+    {Rule::kConverted, "converted", kConvertedText.s},
+    {Rule::kNotChecked, "not-checked",
+     "a check that depends on one already failing waits until that one passes; the library's code runs once its "
+     "data passes"},
+    {Rule::kRectForm, "rect-form", kRectFormText.s},
+};
+
+constexpr RuleList kEveryRectRules = {{Rule::kRectNotEmpty}};
+
+namespace {
+constexpr bool EachRuleAtItsIndex() {
+  for (size_t i = 0; i < size_t(Rule::kCount); ++i)
+    if (size_t(kRules[i].rule) != i || (i && !*kRules[i].id)) return false;
+  return true;
+}
+static_assert(EachRuleAtItsIndex(), "RuleOf reads a rule's text at the rule's own index");
+}  // namespace
+
+namespace {
+constexpr bool Among(const RuleList &list, Rule rule) {
+  for (Rule r : list.ids)
+    if (r == rule) return true;
+  return false;
+}
+// "ABOUT: the texts of its rules", those of every rectangle left to the
+// lines above the values.
+constexpr Text Says(const Text &about, const RuleList &rules) {
+  Text text = about;
+  bool first = true;
+  for (Rule rule : rules.ids)
+    if (rule != Rule::kNone && !Among(kEveryRectRules, rule)) {
+      text += first ? ": " : "; ";
+      text += kRules[size_t(rule)].text;
+      first = false;
+    }
+  return text;
+}
+constexpr Text NextCell(int k) { return T("as cell 1, ") + N(int64_t(kIconSide) * k) + " further right"; }
+
+constexpr RuleList kCellRules = {{Rule::kRectNotEmpty, Rule::kOnPaper, Rule::kInsideNote, Rule::kCellRow,
+                                  Rule::kCellHeight, Rule::kCellsLeftOfPin}};
+constexpr RuleList kTextRules = {{Rule::kRectNotEmpty, Rule::kOnPaper, Rule::kInsideNote, Rule::kTextBelowCells}};
+constexpr RuleList kPinRules = {{Rule::kRectNotEmpty, Rule::kPinReachesRow0, Rule::kPinCoversRow0}};
+constexpr RuleList kStripRules = {{Rule::kRectNotEmpty, Rule::kInsideNote, Rule::kButtonStripSize,
+                                   Rule::kButtonStripBottom, Rule::kButtonStripTornEdge}};
+constexpr RuleList kGlyphRules = {{Rule::kRectNotEmpty, Rule::kInsideNote, Rule::kGlyphAreaSize, Rule::kOnPaper,
+                                   Rule::kGlyphAreaRightOfPin}};
+constexpr RuleList kCountRules = {{Rule::kIconCount}}, kCreditRules = {{Rule::kCredit}},
+                   kMaskRules = {{Rule::kKeyColourRecord}}, kNoRules = {};
+
+CONTRACT_TEXT(kTextAreaSays, Says(T("the text area"), kTextRules));
+CONTRACT_TEXT(kPinSays, Says(T("round the drawing pin (it may start above the image)"), kPinRules));
+CONTRACT_TEXT(kCell1Says, Says(T("the row of ") + Word(kCellTotal) + " cells, one for each icon", kCellRules));
+CONTRACT_TEXT(kCell2Says, NextCell(1));
+CONTRACT_TEXT(kCell3Says, NextCell(2));
+CONTRACT_TEXT(kCell4Says, NextCell(3));
+CONTRACT_TEXT(kCell5Says, NextCell(4));
+CONTRACT_TEXT(kCell6Says, NextCell(5));
+CONTRACT_TEXT(kCell7Says, NextCell(6));
+CONTRACT_TEXT(kButtonStripSays, Says(T("where the buttons lie"), kStripRules));
+CONTRACT_TEXT(kGlyphAreaSays, Says(T("where the glyphs lie"), kGlyphRules));
+CONTRACT_TEXT(kIconCountSays, Says(T("fixed by the host, not a rectangle"), kCountRules));
+CONTRACT_TEXT(kCreditSays,
+              Says(T("the credit line"), kCreditRules) +
+                  ". Put it in double quotes when it begins or ends with a space, holds a control character or "
+                  "begins with a quote; within the quotes \\\" is a quote, \\\\ a backslash, \\n, \\r and \\t a line "
+                  "feed, carriage return and tab, and \\uXXXX the character of that hexadecimal code");
+CONTRACT_TEXT(kKeyColourSays, Says(T("fixed by the host (red, green, blue), what shows through"), kMaskRules));
+}  // namespace
+
+constexpr SkinFolderValue kSkinFolderValues[kSkinFolderValueCount] = {
+    {"text area", &kTypeDim, kTextAreaId, SkinValueKind::kRect, kTextAreaSays.s, kRectRecordSize, 0, 0, kTextRules},
+    {"pin", &kTypeDim, kPinAreaId, SkinValueKind::kRect, kPinSays.s, kRectRecordSize, 0, 0, kPinRules},
+    {"cell 1", &kTypeDim, 25012, SkinValueKind::kRect, kCell1Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 2", &kTypeDim, 25013, SkinValueKind::kRect, kCell2Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 3", &kTypeDim, 25014, SkinValueKind::kRect, kCell3Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 4", &kTypeDim, 25015, SkinValueKind::kRect, kCell4Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 5", &kTypeDim, 25023, SkinValueKind::kRect, kCell5Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 6", &kTypeDim, 25024, SkinValueKind::kRect, kCell6Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"cell 7", &kTypeDim, 25025, SkinValueKind::kRect, kCell7Says.s, kRectRecordSize, 0, 0, kCellRules},
+    {"button strip", &kTypeDim, kButtonAreaId, SkinValueKind::kRect, kButtonStripSays.s, kRectRecordSize,
+     kButtonStripWidth, kButtonStripHeight, kStripRules},
+    {"glyph area", &kTypeDim, kGlyphAreaId, SkinValueKind::kRect, kGlyphAreaSays.s, kRectRecordSize, kGlyphAreaWidth,
+     kGlyphAreaHeight, kGlyphRules},
+    {"icon count", &kTypeDim, kCellCountId, SkinValueKind::kCount, kIconCountSays.s, kRectRecordSize, 0, 0,
+     kCountRules},
+    {"credit", &kTypeInfo, kCreditId, SkinValueKind::kText, kCreditSays.s, kCreditRecordSize, 0, 0, kCreditRules},
+    {"key colour", &kTypeMask, kKeyColourId, SkinValueKind::kColour, kKeyColourSays.s, kWordRecordSize, 0, 0,
+     kMaskRules},
     {"vertical toolbar", &kTypeVertTbr, kVerticalToolbarId, SkinValueKind::kInteger,
-     "0: the toolbar lies horizontal; the host gives other values their meaning", 4, 0, 0},
+     "0: the toolbar lies horizontal; the host gives other values their meaning", kWordRecordSize, 0, 0, kNoRules},
 };
 
 const uint16_t kCellIds[kCellTotal] = {25012, 25013, 25014, 25015, 25023, 25024, 25025};
-
-const ContractExport kSkinExports[3] = {{1, "GetMarksCount"}, {2, "GetPNGSkin"}, {3, "GetRectangle"}};
 
 const EmoticonHeader kEmoticonHeaders[3] = {
     {8033, 1008, 0, true},
@@ -84,85 +384,17 @@ const EmoticonHeader &EmoticonHeaderOf(uint16_t id) {
 
 bool EmoticonCornerMayBeCovered(uint16_t id, int x, int y) {
   bool right = x == kEmoticonSide - 1, bottom = y == kEmoticonSide - 1;
-  if (id == 8042) return right;  // its smoke
-  if (id == 8090 || id == 8112) return bottom;  // the hair, the sign
+  for (const CoveredCorners &c : kCoveredCorners)
+    if (c.id == id) return c.right ? right : bottom;
   return false;
 }
-
-const RuleText kRules[size_t(Rule::kCount)] = {
-    {Rule::kNone, "", ""},
-    {Rule::kLibraryKind, "library-kind",
-     "a skin library holds the note image and the skin's records; an emoticon library holds bitmaps 8001 to 8121"},
-    {Rule::kLoads, "loads", "the library loads as the host loads it: a 32-bit (PE32) Windows DLL"},
-    {Rule::kResourceSet, "resource-set",
-     "exactly the resources of the contract, each once: four images, twelve layout records, the icon count and "
-     "three settings for a skin; bitmaps 8001 to 8121 for emoticons"},
-    {Rule::kResourceMissing, "resource-missing", "every resource of the contract is there"},
-    {Rule::kRecordSize, "record-size",
-     "each record has its size: 16 bytes a rectangle and the icon count, 4 the key colour and the toolbar, 256 "
-     "the credit"},
-    {Rule::kLanguage, "language", "a skin's resources are language neutral (0); emoticons are US English (1033)"},
-    {Rule::kCodePage, "code-page", "every resource of a skin library is in code page 1252"},
-    {Rule::kExports, "exports",
-     "a skin library exports GetMarksCount @1, GetPNGSkin @2 and GetRectangle @3, nothing else; an emoticon "
-     "library exports nothing"},
-    {Rule::kImports, "imports",
-     "a library imports only what the skin code calls from KERNEL32, USER32 and GDI32, each function by name"},
-    {Rule::kChecksum, "checksum", "the PE checksum is what the image sums to"},
-    {Rule::kKeyColourRecord, "key-colour-record", "the key colour is 255, 0, 255: the host keys out magenta only"},
-    {Rule::kCredit, "credit",
-     "the credit is at most 127 UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated"},
-    {Rule::kRecordAsStored, "record-as-stored", "GetRectangle gives each record as it is stored"},
-    {Rule::kPngFile, "png-file",
-     "each image is a whole PNG file: its chunks with true CRCs, not interlaced, nothing after IEND"},
-    {Rule::kImageForm, "image-form", "each image has its size and form: RGB or RGB+alpha at 8 bits"},
-    {Rule::kImageBitmap, "image-bitmap", "GetPNGSkin gives each image as a bitmap of its size"},
-    {Rule::kKeyColourPlaces, "key-colour-places",
-     "the key colour lies exactly where the host needs it: the note's corners, column 0 of each glyph cell, each "
-     "button's four corners and no other pixel of a button, an emoticon's corners"},
-    {Rule::kNearKeyColour, "near-key-colour",
-     "every colour but the key colour is at least 64 off 255, 0, 255 in some channel"},
-    {Rule::kOpaque, "opaque", "every pixel is opaque (alpha 255): the key colour alone shows through"},
-    {Rule::kRectNotEmpty, "rect-not-empty", "a rectangle's right lies beyond its left and its bottom below its top"},
-    {Rule::kInsideNote, "inside-note", "a rectangle lies within the note image, 0, 0, 200, 200"},
-    {Rule::kOnPaper, "on-paper", "a rectangle lies wholly on the paper: no key colour inside"},
-    {Rule::kIconCount, "icon-count", "the icon count is 7, 0, 0, 0: the number of icons and of cells"},
-    {Rule::kCellRow, "cell-row", "the seven cells are one row: the same size and level, each 16 right of the one before"},
-    {Rule::kCellHeight, "cell-height", "the cells are at least 16 high, an icon's height"},
-    {Rule::kCellsLeftOfPin, "cells-left-of-pin", "the row of cells ends at or left of the pin area's left"},
-    {Rule::kTextBelowCells, "text-below-cells", "the text area's top lies at or below the bottom of the cells"},
-    {Rule::kPinReachesRow0, "pin-reaches-row-0", "the pin area's top is 0 or less and its bottom 1 or more"},
-    {Rule::kPinCoversRow0, "pin-covers-row-0",
-     "every pixel of the note's row 0 that is not key colour lies inside the pin area, and some does"},
-    {Rule::kButtonStripSize, "button-strip-size", "the button strip is exactly 146 x 14: buttons.png and a pixel round it"},
-    {Rule::kButtonStripBottom, "button-strip-bottom", "the button strip's bottom is 180 or more: along the bottom edge"},
-    {Rule::kButtonStripTornEdge, "button-strip-torn-edge",
-     "the button strip lies partly over the torn edge: both key colour and paper inside"},
-    {Rule::kGlyphAreaSize, "glyph-area-size", "the glyph area is exactly 26 x 12, the size of glyphs.png"},
-    {Rule::kGlyphAreaRightOfPin, "glyph-area-right-of-pin", "the glyph area's left is at or right of the pin area's right"},
-    {Rule::kEmoticonSet, "emoticon-set", "an emoticon library holds bitmaps 8001 to 8121, each once, and nothing else"},
-    {Rule::kEmoticonSize, "emoticon-size", "each emoticon is 18 x 18 at 24 bits in 1,048 bytes"},
-    {Rule::kEmoticonHeader, "emoticon-header", "each emoticon keeps the header of its id range"},
-    {Rule::kEmoticonCorners, "emoticon-corners",
-     "an emoticon's four corners are key colour (8042 may cover its right ones, 8090 and 8112 their lower ones)"},
-    {Rule::kEmoticonPadding, "emoticon-padding", "an emoticon's rows are padded with zeros where its range says so"},
-    {Rule::kEmoticonUnique, "emoticon-unique", "no two emoticons are the same picture"},
-    {Rule::kIniEncoding, "ini-encoding", "skin.ini is saved as UTF-8 or plain ASCII"},
-    {Rule::kIniLine, "ini-line", "each line of skin.ini is a comment or 'name = value' with a known name, once"},
-    {Rule::kIniValue, "ini-value", "each value of skin.ini is written as its comment says"},
-    {Rule::kIniMissing, "ini-missing", "skin.ini gives every value"},
-    {Rule::kFileRead, "file-read",
-     "every file of the folder is there and readable, within its size: skin.ini 1 MB, each image 16 MB"},
-    {Rule::kAuthorPng, "author-png",
-     "each PNG file is whole, with true CRCs, one IHDR first, a PLTE only where its colour type takes one, no tRNS, "
-     "every pixel opaque, at its image's size"},
-    {Rule::kTemplate, "template", "the template is a library of the same kind, built with this skintool"},
-    {Rule::kMemory, "memory", "the work fits in the memory the studio has"},
-    {Rule::kUnpack, "unpack",
-     "unpack writes a library's every resource of the contract into a new or empty folder, as pack reads it"},
-};
 
 const RuleText &RuleOf(Rule rule) {
   size_t index = size_t(rule);
   return index < size_t(Rule::kCount) ? kRules[index] : kRules[0];
 }
+
+const char *SkinFolderFileList() { return kSkinFolderFiles.s; }
+const char *EmoticonFileRange() { return kEmoticonFiles.s; }
+const char *NeitherFolderKind() { return kNeitherFolderKind.s; }
+const char *KeyColourReason() { return kMagentaOnly; }

@@ -80,16 +80,14 @@ FolderPlan PlanFolder(const std::vector<std::string> &listing) {
   FolderPlan plan;
   if (listing.size() > kFolderNameLimit) {
     plan.refusal = "holds more than " + std::to_string(kFolderNameLimit) +
-                   " files, more than pack looks through; a skin folder needs its 5 files and an emoticon folder "
-                   "its 121, so give it a folder of its own";
+                   " files, more than pack looks through: give the skin or the emoticons a folder of their own";
     return plan;
   }
   std::vector<std::string> names = listing;
   std::sort(names.begin(), names.end());  // a listing's order is none
   plan.kind = KindOfNames(names);
   if (plan.kind == LibraryKind::kUnknown) {
-    plan.refusal = "neither a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini) nor an emoticon "
-                   "folder (8001.png to 8121.png)";
+    plan.refusal = NeitherFolderKind();
     return plan;
   }
   for (const std::string &name : names)
@@ -113,11 +111,11 @@ std::vector<std::string> IgnoredFolderFiles(const std::vector<std::string> &name
   std::vector<std::string> lines;
   if (pictures.count)
     lines.push_back(pictures.Line("emoticon pictures beside a skin's files: the folder packs as a skin"));
-  if (numbered.count) lines.push_back(numbered.Line("the pictures of an emoticon library are 8001.png to 8121.png"));
+  if (numbered.count) lines.push_back(numbered.Line(std::string("the pictures of an emoticon library are ") + EmoticonFileRange()));
   if (others.count)
     lines.push_back(others.Line(kind == LibraryKind::kSkin
-                                    ? "a skin folder holds note.png, icons.png, glyphs.png, buttons.png and skin.ini"
-                                    : "an emoticon folder holds 8001.png to 8121.png"));
+                                    ? std::string("a skin folder holds ") + SkinFolderFileList()
+                                    : std::string("an emoticon folder holds ") + EmoticonFileRange()));
   if (steps) *steps = work;
   return lines;
 }

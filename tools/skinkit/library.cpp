@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/res_file.h"
+#include "tools/skinkit/contract.h"
 #include "tools/skinkit/outside_text.h"
 
 const ResourceKey kTypeBitmap = IdKey(2);
@@ -134,7 +135,7 @@ LibraryKind DetectKind(const Library &library) {
     const ResourceKey &t = r.type;
     if (t == kTypeDim || t == kTypeMarks || t == kTypeInfo || t == kTypeMask || t == kTypeVertTbr)
       return LibraryKind::kSkin;
-    if (t == kTypeRcdata && r.name == IdKey(25000)) return LibraryKind::kSkin;
+    if (t == kTypeRcdata && r.name == IdKey(kNoteImageId)) return LibraryKind::kSkin;
     if (t == kTypeBitmap) bitmaps = true;
   }
   return bitmaps ? LibraryKind::kEmoticons : LibraryKind::kUnknown;

@@ -46,9 +46,12 @@ bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateByt
       origins.alreadyReported.insert(subject);
       continue;
     }
-    if (png.converted)
-      outcome.conversions.push_back(std::string(image.file) + ": converted from " + png.from + " to 8-bit " +
-                                    (image.channels == 3 ? "RGB" : "RGB+alpha"));
+    if (png.converted) {
+      outcome.converted.push_back(FileFinding(Rule::kConverted, image.file, kTypeRcdata, image.id,
+                                              "converted from " + png.from + " to 8-bit " +
+                                                  (image.channels == 3 ? "RGB" : "RGB+alpha")));
+      outcome.conversions.push_back(FindingText(outcome.converted.back()));
+    }
     resources.push_back({kTypeRcdata, IdKey(image.id), 0, kSkinCodePage, std::move(png.bytes)});
   }
 

@@ -45,8 +45,13 @@ struct PackOutcome {
   // to mend ("skin.ini:14: ...", "buttons.png: ..."); the template's name
   // for what lies in the template.
   FindingList problems;
-  // What the checks of the packed library could not run, and why: those
-  // waiting on an image or a record that failed.
+  // What pack did beside packing, as records for the front end to format:
+  // each image it converted to the host's form (rule kConverted, the image
+  // its subject and file, "converted from palette, 2-bit to 8-bit RGB"),
+  // and each check of the packed library that could not run, and why (rule
+  // kNotChecked): those waiting on an image or a record that failed.
+  std::vector<Finding> converted, unchecked;
+  // The same as lines, for the front ends that still print them whole.
   std::vector<std::string> notes;
   std::vector<std::string> conversions;  // "note.png: converted from ..."
   std::string error;                     // what stopped pack before checking

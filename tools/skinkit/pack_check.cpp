@@ -79,6 +79,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
         }
         problems.unshown += report.violations.unshown;
         outcome.notes = report.notes;
+        for (const std::string &note : report.notes) outcome.unchecked.push_back(PlainFinding(Rule::kNotChecked, note));
       }
     } else {
       Finding f = PlainFinding(Rule::kLoads, fault.text);

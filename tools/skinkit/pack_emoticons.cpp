@@ -51,8 +51,8 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
     origins.bySubject[subject] = {file, 0};
     const PeResource *model = TemplateBitmap(base, id);
     if (!model) {
-      outcome.error = templateName + ": not an emoticon template: no 18 x 18 bitmap " + std::to_string(id) +
-                      " of 24 bits in 1,048 bytes";
+      outcome.error = templateName + ": not an emoticon template (bitmap " + std::to_string(id) + "): " +
+                      RuleOf(Rule::kEmoticonSize).text;
       return false;
     }
     AuthorPng png;

@@ -105,6 +105,24 @@ PixelTally NewPixelTally(const char *what, const char *expected) {
   return tally;
 }
 
+namespace {
+std::string KeyHex() {
+  const uint8_t key[4] = {uint8_t(kKeyColourRef), uint8_t(kKeyColourRef >> 8), uint8_t(kKeyColourRef >> 16), 255};
+  return PixelHex(key);
+}
+}  // namespace
+
+PixelTally NearKeyTally() {
+  static const std::string expected =
+      "a colour at least " + std::to_string(kNearKeyDistance) + " off " + KeyHex() + " in some channel";
+  return NewPixelTally("near the key colour", expected.c_str());
+}
+
+PixelTally MissingKeyTally(const char *what) {
+  static const std::string expected = KeyHex() + ", the key colour";
+  return NewPixelTally(what, expected.c_str());
+}
+
 void PixelTally::Add(int x, int y, const std::string &got) {
   if (count++ == 0) {
     left = right = firstX = x, top = bottom = firstY = y;

@@ -48,6 +48,10 @@ struct PixelTally {
 };
 
 PixelTally NewPixelTally(const char *what, const char *expected);
+// The tallies of the key colour's two rules, expecting what the contract
+// states: a colour clear of it, and the key colour itself.
+PixelTally NearKeyTally();
+PixelTally MissingKeyTally(const char *what);
 
 std::string PixelHex(const uint8_t *rgba);  // "FA0AFA"
 

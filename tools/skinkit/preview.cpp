@@ -108,9 +108,9 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
       image.rgba = std::move(png.rgba);
     }
   }
-  auto ini = folder.files.find("skin.ini");
+  auto ini = folder.files.find(kSkinIniFile);
   if (ini == folder.files.end()) {
-    warnings.push_back("skin.ini: not in the folder");
+    warnings.push_back(std::string(kSkinIniFile) + ": not in the folder");
     return;
   }
   SkinIni values;
@@ -122,7 +122,7 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
       const SkinIni::Entry &entry = values.entries[i];
       if (value.id != id || value.kind != SkinValueKind::kRect) continue;
       if (entry.line <= 0) {
-        warnings.push_back("skin.ini: no usable '" + std::string(value.name) + "'");
+        warnings.push_back(std::string(kSkinIniFile) + ": no usable '" + value.name + "'");
         continue;
       }
       parts.rects.push_back({id, RECT{entry.numbers[0], entry.numbers[1], entry.numbers[2], entry.numbers[3]}});
@@ -140,7 +140,7 @@ bool ComposePreview(const Library &library, const PreviewOptions &options, Previ
 bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Preview &preview, std::string &error) {
   auto noteFound = parts.images.find(kNote);
   if (noteFound == parts.images.end()) {
-    error = parts.name + ": the note image 25000 does not decode";
+    error = parts.name + ": the " + FindSkinImage(kNote)->label + " " + std::to_string(kNote) + " does not decode";
     return false;
   }
   const Image &note = noteFound->second;
@@ -161,7 +161,7 @@ bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Previ
   // canvas of gigabytes.
   const int kLimit = 4096;
   if (maxX - minX > kLimit || maxY - minY > kLimit) {
-    error = parts.name + ": the layout rectangles span more than 4096 pixels";
+    error = parts.name + ": the layout rectangles span more than " + std::to_string(kLimit) + " pixels";
     return false;
   }
   const int64_t kMostScaledPixels = int64_t(1) << 26;  // 256 MB of RGBA

@@ -323,16 +323,11 @@ std::string FormatSkinIni(const SkinIni &ini) {
       ";\n";
   for (const SkinFolderImage &image : kSkinFolderImages)
     out += CommentLines(std::string(image.file) + " (RCDATA " + std::to_string(image.id) + "): " + image.what + ".");
-  out +=
-      ";\n"
-      "; Paint what shows through in exactly the key colour, 255, 0, 255; keep\n"
-      "; every other colour at least 64 away from it in some channel, and alpha\n"
-      "; at 255. A grey PNG cannot hold the key colour: keep note.png, glyphs.png\n"
-      "; and buttons.png in colour. Palette, 16-bit and interlaced files are\n"
-      "; converted to the form above.\n"
-      "; Rectangles are left, top, right, bottom in pixels of note.png, from\n"
-      "; its top-left corner; right and bottom are exclusive. The paper is what\n"
-      "; is not key colour in note.png.\n";
+  out += ";\n";
+  for (Rule rule : {Rule::kNearKeyColour, Rule::kOpaque, Rule::kConverted, Rule::kRectForm})
+    out += CommentLines(std::string(RuleOf(rule).text) + ".");
+  for (Rule rule : kEveryRectRules.ids)
+    if (rule != Rule::kNone) out += CommentLines(std::string(RuleOf(rule).text) + ".");
   for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     std::string id = value.type->ToString() + " " + std::to_string(value.id);

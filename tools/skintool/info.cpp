@@ -54,7 +54,7 @@ std::string Content(const Library &library, const PeResource &r) {
   if (r.type == kTypeDim) {
     if (!ReadRectRecord(data, size, rect)) return "rectangle cut off";
     // 25022 holds the number of cells in its left field, not a rectangle.
-    if (r.name.isId && r.name.id == 25022) return RectText(rect) + " (count " + std::to_string(rect.left) + ")";
+    if (r.name.isId && r.name.id == kCellCountId) return RectText(rect) + " (count " + std::to_string(rect.left) + ")";
     return RectText(rect) + " (" + std::to_string(int64_t(rect.right) - rect.left) + " x " +
            std::to_string(int64_t(rect.bottom) - rect.top) + ")";
   }

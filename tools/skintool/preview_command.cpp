@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/skinkit/contract.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skintool/commands.h"
@@ -57,8 +58,7 @@ bool FolderParts(const std::string &input, const std::string &output, SkinParts 
     return false;
   }
   if (FolderKind(folder) != LibraryKind::kSkin) {
-    fprintf(stderr, "skintool: %s is not a skin folder (note.png, icons.png, glyphs.png, buttons.png, skin.ini)\n",
-            input.c_str());
+    fprintf(stderr, "skintool: %s is not a skin folder (%s)\n", input.c_str(), SkinFolderFileList());
     return false;
   }
   SkinPartsFromFolder(input, folder, parts, preview.warnings);
