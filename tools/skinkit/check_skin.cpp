@@ -3,6 +3,7 @@
 // GetPNGSkin gives them, and layout records that fit the note image.
 // One cause gives one line: what depends on a part that failed waits
 // until that part is right, and a note says what waited.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,29 @@ struct SkinCheck {
       }
       rects[e.id] = rect;
     }
+  }
+
+  // The host may ask GetMarksCount for any id, and the contract holds no
+  // count: every id of its numbering must give 0.
+  void MarksCounts() {
+    if (!LibraryHasSkinExports(library)) return;
+    uint16_t low = kSkinFolderImages[0].id, high = low;
+    for (const SkinFolderImage &image : kSkinFolderImages) low = std::min(low, image.id), high = std::max(high, image.id);
+    for (const SkinFolderValue &value : kSkinFolderValues) low = std::min(low, value.id), high = std::max(high, value.id);
+    uint32_t first = 0, others = 0;
+    DWORD firstCount = 0;
+    for (uint32_t id = low; id <= high; ++id) {
+      DWORD count = 0;
+      if (!LibraryGetMarksCount(library, id, count)) return;
+      if (count == 0) continue;
+      if (first) ++others;
+      else first = id, firstCount = count;
+    }
+    if (!first) return;
+    AddPlain(Rule::kMarksCount, "GetMarksCount(" + std::to_string(first) + ") gives " + std::to_string(firstCount) +
+                                    (others ? " (and " + std::to_string(others) + " more ids not 0)" : "") +
+                                    ", expected 0 for every id from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ": a skin holds no DORV_MARKS_COUNT record");
   }
 
   // The file as stored: a PNG whose header has the form and size the host
@@ -738,6 +762,7 @@ CheckReport CheckSkinLibrary(const Library &library) {
   check.Exports();
   check.KeyColourRecord();
   check.Records();
+  check.MarksCounts();
   check.Images();
   check.Layout();
   check.TrySuggestions();

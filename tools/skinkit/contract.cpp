@@ -113,6 +113,7 @@ const RuleText kRules[size_t(Rule::kCount)] = {
     {Rule::kCredit, "credit",
      "the credit is at most 127 UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated"},
     {Rule::kRecordAsStored, "record-as-stored", "GetRectangle gives each record as it is stored"},
+    {Rule::kMarksCount, "marks-count", "GetMarksCount gives 0 for every id: a skin holds no DORV_MARKS_COUNT record"},
     {Rule::kPngFile, "png-file",
      "each image is a whole PNG file: its chunks with true CRCs, not interlaced, nothing after IEND"},
     {Rule::kImageForm, "image-form", "each image has its size and form: RGB or RGB+alpha at 8 bits"},

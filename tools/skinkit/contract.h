@@ -123,6 +123,7 @@ enum class Rule : uint8_t {
   kKeyColourRecord,
   kCredit,
   kRecordAsStored,
+  kMarksCount,
   kPngFile,
   kImageForm,
   kImageBitmap,
