@@ -1,7 +1,9 @@
 // skintool.exe's runner: the library's code runs in a process of its own
-// (library_server_windows.cpp), each step within a time limit. A crash, a
-// hang or an early end is the finding of the call it happened in, and the
-// process is gone before the library's file is touched again.
+// (library_server_windows.cpp), in a job that ends whatever the library
+// starts, each step within a time limit. A crash, a hang, an early end, a
+// process started, output written, or a result that breaks the host's call
+// (library_wire.h judges those) is the finding of the step it happened in,
+// and the process is gone before the library's file is touched again.
 #include <windows.h>
 
 #include <cstdio>
@@ -123,8 +125,8 @@ void DrainOutput(GuardedCode &code) {
   while (PeekNamedPipe(code.output, nullptr, 0, nullptr, &available, nullptr) && available &&
          ReadFile(code.output, chunk, sizeof chunk < available ? sizeof chunk : available, &got, nullptr) && got) {
     code.written += got;
-    if (code.firstWritten.size() < kWrittenShown)
-      code.firstWritten.append(chunk, got < kWrittenShown - code.firstWritten.size() ? got : kWrittenShown - code.firstWritten.size());
+    size_t room = kWrittenShown - code.firstWritten.size();
+    code.firstWritten.append(chunk, got < room ? got : room);
   }
 }
 
