@@ -292,6 +292,35 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
   RemoveFile(path);
 }
 
+// A path beyond the ANSI code page reaches the guarded process and the data
+// file loader whole: UTF-8 in the portable code, UTF-16 at the system.
+TEST(GuardedRun, ALibraryAtAPathOutsideTheCodePageLoadsByBothRunners) {
+  const std::string name = TempPath("skin") + "-\xC3\x9C\xC3\xB1\xC3\xAF\xE6\x97\xA5\xE6\x9C\xAC.dll";  // Üñï日本
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, nullptr, 0);
+  ASSERT_GT(units, 0);
+  std::wstring wide(size_t(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, &wide[0], units);
+  const std::string built = BesideTestProgram("brevane.dll");
+  const std::wstring from(built.begin(), built.end());  // the build's path is ASCII
+  ASSERT_TRUE(CopyFileW(from.c_str(), wide.c_str(), FALSE));
+  Bytes dll;
+  ASSERT_TRUE(ReadWholeFile(built, dll));
+  for (const LibraryRunner *runner : {&SkintoolLibraryRunner(), &SkintoolDataRunner()}) {
+    SCOPED_TRACE(runner->runsLibraryCode ? "its own code" : "as data");
+    Library library;
+    std::string error, failure;
+    ASSERT_TRUE(OpenLibraryBytes(name, dll, library, error)) << error;
+    void *code = nullptr;
+    ASSERT_TRUE(runner->load(library, code, error)) << error;
+    HBITMAP bitmap = nullptr;
+    EXPECT_TRUE(runner->getPngSkin(code, 25000, bitmap, failure)) << failure;
+    EXPECT_TRUE(bitmap);
+    if (bitmap) DeleteObject(bitmap);
+    runner->release(code);
+  }
+  EXPECT_TRUE(DeleteFileW(wide.c_str()));
+}
+
 }  // namespace
 
 #endif  // _WIN32
