@@ -292,6 +292,21 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
   RemoveFile(path);
 }
 
+// The most bits a reply carries, 64 MB, and one row more: the first comes
+// over and is judged as an image, the second is refused unsent.
+TEST(GuardedRun, ABitmapOfTheMostBitsIsTakenAndOneRowMoreIsRefused) {
+  const CodeFault kLimits[] = {
+      {"crafted_bits_at_limit.dll", "RCDATA 25000 (note image): GetPNGSkin gives 32768 x 512 at 32 bits, expected 200 x 200 at 24"},
+      {"crafted_bits_past_limit.dll", "GetPNGSkin(25000) gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far"},
+  };
+  for (const CodeFault &c : kLimits) {
+    SCOPED_TRACE(c.library);
+    std::string out;
+    EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram(c.library)}, out), 1);
+    EXPECT_NE(out.find(std::string(c.library) + ": " + c.finding), std::string::npos) << out;
+  }
+}
+
 // A path beyond the ANSI code page reaches the guarded process and the data
 // file loader whole: UTF-8 in the portable code, UTF-16 at the system.
 TEST(GuardedRun, ALibraryAtAPathOutsideTheCodePageLoadsByBothRunners) {

@@ -12,6 +12,8 @@
 #define FAULT_BOTTOM_UP 4
 #define FAULT_PRINTS 5
 #define FAULT_STARTS_PROCESS 6
+#define FAULT_BITS_AT_LIMIT 7
+#define FAULT_BITS_PAST_LIMIT 8
 
 #if CRAFTED_FAULT == FAULT_RECT_NULL || CRAFTED_FAULT == FAULT_RECT_OVERRUN
 #undef GetRectangle
@@ -59,6 +61,25 @@ extern "C" HBITMAP WINAPI GetPNGSkin(HWND window, DWORD id) {
     }
   }
   PngRelease(&decoder);
+  return bitmap;
+}
+
+#elif CRAFTED_FAULT == FAULT_BITS_AT_LIMIT || CRAFTED_FAULT == FAULT_BITS_PAST_LIMIT
+// 32768 pixels at 32 bits a row: 512 rows are 64 MB, the most skintool
+// takes of a bitmap; one row more is past it.
+extern "C" HBITMAP WINAPI GetPNGSkin(HWND window, DWORD) {
+  BITMAPINFO info;
+  MemZero(&info, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 32768;
+  info.bmiHeader.biHeight = CRAFTED_FAULT == FAULT_BITS_AT_LIMIT ? -512 : -513;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void *bits = 0;
+  HDC dc = GetDC(window);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+  ReleaseDC(window, dc);
   return bitmap;
 }
 

@@ -267,7 +267,8 @@ bool Start(GuardedCode &code, std::string &error) {
     error = SystemReasonOf("cannot make a pipe", GetLastError());
     return false;
   }
-  if (!CreatePipe(&code.replies, &theirReplies, &inherited, 0)) {
+  // Room for a skin image's rows at once.
+  if (!CreatePipe(&code.replies, &theirReplies, &inherited, 1 << 20)) {
     error = SystemReasonOf("cannot make a pipe", GetLastError());
     CloseHandle(theirRequests);
     return false;
