@@ -76,14 +76,36 @@ std::string Raised(DWORD code) {
   return "raised exception " + Hex(code);
 }
 
+// UTF-8, as the portable code holds paths, to the system's UTF-16; a name
+// that is no UTF-8 is taken in the ANSI code page, as the C runtime's
+// arguments come.
+std::wstring Wide(const std::string &text) {
+  for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
+    DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int units = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+    if (units <= 0 && !text.empty()) continue;
+    std::wstring wide(size_t(units), L'\0');
+    if (units > 0) MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), &wide[0], units);
+    return wide;
+  }
+  return std::wstring();
+}
+
+std::string Narrow(const std::wstring &wide) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(size_t(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &text[0], bytes, nullptr, nullptr);
+  return text;
+}
+
 std::string SystemReason(DWORD error) {
-  char text[256] = "";
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
-                        text[length - 1] == '.'))
-    text[--length] = '\0';
-  return "error " + std::to_string(error) + (length ? std::string(": ") + text : std::string());
+  wchar_t text[256] = L"";
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text / sizeof text[0], nullptr);
+  while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                        text[length - 1] == L'.'))
+    --length;
+  return "error " + std::to_string(error) + (length ? ": " + Narrow(std::wstring(text, length)) : std::string());
 }
 
 void Stop(GuardedCode &code) {
@@ -191,21 +213,6 @@ bool Reply(GuardedCode &code, const std::string &what, DWORD milliseconds, WireR
 
 std::string SystemReasonOf(const char *doing, DWORD error) { return std::string(doing) + " (" + SystemReason(error) + ")"; }
 
-// UTF-8, as the portable code holds paths, to the system's UTF-16; a name
-// that is no UTF-8 is taken in the ANSI code page, as the C runtime's
-// arguments come.
-std::wstring Wide(const std::string &text) {
-  for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-    DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-    int units = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
-    if (units <= 0 && !text.empty()) continue;
-    std::wstring wide(size_t(units), L'\0');
-    if (units > 0) MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), &wide[0], units);
-    return wide;
-  }
-  return std::wstring();
-}
-
 // What a Win32 call that fills a buffer of wide characters gave, grown until
 // it fits, up to the longest path Windows takes.
 template <typename Fill>
@@ -233,13 +240,6 @@ std::wstring FullPath(const std::string &path) {
     if (c == L'/') c = L'\\';
   std::wstring full = Filled([&](wchar_t *buffer, DWORD room) { return GetFullPathNameW(wide.c_str(), room, buffer, nullptr); });
   return full.empty() ? wide : full;
-}
-
-std::string Narrow(const std::wstring &wide) {
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size_t(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &text[0], bytes, nullptr, nullptr);
-  return text;
 }
 
 // A job that ends every process in it when its last handle goes, ours, so
