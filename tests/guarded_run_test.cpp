@@ -292,6 +292,16 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
   RemoveFile(path);
 }
 
+// Loading has a limit of its own, longer than a call's.
+TEST(GuardedRun, ADllMainThatNeverReturnsIsStoppedAtTheLoadLimit) {
+  std::string out;
+  EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram("crafted_load_hangs.dll")}, out), 1);
+  EXPECT_NE(out.find("crafted_load_hangs.dll: loading it (its DllMain) did not return within 20 seconds; skintool "
+                     "stopped it"),
+            std::string::npos)
+      << out;
+}
+
 // The most bits a reply carries, 64 MB, and one row more: the first comes
 // over and is judged as an image, the second is refused unsent.
 TEST(GuardedRun, ABitmapOfTheMostBitsIsTakenAndOneRowMoreIsRefused) {

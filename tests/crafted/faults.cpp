@@ -14,6 +14,7 @@
 #define FAULT_STARTS_PROCESS 6
 #define FAULT_BITS_AT_LIMIT 7
 #define FAULT_BITS_PAST_LIMIT 8
+#define FAULT_LOAD_HANGS 9
 
 #if CRAFTED_FAULT == FAULT_RECT_NULL || CRAFTED_FAULT == FAULT_RECT_OVERRUN
 #undef GetRectangle
@@ -81,6 +82,14 @@ extern "C" HBITMAP WINAPI GetPNGSkin(HWND window, DWORD) {
   HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
   ReleaseDC(window, dc);
   return bitmap;
+}
+
+#elif CRAFTED_FAULT == FAULT_LOAD_HANGS
+#undef DllMain
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  for (volatile bool attaching = reason == DLL_PROCESS_ATTACH; attaching;) {
+  }
+  return SoundDllMain(instance, reason, reserved);
 }
 
 #elif CRAFTED_FAULT == FAULT_PRINTS || CRAFTED_FAULT == FAULT_STARTS_PROCESS
