@@ -31,14 +31,31 @@ WireReply SectionOf(int32_t width, int32_t height, uint32_t bitCount) {
   return r;
 }
 
-struct BitmapCase {
+// A sound reply changed one way, and what the parent must make of it.
+struct ReplyCase {
   const char *name;
   std::function<void(WireReply &)> change;
   WireVerdict verdict;
   const char *fault;  // the start of it, for a fault
 };
 
-const BitmapCase kBitmapCases[] = {
+// Each case over `sound`, through `judge`.
+template <size_t count>
+void ExpectVerdicts(const ReplyCase (&cases)[count], const WireReply &sound,
+                    WireVerdict (*judge)(const WireReply &, std::string &)) {
+  for (const ReplyCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    WireReply reply = sound;
+    c.change(reply);
+    std::string fault;
+    EXPECT_EQ(int(judge(reply, fault)), int(c.verdict));
+    if (c.verdict == WireVerdict::kFault) {
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+    }
+  }
+}
+
+const ReplyCase kBitmapCases[] = {
     {"the note image", [](WireReply &) {}, WireVerdict::kUsable, ""},
     {"no bitmap", [](WireReply &r) { r = WireReply(), r.status = kWireNoBitmap; }, WireVerdict::kUsable, ""},
     {"no DIB section", [](WireReply &r) { r = WireReply(), r.status = kWireNotDib; }, WireVerdict::kUsable, ""},
@@ -77,18 +94,7 @@ const BitmapCase kBitmapCases[] = {
      WireVerdict::kUnreadable, ""},
 };
 
-TEST(WireReply, EachBitmapReplyIsUsableAFaultOrUnreadable) {
-  for (const BitmapCase &c : kBitmapCases) {
-    SCOPED_TRACE(c.name);
-    WireReply reply = Section();
-    c.change(reply);
-    std::string fault;
-    EXPECT_EQ(int(JudgeBitmapReply(reply, fault)), int(c.verdict));
-    if (c.verdict == WireVerdict::kFault) {
-      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
-    }
-  }
-}
+TEST(WireReply, EachBitmapReplyIsUsableAFaultOrUnreadable) { ExpectVerdicts(kBitmapCases, Section(), JudgeBitmapReply); }
 
 WireReply Rect() {
   WireReply r = {};
@@ -98,14 +104,7 @@ WireReply Rect() {
   return r;
 }
 
-struct RectCase {
-  const char *name;
-  std::function<void(WireReply &)> change;
-  WireVerdict verdict;
-  const char *fault;
-};
-
-const RectCase kRectCases[] = {
+const ReplyCase kRectCases[] = {
     {"the RECT given back", [](WireReply &) {}, WireVerdict::kUsable, ""},
     {"NULL", [](WireReply &r) { r.returned = kWireReturnedNull; }, WireVerdict::kFault,
      "returned NULL, expected the RECT pointer it was given"},
@@ -125,18 +124,7 @@ const RectCase kRectCases[] = {
     {"a bitmap's status", [](WireReply &r) { r.status = kWireBitmap; }, WireVerdict::kUnreadable, ""},
 };
 
-TEST(WireReply, EachRectangleReplyIsUsableAFaultOrUnreadable) {
-  for (const RectCase &c : kRectCases) {
-    SCOPED_TRACE(c.name);
-    WireReply reply = Rect();
-    c.change(reply);
-    std::string fault;
-    EXPECT_EQ(int(JudgeRectReply(reply, fault)), int(c.verdict));
-    if (c.verdict == WireVerdict::kFault) {
-      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
-    }
-  }
-}
+TEST(WireReply, EachRectangleReplyIsUsableAFaultOrUnreadable) { ExpectVerdicts(kRectCases, Rect(), JudgeRectReply); }
 
 TEST(WireReply, ACountReplyIsACountOrUnreadable) {
   WireReply reply = {};
