@@ -15,15 +15,26 @@
 #define FAULT_BITS_AT_LIMIT 7
 #define FAULT_BITS_PAST_LIMIT 8
 #define FAULT_LOAD_HANGS 9
+#define FAULT_RECT_NULL_WITHOUT_RECORD 10
+#define FAULT_RECT_WITHOUT_RECORD 11
 
-#if CRAFTED_FAULT == FAULT_RECT_NULL || CRAFTED_FAULT == FAULT_RECT_OVERRUN
+#if CRAFTED_FAULT == FAULT_RECT_NULL || CRAFTED_FAULT == FAULT_RECT_OVERRUN || \
+    CRAFTED_FAULT == FAULT_RECT_NULL_WITHOUT_RECORD || CRAFTED_FAULT == FAULT_RECT_WITHOUT_RECORD
 #undef GetRectangle
 extern "C" RECT *WINAPI GetRectangle(DWORD id, RECT *rect) {
+  const RECT given = *rect;
   SoundGetRectangle(id, rect);
+  [[maybe_unused]] const bool found = rect->left != given.left || rect->top != given.top || rect->right != given.right ||
+                     rect->bottom != given.bottom;
 #if CRAFTED_FAULT == FAULT_RECT_NULL
   return 0;
-#else
+#elif CRAFTED_FAULT == FAULT_RECT_OVERRUN
   rect[1] = rect[0];  // 16 bytes of the caller's beyond its RECT
+  return rect;
+#elif CRAFTED_FAULT == FAULT_RECT_NULL_WITHOUT_RECORD
+  return found ? rect : 0;
+#else
+  if (!found) rect->left = rect->top = rect->right = rect->bottom = 0;  // an empty rectangle for any id
   return rect;
 #endif
 }

@@ -208,27 +208,35 @@ struct SkinCheck {
     }
   }
 
-  // The host may ask GetMarksCount for any id, and the contract holds no
-  // count: every id of its numbering must give 0.
-  void MarksCounts() {
+  // The host may call GetMarksCount and GetRectangle with any id: every id
+  // of the contract's numbering must give a count of 0, the contract holding
+  // none, and leave the RECT alone but for its DORV_DIM records. One line
+  // for each, naming the first id that breaks it.
+  void EveryId() {
     if (!LibraryHasSkinExports(library)) return;
     uint16_t low = kSkinFolderImages[0].id, high = low;
     for (const SkinFolderImage &image : kSkinFolderImages) low = std::min(low, image.id), high = std::max(high, image.id);
     for (const SkinFolderValue &value : kSkinFolderValues) low = std::min(low, value.id), high = std::max(high, value.id);
-    uint32_t first = 0, others = 0;
-    DWORD firstCount = 0;
+    const std::string range = " for every id from " + std::to_string(low) + " to " + std::to_string(high);
+    std::string countLine, rectLine;
+    uint32_t counts = 0, rects = 0, firstRect = 0;
     for (uint32_t id = low; id <= high; ++id) {
       DWORD count = 0;
+      RECT rect;
       if (!LibraryGetMarksCount(library, id, count)) return;
-      if (count == 0) continue;
-      if (first) ++others;
-      else first = id, firstCount = count;
+      if (count != 0 && !counts++)
+        countLine = "GetMarksCount(" + std::to_string(id) + ") gives " + std::to_string(count);
+      if (FindSkinValue(kTypeDim, uint16_t(id))) continue;
+      bool written = LibraryGetRectangle(library, id, rect);
+      if (!library.codeFailure.empty()) return;
+      if (written && !rects++) rectLine = "GetRectangle(" + std::to_string(id) + ") gives " + RectText(rect), firstRect = id;
     }
-    if (!first) return;
-    AddPlain(Rule::kMarksCount, "GetMarksCount(" + std::to_string(first) + ") gives " + std::to_string(firstCount) +
-                                    (others ? " (and " + std::to_string(others) + " more ids not 0)" : "") +
-                                    ", expected 0 for every id from " + std::to_string(low) + " to " +
-                                    std::to_string(high) + ": a skin holds no DORV_MARKS_COUNT record");
+    auto more = [](uint32_t n) { return n > 1 ? " (and " + std::to_string(n - 1) + " more ids)" : std::string(); };
+    if (counts)
+      AddPlain(Rule::kMarksCount, countLine + more(counts) + ", expected 0" + range + ": a skin holds no DORV_MARKS_COUNT record");
+    if (rects)
+      AddPlain(Rule::kRecordAsStored, rectLine + more(rects) + ", expected the RECT left as it was: " +
+                                          std::to_string(firstRect) + " is no DORV_DIM record of the skin");
   }
 
   // The file as stored: a PNG whose header has the form and size the host
@@ -762,7 +770,7 @@ CheckReport CheckSkinLibrary(const Library &library) {
   check.Exports();
   check.KeyColourRecord();
   check.Records();
-  check.MarksCounts();
+  check.EveryId();
   check.Images();
   check.Layout();
   check.TrySuggestions();
