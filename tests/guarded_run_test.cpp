@@ -8,10 +8,12 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,163 @@ TEST(GuardedRun, AnImportThatDoesNotResolveIsAFindingWithoutADialog) {
   std::string out;
   EXPECT_EQ(RunCommand(RunCheck, {path}, out), 1) << out;
   RemoveFile(path);
+}
+
+// Skins built from the skin's sources with one export or the entry point
+// replaced (crafted/faults.cpp): sound as data, their code at fault against
+// what the host's call expects of it.
+struct CodeFault {
+  const char *library;  // beside the test program
+  const char *finding;
+};
+const CodeFault kCodeFaults[] = {
+    {"crafted_rect_null.dll", "GetRectangle(25010) returned NULL, expected the RECT pointer it was given"},
+    {"crafted_rect_overrun.dll",
+     "GetRectangle(25010) wrote outside the RECT it was given: 16 bytes past its end, expected its 16 bytes only"},
+    {"crafted_rect_null_without_record.dll",
+     "GetRectangle(25000) returned NULL, expected the RECT pointer it was given"},
+    {"crafted_rect_without_record.dll",
+     "GetRectangle(25000) gives 0, 0, 0, 0 (and 13 more ids), expected the RECT left as it was: 25000 is no DORV_DIM "
+     "record of the skin"},
+    {"crafted_marks_max.dll",
+     "GetMarksCount(25000) gives 2147483647 (and 25 more ids), expected 0 for every id from 25000 to 25025"},
+    {"crafted_bottom_up.dll",
+     "GetPNGSkin(25000) gave a bottom-up DIB section (its first row in memory is the picture's bottom row)"},
+    {"crafted_prints.dll",
+     "loading it (its DllMain) wrote 20 bytes to its standard output or error, \"crafted skin loaded\\x0A\"; a skin "
+     "writes nothing"},
+    {"crafted_starts_process.dll", "loading it (its DllMain) started a process; skintool ended it, as a skin starts none"},
+};
+
+// The ids of the running processes of that program.
+std::set<DWORD> ProcessesOf(const char *program) {
+  std::set<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+    if (_stricmp(entry.szExeFile, program) == 0) ids.insert(entry.th32ProcessID);
+  CloseHandle(snapshot);
+  return ids;
+}
+
+TEST(GuardedRun, CodeThatBreaksTheHostsCallsIsRefusedByCheckAndPackAlike) {
+  std::string folder = TempPath("folder"), out;
+  ASSERT_EQ(RunCommand(RunUnpack, {BesideTestProgram("brevane.dll"), folder}, out), 0) << out;
+  const std::set<DWORD> before = ProcessesOf("hostname.exe");  // what crafted_starts_process starts
+  for (const CodeFault &c : kCodeFaults) {
+    SCOPED_TRACE(c.library);
+    std::string dir = TempPath("out");
+    ASSERT_TRUE(MakeDirectory(dir));
+    std::string crafted = dir + "/" + c.library;
+    Bytes dll;
+    ASSERT_TRUE(ReadWholeFile(BesideTestProgram(c.library), dll));
+    ASSERT_TRUE(WriteWholeFile(crafted, dll));
+
+    EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
+    EXPECT_EQ(RunCommand(RunCheck, {crafted}, out), 1);
+    EXPECT_NE(out.find(std::string(c.library) + ": " + c.finding), std::string::npos) << out;
+    EXPECT_NE(out.find("1 violation"), std::string::npos) << out;
+    EXPECT_EQ(RunCommand(RunPack, {folder, "-o", dir + "/skin.dll", "--template", crafted}, out), 1);
+    EXPECT_NE(out.find(c.finding), std::string::npos) << out;
+    EXPECT_EQ(NamesIn(dir), std::vector<std::string>{c.library}) << "no output, no temporary file";
+    RemoveFolder(dir);
+  }
+  std::set<DWORD> after = ProcessesOf("hostname.exe");
+  for (DWORD id : before) after.erase(id);
+  EXPECT_TRUE(after.empty()) << after.size() << " processes the library started outlived the commands";
+  RemoveFolder(folder);
+}
+
+// The export name table out of order: the data checks refuse it, and the
+// running check must too, since the loader's search by name misses what
+// the host calls. The reader's refusal comes first, so the runner is given
+// the library as the file holds it.
+TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
+  Bytes dll;
+  ASSERT_TRUE(ReadWholeFile(BesideTestProgram("brevane.dll"), dll));
+  PeImage pe = ParsePeImage(dll.data(), dll.size());
+  auto u32 = [&](size_t at) {
+    return uint32_t(dll[at]) | uint32_t(dll[at + 1]) << 8 | uint32_t(dll[at + 2]) << 16 | uint32_t(dll[at + 3]) << 24;
+  };
+  size_t directory = OffsetOf(pe, u32(pe.optionalHeaderOffset + 96));  // data directory 0, of PE32
+  ASSERT_EQ(u32(directory + 0x18), 3u) << "GetMarksCount, GetPNGSkin, GetRectangle";
+  // The first and the last name swapped, each with its ordinal: every name
+  // still leads to its function, but a binary search misses two of three.
+  size_t names = OffsetOf(pe, u32(directory + 0x20)), ordinals = OffsetOf(pe, u32(directory + 0x24));
+  std::swap_ranges(dll.begin() + long(names), dll.begin() + long(names) + 4, dll.begin() + long(names) + 8);
+  std::swap_ranges(dll.begin() + long(ordinals), dll.begin() + long(ordinals) + 2, dll.begin() + long(ordinals) + 4);
+  std::string path = TempPath("unsorted") + ".dll";
+  ASSERT_TRUE(WriteWholeFile(path, dll));
+  {
+    Library library;
+    std::string error;
+    void *code = nullptr;
+    EXPECT_FALSE(OpenLibraryFile(path, library, error));
+    library.path = path;
+    library.bytes = dll;
+    library.isPe = true;
+    EXPECT_FALSE(SkintoolLibraryRunner().load(library, code, error));
+    EXPECT_EQ(error, path + ": its exports cannot be called: GetProcAddress finds no GetMarksCount, GetRectangle, as "
+                            "the host calls it (the export names must be in ascending order)");
+  }
+  std::string out;
+  EXPECT_EQ(RunCommand(RunCheck, {path}, out), 1) << out;
+  RemoveFile(path);
+}
+
+// Loading has a limit of its own, longer than a call's.
+TEST(GuardedRun, ADllMainThatNeverReturnsIsStoppedAtTheLoadLimit) {
+  std::string out;
+  EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram("crafted_load_hangs.dll")}, out), 1);
+  EXPECT_NE(out.find("crafted_load_hangs.dll: loading it (its DllMain) did not return within 20 seconds; skintool "
+                     "stopped it"),
+            std::string::npos)
+      << out;
+}
+
+// The most bits a reply carries, 64 MB, and one row more: the first comes
+// over and is judged as an image, the second is refused unsent.
+TEST(GuardedRun, ABitmapOfTheMostBitsIsTakenAndOneRowMoreIsRefused) {
+  const CodeFault kLimits[] = {
+      {"crafted_bits_at_limit.dll", "RCDATA 25000 (note image): GetPNGSkin gives 32768 x 512 at 32 bits, expected 200 x 200 at 24"},
+      {"crafted_bits_past_limit.dll", "GetPNGSkin(25000) gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far"},
+  };
+  for (const CodeFault &c : kLimits) {
+    SCOPED_TRACE(c.library);
+    std::string out;
+    EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram(c.library)}, out), 1);
+    EXPECT_NE(out.find(std::string(c.library) + ": " + c.finding), std::string::npos) << out;
+  }
+}
+
+// A path beyond the ANSI code page reaches the guarded process and the data
+// file loader whole: UTF-8 in the portable code, UTF-16 at the system.
+TEST(GuardedRun, ALibraryAtAPathOutsideTheCodePageLoadsByBothRunners) {
+  const std::string name = TempPath("skin") + "-\xC3\x9C\xC3\xB1\xC3\xAF\xE6\x97\xA5\xE6\x9C\xAC.dll";  // Üñï日本
+  int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, nullptr, 0);
+  ASSERT_GT(units, 0);
+  std::wstring wide(size_t(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, &wide[0], units);
+  const std::string built = BesideTestProgram("brevane.dll");
+  const std::wstring from(built.begin(), built.end());  // the build's path is ASCII
+  ASSERT_TRUE(CopyFileW(from.c_str(), wide.c_str(), FALSE));
+  Bytes dll;
+  ASSERT_TRUE(ReadWholeFile(built, dll));
+  for (const LibraryRunner *runner : {&SkintoolLibraryRunner(), &SkintoolDataRunner()}) {
+    SCOPED_TRACE(runner->runsLibraryCode ? "its own code" : "as data");
+    Library library;
+    std::string error, failure;
+    ASSERT_TRUE(OpenLibraryBytes(name, dll, library, error)) << error;
+    void *code = nullptr;
+    ASSERT_TRUE(runner->load(library, code, error)) << error;
+    HBITMAP bitmap = nullptr;
+    EXPECT_TRUE(runner->getPngSkin(code, 25000, bitmap, failure)) << failure;
+    EXPECT_TRUE(bitmap);
+    if (bitmap) DeleteObject(bitmap);
+    runner->release(code);
+  }
+  EXPECT_TRUE(DeleteFileW(wide.c_str()));
 }
 
 }  // namespace

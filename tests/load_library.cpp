@@ -11,6 +11,7 @@
 //
 // TYPE and NAME are #ID or a name, as FindResource takes them.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +40,17 @@ bool Serves(HMODULE module, const char *asked) {
 }
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc < 2) return 2;
+// The path as the system gives it, in UTF-16, whatever the code page.
+int main() {
+  int argc = 0;
+  wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv || argc < 2) return 2;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(Crashed);
   // ImageBase and SizeOfImage, where a PE32 header keeps them; a file too
   // short for them takes nothing.
   unsigned char header[4096] = {};
-  if (FILE *file = fopen(argv[1], "rb")) {
+  if (FILE *file = _wfopen(argv[1], L"rb")) {
     size_t got = fread(header, 1, sizeof header, file);
     fclose(file);
     auto u32 = [&](size_t at) {
@@ -58,10 +62,15 @@ int main(int argc, char **argv) {
     DWORD base = u32(optional + 28), size = u32(optional + 56);
     if (base && size) VirtualAlloc(reinterpret_cast<void *>(uintptr_t(base)), size, MEM_RESERVE, PAGE_NOACCESS);
   }
-  HMODULE module = LoadLibraryExA(argv[1], nullptr, 0);
+  HMODULE module = LoadLibraryExW(argv[1], nullptr, 0);
   if (!module) return 1;
   bool served = true;
-  for (int i = 2; i < argc; ++i) served = Serves(module, argv[i]) && served;
+  for (int i = 2; i < argc; ++i) {
+    // Resource and export names are ASCII.
+    std::string asked;
+    for (const wchar_t *c = argv[i]; *c; ++c) asked += char(*c);
+    served = Serves(module, asked.c_str()) && served;
+  }
   FreeLibrary(module);
   return served ? 0 : 4;
 }

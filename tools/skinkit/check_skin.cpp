@@ -3,6 +3,7 @@
 // GetPNGSkin gives them, and layout records that fit the note image.
 // One cause gives one line: what depends on a part that failed waits
 // until that part is right, and a note says what waited.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,37 @@ struct SkinCheck {
       }
       rects[e.id] = rect;
     }
+  }
+
+  // The host may call GetMarksCount and GetRectangle with any id: every id
+  // of the contract's numbering must give a count of 0, the contract holding
+  // none, and leave the RECT alone but for its DORV_DIM records. One line
+  // for each, naming the first id that breaks it.
+  void EveryId() {
+    if (!LibraryHasSkinExports(library)) return;
+    uint16_t low = kSkinFolderImages[0].id, high = low;
+    for (const SkinFolderImage &image : kSkinFolderImages) low = std::min(low, image.id), high = std::max(high, image.id);
+    for (const SkinFolderValue &value : kSkinFolderValues) low = std::min(low, value.id), high = std::max(high, value.id);
+    const std::string range = " for every id from " + std::to_string(low) + " to " + std::to_string(high);
+    std::string countLine, rectLine;
+    uint32_t counts = 0, rects = 0, firstRect = 0;
+    for (uint32_t id = low; id <= high; ++id) {
+      DWORD count = 0;
+      RECT rect;
+      if (!LibraryGetMarksCount(library, id, count)) return;
+      if (count != 0 && !counts++)
+        countLine = "GetMarksCount(" + std::to_string(id) + ") gives " + std::to_string(count);
+      if (FindSkinValue(kTypeDim, uint16_t(id))) continue;
+      bool written = LibraryGetRectangle(library, id, rect);
+      if (!library.codeFailure.empty()) return;
+      if (written && !rects++) rectLine = "GetRectangle(" + std::to_string(id) + ") gives " + RectText(rect), firstRect = id;
+    }
+    auto more = [](uint32_t n) { return n > 1 ? " (and " + std::to_string(n - 1) + " more ids)" : std::string(); };
+    if (counts)
+      AddPlain(Rule::kMarksCount, countLine + more(counts) + ", expected 0" + range + ": a skin holds no DORV_MARKS_COUNT record");
+    if (rects)
+      AddPlain(Rule::kRecordAsStored, rectLine + more(rects) + ", expected the RECT left as it was: " +
+                                          std::to_string(firstRect) + " is no DORV_DIM record of the skin");
   }
 
   // The file as stored: a PNG whose header has the form and size the host
@@ -767,6 +799,7 @@ CheckReport CheckSkinLibrary(const Library &library) {
   check.Exports();
   check.KeyColourRecord();
   check.Records();
+  check.EveryId();
   check.Images();
   check.Layout();
   check.TrySuggestions();

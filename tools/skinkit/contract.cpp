@@ -217,6 +217,7 @@ constexpr RuleText kRules[size_t(Rule::kCount)] = {
     {Rule::kKeyColourRecord, "key-colour-record", kKeyColourRecordText.s},
     {Rule::kCredit, "credit", kCreditText.s},
     {Rule::kRecordAsStored, "record-as-stored", "GetRectangle gives each record as it is stored"},
+    {Rule::kMarksCount, "marks-count", "GetMarksCount gives 0 for every id: a skin holds no DORV_MARKS_COUNT record"},
     {Rule::kPngFile, "png-file",
      "each image is a whole PNG file: its chunks with true CRCs, not interlaced, nothing after IEND"},
     {Rule::kImageForm, "image-form", "each image has its size and form: RGB or RGB+alpha at 8 bits"},

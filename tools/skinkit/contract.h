@@ -28,6 +28,7 @@ enum class Rule : uint8_t {
   kKeyColourRecord,
   kCredit,
   kRecordAsStored,
+  kMarksCount,
   kPngFile,
   kImageForm,
   kImageBitmap,

@@ -20,4 +20,4 @@ void Release(void *code) { PlatformFreeModule(static_cast<HMODULE>(code)); }
 }  // namespace
 
 const LibraryRunner kInMemoryRunner = {Load,    LinkedSkinHasExports, LinkedGetPngSkin, LinkedGetRectangle,
-                                       Release, false,                nullptr};
+                                       LinkedGetMarksCount, Release, false, nullptr};

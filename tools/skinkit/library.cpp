@@ -168,3 +168,7 @@ bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect) {
   rect = got[0];
   return memcmp(&got[0], &unset[0], sizeof rect) != 0 || memcmp(&got[1], &unset[1], sizeof rect) != 0;
 }
+
+bool LibraryGetMarksCount(const Library &library, DWORD id, DWORD &count) {
+  return Callable(library) && library.runner->getMarksCount(library.code, id, count, library.codeFailure);
+}

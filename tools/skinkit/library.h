@@ -34,6 +34,8 @@ struct LibraryRunner {
   // not return (a crash, a hang): `failure` names the export and the cause.
   bool (*getPngSkin)(void *code, DWORD id, HBITMAP &bitmap, std::string &failure);
   bool (*getRectangle)(void *code, DWORD id, RECT &rect, std::string &failure);
+  // GetMarksCount(id) into `count`, on the same terms.
+  bool (*getMarksCount)(void *code, DWORD id, DWORD &count, std::string &failure);
   void (*release)(void *code);
   // True when the library's own code runs (the system's loader); false
   // when code of our own serves its resources (the in-memory module), which
@@ -122,6 +124,7 @@ LibraryKind DetectKind(const Library &library);
 // when its code failed (`codeFailure` then says how).
 HBITMAP LibraryGetPngSkin(const Library &library, DWORD id);
 bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect);
+bool LibraryGetMarksCount(const Library &library, DWORD id, DWORD &count);
 bool LibraryHasSkinExports(const Library &library);
 
 // "library.dll" from "some/dir/library.dll".

@@ -29,3 +29,9 @@ bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, std::string &) {
   GetRectangle(id, &rect);
   return true;
 }
+
+bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, std::string &) {
+  AttachedTo attached(code);
+  count = GetMarksCount(id);
+  return true;
+}

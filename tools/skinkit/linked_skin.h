@@ -13,5 +13,6 @@
 bool LinkedSkinHasExports(void *code);
 bool LinkedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, std::string &failure);
 bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, std::string &failure);
+bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, std::string &failure);
 
 #endif  // TOOLS_SKINKIT_LINKED_SKIN_H

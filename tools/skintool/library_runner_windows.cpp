@@ -1,15 +1,20 @@
 // skintool.exe's runner: the library's code runs in a process of its own
-// (library_server_windows.cpp), each step within a time limit. A crash, a
-// hang or an early end is the finding of the call it happened in, and the
-// process is gone before the library's file is touched again.
+// (library_server_windows.cpp), in a job that ends whatever the library
+// starts, each step within a time limit. A crash, a hang, an early end, a
+// process started, output written, or a result that breaks the host's call
+// (library_wire.h judges those) is the finding of the step it happened in,
+// and the process is gone before the library's file is touched again.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/skinkit/linked_skin.h"
+#include "tools/skinkit/outside_text.h"
 #include "tools/skintool/library_runner.h"
 #include "tools/skintool/library_wire.h"
 #include "tools/skintool/temporaries.h"
@@ -24,7 +29,11 @@ const DWORD kCallMilliseconds = 5000;
 
 struct GuardedCode {
   PROCESS_INFORMATION process = {};
+  HANDLE job = nullptr;                          // the process and every one it starts
   HANDLE requests = nullptr, replies = nullptr;  // our ends of the pipes
+  HANDLE output = nullptr;  // what the process writes to its standard output and error
+  uint64_t written = 0;     // bytes of it, of which the first few are kept
+  std::string firstWritten;
   uint32_t exports = 0;
   bool running = false;
 };
@@ -67,17 +76,40 @@ std::string Raised(DWORD code) {
   return "raised exception " + Hex(code);
 }
 
+// UTF-8, as the portable code holds paths, to the system's UTF-16; a name
+// that is no UTF-8 is taken in the ANSI code page, as the C runtime's
+// arguments come.
+std::wstring Wide(const std::string &text) {
+  for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
+    DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int units = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+    if (units <= 0 && !text.empty()) continue;
+    std::wstring wide(size_t(units), L'\0');
+    if (units > 0) MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), &wide[0], units);
+    return wide;
+  }
+  return std::wstring();
+}
+
+std::string Narrow(const std::wstring &wide) {
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string text(size_t(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), &text[0], bytes, nullptr, nullptr);
+  return text;
+}
+
 std::string SystemReason(DWORD error) {
-  char text[256] = "";
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                                sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' ||
-                        text[length - 1] == '.'))
-    text[--length] = '\0';
-  return "error " + std::to_string(error) + (length ? std::string(": ") + text : std::string());
+  wchar_t text[256] = L"";
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text / sizeof text[0], nullptr);
+  while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                        text[length - 1] == L'.'))
+    --length;
+  return "error " + std::to_string(error) + (length ? ": " + Narrow(std::wstring(text, length)) : std::string());
 }
 
 void Stop(GuardedCode &code) {
+  if (code.job) TerminateJobObject(code.job, 1);
   if (code.process.hProcess) {
     TerminateProcess(code.process.hProcess, 1);
     // Gone before the library's file is moved or removed.
@@ -86,8 +118,10 @@ void Stop(GuardedCode &code) {
     CloseHandle(code.process.hProcess);
     CloseHandle(code.process.hThread);
   }
+  if (code.job) CloseHandle(code.job);  // and with it anything left of it
   if (code.requests) CloseHandle(code.requests);
   if (code.replies) CloseHandle(code.replies);
+  if (code.output) CloseHandle(code.output);
   code = GuardedCode();
 }
 
@@ -104,10 +138,26 @@ std::string Ended(GuardedCode &code) {
 
 enum class Got { kAll, kEnded, kTimedOut };
 
+const size_t kWrittenShown = 60;
+
+// Takes what the process wrote so far, so that it never waits on a full pipe.
+void DrainOutput(GuardedCode &code) {
+  char chunk[4096];
+  DWORD available = 0, got = 0;
+  while (PeekNamedPipe(code.output, nullptr, 0, nullptr, &available, nullptr) && available &&
+         ReadFile(code.output, chunk, sizeof chunk < available ? sizeof chunk : available, &got, nullptr) && got) {
+    code.written += got;
+    size_t room = kWrittenShown - code.firstWritten.size();
+    code.firstWritten.append(chunk, got < room ? got : room);
+  }
+}
+
 // Reads exactly `size` bytes of the reply, or says why not by the deadline.
+// The process's end is an end even while another holds the pipe open.
 Got ReadReply(GuardedCode &code, void *data, size_t size, DWORD milliseconds) {
   char *p = static_cast<char *>(data);
   DWORD start = GetTickCount();
+  bool ended = false;
   while (size) {
     DWORD available = 0;
     if (!PeekNamedPipe(code.replies, nullptr, 0, nullptr, &available, nullptr)) return Got::kEnded;
@@ -118,83 +168,192 @@ Got ReadReply(GuardedCode &code, void *data, size_t size, DWORD milliseconds) {
       p += got, size -= got;
       continue;
     }
+    if (ended) return Got::kEnded;  // nothing came after its end
     if (GetTickCount() - start >= milliseconds) return Got::kTimedOut;
-    WaitForSingleObject(code.process.hProcess, 1);
+    DrainOutput(code);
+    ended = WaitForSingleObject(code.process.hProcess, 1) == WAIT_OBJECT_0;
   }
   return Got::kAll;
+}
+
+// Processes the library started: none belongs to a skin.
+DWORD StartedProcesses(GuardedCode &code) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  if (!QueryInformationJobObject(code.job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                 nullptr))
+    return 0;
+  return accounting.TotalProcesses > 1 ? accounting.TotalProcesses - 1 : 0;
 }
 
 // The reply to one step, or the failure of the step named `what`.
 bool Reply(GuardedCode &code, const std::string &what, DWORD milliseconds, WireReply &reply, std::string &failure) {
   Got got = ReadReply(code, &reply, sizeof reply, milliseconds);
-  if (got == Got::kAll && reply.status != kWireRaised) return true;
-  if (got == Got::kAll) failure = what + " " + Raised(reply.value);
-  else if (got == Got::kTimedOut)
+  DWORD started = StartedProcesses(code);
+  DrainOutput(code);  // what it wrote before it replied is in the pipe by now
+  if (code.written) {
+    // No messages, no logging: a skin's outcomes are its results.
+    failure = what + " wrote " + std::to_string(code.written) + " bytes to its standard output or error, \"" +
+              EscapedText(code.firstWritten) + (code.written > code.firstWritten.size() ? "...\"" : "\"") +
+              "; a skin writes nothing";
+  } else if (started) {
+    failure = what + " started " + (started == 1 ? "a process" : std::to_string(started) + " processes") +
+              "; skintool ended " + (started == 1 ? "it" : "them") + ", as a skin starts none";
+  } else if (got == Got::kAll && reply.status != kWireRaised) {
+    return true;
+  } else if (got == Got::kAll) {
+    failure = what + " " + Raised(reply.value);
+  } else if (got == Got::kTimedOut) {
     failure = what + " did not return within " + std::to_string(milliseconds / 1000) + " seconds; skintool stopped it";
-  else failure = what + " " + Ended(code);
+  } else {
+    failure = what + " " + Ended(code);
+  }
   Stop(code);
   return false;
 }
 
-std::string ProgramPath() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string self = length > 0 && length < MAX_PATH ? std::string(path, length) : "";
-  size_t slash = self.find_last_of("\\/");
-  // skintool.exe itself, or the one beside a test program that links its
-  // commands.
-  return (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "skintool.exe";
+std::string SystemReasonOf(const char *doing, DWORD error) { return std::string(doing) + " (" + SystemReason(error) + ")"; }
+
+// What a Win32 call that fills a buffer of wide characters gave, grown until
+// it fits, up to the longest path Windows takes.
+template <typename Fill>
+std::wstring Filled(Fill fill) {
+  for (DWORD room = MAX_PATH; room <= 65536; room *= 2) {
+    std::wstring buffer(room, L'\0');
+    DWORD length = fill(&buffer[0], room);
+    if (length == 0) return std::wstring();
+    if (length < room) return buffer.substr(0, length);
+  }
+  return std::wstring();
 }
 
-std::string FullPath(std::string path) {
-  for (char &c : path)
-    if (c == '/') c = '\\';
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return length > 0 && length < MAX_PATH ? std::string(full, length) : path;
+// skintool.exe itself, or the one beside a test program that links its
+// commands.
+std::wstring ProgramPath() {
+  std::wstring self = Filled([](wchar_t *buffer, DWORD room) { return GetModuleFileNameW(nullptr, buffer, room); });
+  size_t slash = self.find_last_of(L"\\/");
+  return (slash == std::wstring::npos ? std::wstring() : self.substr(0, slash + 1)) + L"skintool.exe";
 }
 
-bool Start(const std::string &dll, GuardedCode &code, std::string &error) {
+std::wstring FullPath(const std::string &path) {
+  std::wstring wide = Wide(path);
+  for (wchar_t &c : wide)
+    if (c == L'/') c = L'\\';
+  std::wstring full = Filled([&](wchar_t *buffer, DWORD room) { return GetFullPathNameW(wide.c_str(), room, buffer, nullptr); });
+  return full.empty() ? wide : full;
+}
+
+// A job that ends every process in it when its last handle goes, ours, so
+// that nothing the library starts outlives the check, even a killed one.
+HANDLE KillingJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+// The process, in its job, with the two pipes it is told of by handle value,
+// standard input from NUL and its output and error into a pipe of their
+// own; false with `error` set. Detached: with no console, no console host
+// is started for it, into its job.
+bool Start(GuardedCode &code, std::string &error) {
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE theirRequests = nullptr, theirReplies = nullptr;
   if (!CreatePipe(&theirRequests, &code.requests, &inherited, 0)) {
-    error = "cannot make a pipe (" + SystemReason(GetLastError()) + ")";
+    error = SystemReasonOf("cannot make a pipe", GetLastError());
     return false;
   }
-  if (!CreatePipe(&code.replies, &theirReplies, &inherited, 0)) {
-    error = "cannot make a pipe (" + SystemReason(GetLastError()) + ")";
+  // Room for a skin image's rows at once.
+  if (!CreatePipe(&code.replies, &theirReplies, &inherited, 1 << 20)) {
+    error = SystemReasonOf("cannot make a pipe", GetLastError());
     CloseHandle(theirRequests);
+    return false;
+  }
+  HANDLE theirOutput = nullptr;
+  if (!CreatePipe(&code.output, &theirOutput, &inherited, 1 << 16)) {
+    error = SystemReasonOf("cannot make a pipe", GetLastError());
+    CloseHandle(theirRequests);
+    CloseHandle(theirReplies);
     return false;
   }
   SetHandleInformation(code.requests, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(code.replies, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+  SetHandleInformation(code.output, HANDLE_FLAG_INHERIT, 0);
+  // The session's desktop made now, by us: Wine starts a process for it
+  // the first time one needs it, which must not be counted as the library's.
+  GetDesktopWindow();
+  code.job = KillingJob();
+  DWORD jobError = GetLastError();
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
                            nullptr);
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = theirRequests;
-  startup.hStdOutput = theirReplies;
-  startup.hStdError = nul;
-  std::string program = ProgramPath();
-  std::string line = "\"" + program + "\" " + kServeLibraryCommand + " \"" + FullPath(dll) + "\"";
-  std::vector<char> mutableLine(line.begin(), line.end());
-  mutableLine.push_back('\0');
-  BOOL started = CreateProcessA(program.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                nullptr, nullptr, &startup, &code.process);
-  DWORD startError = GetLastError();
+  startup.hStdInput = nul;
+  startup.hStdOutput = startup.hStdError = theirOutput;
+  std::wstring program = ProgramPath();
+  std::wstring line = L"\"" + program + L"\" " + Wide(kServeLibraryCommand) + L" " +
+                      std::to_wstring(uintptr_t(theirRequests)) + L" " + std::to_wstring(uintptr_t(theirReplies));
+  BOOL started = FALSE;
+  DWORD startError = 0;
+  if (code.job && nul != INVALID_HANDLE_VALUE) {
+    started = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, DETACHED_PROCESS | CREATE_SUSPENDED,
+                             nullptr, nullptr, &startup, &code.process);
+    startError = GetLastError();
+  }
   CloseHandle(theirRequests);
   CloseHandle(theirReplies);
+  CloseHandle(theirOutput);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  if (!started) {
+  if (!code.job) {
+    error = SystemReasonOf("cannot make a job to run its code in", jobError);
+  } else if (!started) {
     code.process = PROCESS_INFORMATION();
-    error = "cannot start " + program + " to run its code (" + SystemReason(startError) + ")";
-    Stop(code);
+    error = "cannot start " + Narrow(program) + " to run its code (" + SystemReason(startError) + ")";
+  } else if (!AssignProcessToJobObject(code.job, code.process.hProcess)) {
+    error = SystemReasonOf("cannot put the process that runs its code in a job of its own", GetLastError());
+  } else {
+    TrackChildProcess(code.process.hProcess);
+    ResumeThread(code.process.hThread);
+    code.running = true;
+    return true;
+  }
+  Stop(code);
+  return false;
+}
+
+// The full path, as UTF-16, is the first request.
+bool SendPath(GuardedCode &code, const std::string &dll, std::string &error) {
+  std::wstring path = FullPath(dll);
+  WireRequest request = {kWireLoad, uint32_t(path.size()), {0, 0, 0, 0}};
+  DWORD written = 0;
+  if (path.empty() || path.size() > kWireMaxPathUnits) {
+    error = "its path is too long to load";
     return false;
   }
-  TrackChildProcess(code.process.hProcess);
-  code.running = true;
+  std::vector<char> message(sizeof request + path.size() * sizeof(wchar_t));
+  memcpy(message.data(), &request, sizeof request);
+  memcpy(message.data() + sizeof request, path.data(), path.size() * sizeof(wchar_t));
+  if (!WriteFile(code.requests, message.data(), DWORD(message.size()), &written, nullptr) || written != message.size()) {
+    error = "loading it (its DllMain) " + Ended(code);
+    return false;
+  }
   return true;
+}
+
+// The names GetProcAddress finds no export under, of those a skin exports.
+std::string Unfound(uint32_t exports) {
+  const std::pair<uint32_t, const char *> names[] = {{kWireHasGetMarksCount, "GetMarksCount"},
+                                                     {kWireHasGetPngSkin, "GetPNGSkin"},
+                                                     {kWireHasGetRectangle, "GetRectangle"}};
+  std::string list;
+  for (const auto &n : names)
+    if (!(exports & n.first)) list += (list.empty() ? "" : ", ") + std::string(n.second);
+  return list;
 }
 
 bool Load(const Library &library, void *&opaque, std::string &error) {
@@ -205,7 +364,7 @@ bool Load(const Library &library, void *&opaque, std::string &error) {
   GuardedCode *code = new GuardedCode;
   std::string failure;
   WireReply reply;
-  if (!Start(library.path, *code, failure)) {
+  if (!Start(*code, failure) || !SendPath(*code, library.path, failure)) {
     error = library.path + ": " + failure;
   } else if (!Reply(*code, "loading it (its DllMain)", kLoadMilliseconds, reply, failure)) {
     error = library.path + ": " + failure;
@@ -214,8 +373,12 @@ bool Load(const Library &library, void *&opaque, std::string &error) {
     error = library.path + ": loading it (its DllMain) " + Raised(reply.value);
   } else if (reply.status == kWireNotLoaded) {
     error = library.path + ": does not load (" + SystemReason(reply.value) + ")";
-  } else if (reply.status != kWireLoaded) {
+  } else if (reply.status != kWireLoaded || (reply.value & ~kWireHasSkinExports)) {
     error = library.path + ": loading it gave an answer skintool cannot read";
+  } else if (DetectKind(library) == LibraryKind::kSkin && reply.value != kWireHasSkinExports) {
+    // The data checks found them in the table; the loader's search does not.
+    error = library.path + ": its exports cannot be called: GetProcAddress finds no " + Unfound(reply.value) +
+            ", as the host calls it (the export names must be in ascending order)";
   } else {
     code->exports = reply.value;
     opaque = code;
@@ -226,7 +389,9 @@ bool Load(const Library &library, void *&opaque, std::string &error) {
   return false;
 }
 
-bool HasSkinExports(void *opaque) { return (static_cast<GuardedCode *>(opaque)->exports & 3u) == 3u; }
+bool HasSkinExports(void *opaque) {
+  return (static_cast<GuardedCode *>(opaque)->exports & kWireHasSkinExports) == kWireHasSkinExports;
+}
 
 std::string Call(const char *name, DWORD id) { return std::string(name) + "(" + std::to_string(id) + ")"; }
 
@@ -247,45 +412,33 @@ bool Ask(GuardedCode &code, const WireRequest &request, const std::string &what,
   return Reply(code, what, kCallMilliseconds, reply, failure);
 }
 
-bool Unreadable(GuardedCode &code, const std::string &what, std::string &failure) {
-  failure = what + " gave an answer skintool cannot read";
+// False, the process stopped, unless the reply is usable.
+bool Judged(GuardedCode &code, WireVerdict verdict, const std::string &what, const std::string &fault,
+            std::string &failure) {
+  if (verdict == WireVerdict::kUsable) return true;
+  failure = what + (verdict == WireVerdict::kFault ? " " + fault : " gave an answer skintool cannot read");
   Stop(code);
   return false;
 }
 
 bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, std::string &failure) {
   GuardedCode &code = *static_cast<GuardedCode *>(opaque);
-  std::string what = Call("GetPNGSkin", id);
+  std::string what = Call("GetPNGSkin", id), fault;
   WireRequest request = {kWireGetPngSkin, id, {0, 0, 0, 0}};
   WireReply reply;
   bitmap = nullptr;
-  if (!Ask(code, request, what, reply, failure)) return false;
+  if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeBitmapReply(reply, fault), what, fault, failure))
+    return false;
   if (reply.status == kWireNoBitmap) return true;
   if (reply.status == kWireNotDib) {
     bitmap = CreateBitmap(1, 1, 1, 1, nullptr);  // a device-dependent bitmap, as the library gave
     return true;
   }
-  if (reply.status == kWireTooLarge) {
-    failure = what + " gave a bitmap of " + std::to_string(reply.width) + " x " + std::to_string(reply.height) +
-              " at " + std::to_string(reply.bitCount) + " bits, larger than any skin image by far";
-    Stop(code);
-    return false;
-  }
-  if (reply.status != kWireBitmap) return Unreadable(code, what, failure);
-  // A DIB section's rows are whole 32-bit words; anything else is not one.
-  static const uint32_t kBitCounts[] = {1, 4, 8, 16, 24, 32};
-  bool knownDepth = false;
-  for (uint32_t b : kBitCounts) knownDepth = knownDepth || reply.bitCount == b;
-  int64_t rows = reply.height < 0 ? -int64_t(reply.height) : int64_t(reply.height);
-  if (!knownDepth || reply.width <= 0 || reply.width > kWireMaxSide || rows == 0 || rows > kWireMaxSide ||
-      reply.widthBytes != (uint64_t(reply.width) * reply.bitCount + 31) / 32 * 4 ||
-      uint64_t(reply.size) != uint64_t(reply.widthBytes) * uint64_t(rows) || reply.size > kWireMaxBits)
-    return Unreadable(code, what, failure);
   std::vector<char> header(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
   BITMAPINFO *info = reinterpret_cast<BITMAPINFO *>(header.data());
   info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info->bmiHeader.biWidth = reply.width;
-  info->bmiHeader.biHeight = -LONG(rows);  // the rows in the order they came
+  info->bmiHeader.biHeight = -LONG(reply.height);  // the rows in the order they came, which the host reads
   info->bmiHeader.biPlanes = 1;
   info->bmiHeader.biBitCount = WORD(reply.bitCount);
   info->bmiHeader.biCompression = BI_RGB;
@@ -310,12 +463,23 @@ bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, std::string &failur
 
 bool CallGetRectangle(void *opaque, DWORD id, RECT &rect, std::string &failure) {
   GuardedCode &code = *static_cast<GuardedCode *>(opaque);
-  std::string what = Call("GetRectangle", id);
+  std::string what = Call("GetRectangle", id), fault;
   WireRequest request = {kWireGetRectangle, id, {rect.left, rect.top, rect.right, rect.bottom}};
   WireReply reply;
-  if (!Ask(code, request, what, reply, failure)) return false;
-  if (reply.status != kWireRect) return Unreadable(code, what, failure);
+  if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeRectReply(reply, fault), what, fault, failure))
+    return false;
   rect = {reply.rect[0], reply.rect[1], reply.rect[2], reply.rect[3]};
+  return true;
+}
+
+bool CallGetMarksCount(void *opaque, DWORD id, DWORD &count, std::string &failure) {
+  GuardedCode &code = *static_cast<GuardedCode *>(opaque);
+  std::string what = Call("GetMarksCount", id);
+  WireRequest request = {kWireGetMarksCount, id, {0, 0, 0, 0}};
+  WireReply reply;
+  if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeCountReply(reply), what, "", failure))
+    return false;
+  count = reply.value;
   return true;
 }
 
@@ -334,7 +498,7 @@ bool LoadAsData(const Library &library, void *&code, std::string &error) {
     return false;
   }
   HMODULE module =
-      LoadLibraryExA(FullPath(library.path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+      LoadLibraryExW(FullPath(library.path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) {
     error = library.path + ": its resources cannot be read (" + SystemReason(GetLastError()) + ")";
     return false;
@@ -345,10 +509,10 @@ bool LoadAsData(const Library &library, void *&code, std::string &error) {
 
 void ReleaseData(void *code) { FreeLibrary(static_cast<HMODULE>(code)); }
 
-const LibraryRunner kDataFileRunner = {LoadAsData,  LinkedSkinHasExports, LinkedGetPngSkin, LinkedGetRectangle,
-                                       ReleaseData, false,                nullptr};
+const LibraryRunner kDataFileRunner = {LoadAsData,          LinkedSkinHasExports, LinkedGetPngSkin, LinkedGetRectangle,
+                                       LinkedGetMarksCount, ReleaseData,          false,            nullptr};
 
-const LibraryRunner kGuardedRunner = {Load,    HasSkinExports, CallGetPngSkin, CallGetRectangle,
+const LibraryRunner kGuardedRunner = {Load,    HasSkinExports, CallGetPngSkin,    CallGetRectangle, CallGetMarksCount,
                                       Release, true,           &kDataFileRunner};
 
 }  // namespace
