@@ -266,7 +266,7 @@ TEST(GuardedRun, CodeThatBreaksTheHostsCallsIsRefusedByCheckAndPackAlike) {
 // The export name table out of order: the data checks refuse it, and the
 // running check must too, since the loader's search by name misses what
 // the host calls. The reader's refusal comes first, so the runner is given
-// the library as the file holds it.
+// the library's bytes with the reading made before the swap.
 TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
   Bytes dll;
   ASSERT_TRUE(ReadWholeFile(BesideTestProgram("brevane.dll"), dll));
@@ -291,6 +291,7 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
     library.path = path;
     library.bytes = dll;
     library.isPe = true;
+    library.pe = pe;  // as read before the names were swapped
     EXPECT_FALSE(SkintoolLibraryRunner().load(library, code, error));
     EXPECT_EQ(error, path + ": its exports cannot be called: GetProcAddress finds no GetMarksCount, GetRectangle, as "
                             "the host calls it (the export names must be in ascending order)");
