@@ -251,7 +251,7 @@ bool ReadExports(const Reader &r, uint32_t rva, uint32_t directorySize, uint32_t
     if (resourceRva && r.SectionOf(resourceRva) == s)
       return refuse(" at RVA " + PeHex(address) + " lies in the resource data, expected the library's own code");
     if (!s->Executable())
-      return refuse(" at RVA " + PeHex(address) + " lies in section " + s->name +
+      return refuse(" at RVA " + PeHex(address) + " lies in section " + EscapedName(s->name) +
                   ", which is not executable; expected the library's own code");
     image.exports.push_back(e);
   }
@@ -270,7 +270,7 @@ bool ReadImports(const Reader &r, uint32_t rva, PeImage &image) {
   if (!r.Locate(rva, at, left)) return fail(entry, "RVA " + PeHex(rva) + " lies in no section's data");
   if (!r.SectionOf(rva)->Readable())
     return fail(entry,
-                "RVA " + PeHex(rva) + " lies in section " + r.SectionOf(rva)->name + ", mapped without read access");
+                "RVA " + PeHex(rva) + " lies in section " + EscapedName(r.SectionOf(rva)->name) + ", mapped without read access");
   size_t functions = 0;
   for (size_t i = 0;; ++i, at += kImportDescriptorSize, left -= kImportDescriptorSize) {
     ++r.steps;
@@ -461,7 +461,7 @@ struct ResourceWalk {
                   PeHex(rva) + ") lies outside the file data the loader maps",
                   at);
     } else if (!r.SectionOf(rva)->Readable()) {
-      return Fail("the data of " + Label(resource) + " lies in section " + r.SectionOf(rva)->name +
+      return Fail("the data of " + Label(resource) + " lies in section " + EscapedName(r.SectionOf(rva)->name) +
                   ", mapped without read access, where LoadResource's data cannot be read",
                   at);
     }
@@ -511,7 +511,7 @@ bool ReadResources(const Reader &r, uint32_t rva, PeImage &image) {
                   "damaged resource directory: RVA " + PeHex(rva) + " lies in no section's data");
   if (!r.SectionOf(rva)->Readable())
     return Refuse(image, PeFault::kResourceDirectory, entry,
-                  "damaged resource directory: it lies in section " + r.SectionOf(rva)->name +
+                  "damaged resource directory: it lies in section " + EscapedName(r.SectionOf(rva)->name) +
                       ", mapped without read access, where FindResource finds nothing");
   ResourceWalk walk{r, start, left, {}, kPeMaxResourceEntries, r.size, {}, {}, {}};
   PeResource path;
@@ -659,36 +659,36 @@ bool ReadHeaders(const Reader &r, PeImage &image, std::vector<Section> &sections
     uint64_t mapped = AlignUp(span, image.sectionAlignment);
     if (section.virtualAddress != nextRva) {
       return Refuse(image, PeFault::kSectionAddress, s + 12,
-                    "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
+                    "section " + EscapedName(section.name) + " at RVA " + PeHex(section.virtualAddress) + ", expected " +
                         PeHex(nextRva) + (i ? ", right after the section before it" : ", right after the headers") +
                         ": the loader takes sections in order, with no gap or overlap");
     }
     if (span == 0 || uint64_t(section.virtualAddress) + mapped > 0xFFFFFFFFu) {
       return Refuse(image, PeFault::kSectionSize, s + 8,
-                    "section " + section.name + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
+                    "section " + EscapedName(section.name) + " at RVA " + PeHex(section.virtualAddress) + " of " + PeHex(span) +
                         " bytes " + (span ? "wraps past 4 GB" : "maps nothing"));
     }
     if (section.rawSize &&
         (section.rawOffset < image.sizeOfHeaders || uint64_t(section.rawOffset) + section.rawSize > r.size)) {
       return Refuse(image, PeFault::kSectionData, s + 20,
-                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) + " of " +
+                    "section " + EscapedName(section.name) + "'s data at " + PeHex(section.rawOffset) + " of " +
                         PeHex(section.rawSize) + " bytes, expected after the headers (" + PeHex(image.sizeOfHeaders) +
                         ") and inside the file (" + PeHex(r.size) + ")");
     }
     if (section.rawSize && section.rawOffset % image.fileAlignment) {
       return Refuse(image, PeFault::kSectionData, s + 20,
-                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) +
+                    "section " + EscapedName(section.name) + "'s data at " + PeHex(section.rawOffset) +
                         ", expected a multiple of the file alignment " + PeHex(image.fileAlignment));
     }
     if (section.rawSize && image.sectionAlignment < kPageSize && section.rawOffset != section.virtualAddress) {
       return Refuse(image, PeFault::kSectionData, s + 20,
-                    "section " + section.name + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
+                    "section " + EscapedName(section.name) + "'s data at " + PeHex(section.rawOffset) + ", expected at its RVA " +
                         PeHex(section.virtualAddress) + ": below a page the loader maps the file as it lies");
     }
     std::string access = AccessFault(section.characteristics);
     if (!access.empty()) {
       return Refuse(image, PeFault::kSectionAccess, s + 36,
-                    "section " + section.name + " (characteristics " + PeHex(section.characteristics) + ") " + access);
+                    "section " + EscapedName(section.name) + " (characteristics " + PeHex(section.characteristics) + ") " + access);
     }
     nextRva = section.virtualAddress + mapped;
     uint32_t fromFile = section.rawSize < span ? section.rawSize : span;

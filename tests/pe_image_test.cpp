@@ -557,6 +557,17 @@ const Crafted kCrafted[] = {
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".rdata", kRead); },
      "section .rdata (characteristics 0x40) holds data but is mapped without read access: the code faults reading it",
      PeFault::kSectionAccess},
+    {"a section named with outside bytes, quoted escaped",
+     [](Bytes &b, const PeImage &im) {
+       Flags(b, im, ".rdata", kRead);
+       for (size_t i = 0; i < im.sections.size(); ++i)
+         if (im.sections[i].name == ".rdata") {
+           b[im.sectionTableOffset + 40 * i + 2] = 0x01;
+           b[im.sectionTableOffset + 40 * i + 3] = 0xE2;
+         }
+     },
+     "section .r\\x01\\xE2ta (characteristics 0x40) holds data but is mapped without read access",
+     PeFault::kSectionAccess},
     {"uninitialized data without write access",
      [](Bytes &b, const PeImage &im) { Flags(b, im, ".bss", kWrite); },
      "section .bss (characteristics 0x40000080) holds uninitialized data but is mapped without write access",
