@@ -301,6 +301,7 @@ class StudioPage(unittest.TestCase):
         self.driver.find_element(By.ID, button_id).click()
         WebDriverWait(self.driver, 10).until(
             lambda d: os.path.exists(target) and not os.path.exists(target + ".crdownload"))
+        self.settle()  # what the download saved is marked so
         return read(target)
 
     def assert_canvas_is(self, png_path, canvas_selector="#note"):
@@ -625,10 +626,12 @@ class StudioPage(unittest.TestCase):
         self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
         self.assertIn("small.png: got 16 x 16 pixels, expected 18 x 18", self.text("emoticon-report"))
         self.assertEqual(self.text("notice"), "")  # the opening's notice is no longer news
+        self.drop('.emoticon[data-id="8009"]', [("small.png", rgb_png(16, 16, face))])
         self.pick("replace-emoticon", [self.path("face.png")])
         self.wait_text("notice", "emoticon 8007 replaced by face.png")
-        # Both outcomes stay in the panel until dismissed.
-        self.assertIn("small.png: got 16 x 16", self.text("emoticon-report"))
+        # Outcomes stay in the panel until dismissed; the newer for 8007
+        # takes the place of its refusal.
+        self.assertEqual(self.text("emoticon-report").count("small.png: got 16 x 16"), 1)
         self.assertIn("emoticon 8007 replaced by face.png", self.text("emoticon-report"))
         self.assert_canvas_is(self.path("face.png"), '.emoticon[data-id="8007"] canvas')
         library = self.downloaded("download-emoticons", "smileys.dll")
@@ -840,25 +843,34 @@ class StudioPage(unittest.TestCase):
         self.assertFalse(self.driver.execute_script(leave))
         self.drag("glyph area", 8, 0)
         moved = self.rect("glyph area")
+        self.zoom_to(6)
+        write(self.path("kept-face.png"), rgb_png(18, 18, lambda x, y: (255, 0, 255) if x in (0, 17) and y in (0, 17)
+                                                  else (200, 90, 30)))
+        self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8005"]').click()
+        self.pick("replace-emoticon", [self.path("kept-face.png")])
+        self.settle()
         self.assertTrue(self.driver.execute_script(leave))
-        # Kept in the browser's storage, and offered on the next load.
-        kept = "glyph area = %d, %d, %d, %d" % tuple(moved)
-        WebDriverWait(self.driver, 10).until(lambda d: kept in d.execute_async_script(
-            "const done = arguments[0], open = indexedDB.open('skin-studio', 1);"
-            "open.onsuccess = () => { const get = open.result.transaction('work').objectStore('work').get('folder');"
-            "get.onsuccess = () => { open.result.close(); const t = get.result && get.result.text;"
-            "done(!t ? '' : typeof t === 'string' ? t : new TextDecoder().decode(t)); }; };"))
+        self.driver.execute_async_script("window.studio.kept().then(arguments[0])")
+        # Kept in the browser's storage, and offered on the next load, whole.
         self.load(self.url)
         self.assertIn("were not downloaded", self.text("restore"))
         self.click("restore-work")
         self.assertEqual(self.rect("glyph area"), moved)
+        self.assertEqual(self.driver.execute_script(
+            "const s = window.studio.state; return [s.zoom, s.active, s.chosen, s.emoticons.replaced, s.undo.length]"),
+            [6, "glyph area", 8005, [8005], 0])
+        self.assertIn("undo history starts anew", self.text("notice"))
+        self.assert_canvas_is(self.path("kept-face.png"), '.emoticon[data-id="8005"] canvas')
         self.assertEqual(self.text("check-summary"), "Every check passed.")
-        # Downloaded, it is saved: no prompt, and nothing kept.
+        # A download saves what it gave, at once: the DLL the skin, the
+        # library the emoticons; then nothing is kept, and a reload at
+        # once offers nothing.
         self.downloaded("download-dll", "brevane.dll")
+        self.assertTrue(self.driver.execute_script(leave))
+        self.downloaded("download-emoticons", "smileys.dll")
         self.assertFalse(self.driver.execute_script(leave))
         self.load(self.url)
-        self.settle()
-        WebDriverWait(self.driver, 5).until(lambda d: not d.find_element(By.ID, "restore").is_displayed())
+        self.assertFalse(self.driver.find_element(By.ID, "restore").is_displayed())
 
     def test_the_smaller_mends(self):
         # Every rectangle is labelled at every zoom.
@@ -994,12 +1006,15 @@ class StudioPage(unittest.TestCase):
         self.pick("open-folder", [os.path.join(folder, "skin.ini")])
         self.settle()
         line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
-                    if l.find_elements(By.CSS_SELECTOR, "button.apply"))
+                    if l.find_elements(By.CSS_SELECTOR, "button.mend"))
         self.assertIn("Rule: the icon count is 7", line.text)
-        line.find_element(By.CSS_SELECTOR, "button.apply").click()
+        # The same action, in the same words, as the layout table's.
+        table = self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="icon count"]')
+        self.assertEqual(line.find_element(By.CSS_SELECTOR, "button.mend").text, table.text)
+        line.find_element(By.CSS_SELECTOR, "button.mend").click()
         self.settle()
         self.assertIn("\nicon count = 7\n", self.skin_ini())
-        self.assertEqual(self.text("history"), "Undo: apply the suggestion for icon count")
+        self.assertEqual(self.text("history"), "Undo: mend icon count")
         self.assertEqual(self.text("check-summary"), "Every check passed.")
 
     def test_the_cells_resize_as_one_row_within_the_rule(self):
@@ -1012,23 +1027,67 @@ class StudioPage(unittest.TestCase):
                     left, top = cells[k][0], cells[k][1]
                     self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
 
-    def test_a_credit_past_its_units_is_refused_whole(self):
-        most = self.driver.execute_script("return window.studio.contract.creditUnits")
-        before = self.skin_ini()
-        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
-        # (text, taken): the most units taken, one more refused with the count.
-        for text, taken in (("a" * most, True), ("a" * (most - 1) + "\U0001F600", False)):
-            with self.subTest(units=len(text.encode("utf-16-le")) // 2):
-                self.driver.execute_script("arguments[0].value = arguments[1];"
-                                           "arguments[0].dispatchEvent(new Event('change'))", field, text)
-                self.settle()
-                if taken:
-                    self.assertIn("\ncredit = %s\n" % text, self.skin_ini())
-                    before = self.skin_ini()
-                else:
-                    self.assertIn("credit: %d UTF-16 units, at most %d" % (most + 1, most), self.text("message"))
-                    self.assertEqual(self.skin_ini(), before)
-                    self.assertEqual(field.get_attribute("value"), text)
+    def pack_lines(self, folder):
+        """What skintool pack says of a folder it refuses."""
+        run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("refused.dll"), "--template", TEMPLATE],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
+
+    def test_a_credit_past_its_units_is_a_finding_as_pack_gives_it_and_download_waits(self):
+        self.driver.set_window_size(1400, 900)
+        try:
+            self.zoom_to(3)
+            # (typed, taken): the most units taken, one more a finding, typed
+            # and left by Tab as an author does.
+            for k, text in enumerate(("a" * 127, "a" * 130, "a" * 126 + "\U0001F600")):
+                with self.subTest(units=len(text.encode("utf-16-le")) // 2):
+                    self.type_into("credit", text)
+                    self.assertEqual(self.text("history"), "Undo: change credit")
+                    self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
+                                     .get_attribute("value"), text)
+                    folder = self.folder("credit-%d" % k, {"credit": "credit = " + text})
+                    self.assertEqual(self.skin_ini(), read(os.path.join(folder, "skin.ini")).decode("utf-8"))
+                    if k == 0:
+                        self.assertEqual(self.text("check-summary"), "Every check passed.")
+                        continue
+                    lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+                    self.assertEqual(len(lines), 1)
+                    self.assertIn(self.pack_lines(folder)[0], lines[0])
+                    self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
+                    self.assertEqual(self.downloaded("download-ini", "skin.ini").decode("utf-8"),
+                                     read(os.path.join(folder, "skin.ini")).decode("utf-8"))
+        finally:
+            self.driver.set_window_size(1400, 1100)
+
+    def test_values_given_wrongly_show_as_written_and_stay_through_other_edits(self):
+        credit = "c" * 143
+        folder = self.folder("wrong", {"credit": "credit = " + credit, "vertical toolbar": "vertical toolbar = 4294967296",
+                                       "icon count": "icon count = 9"})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        listed = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+        for line in self.pack_lines(folder):
+            self.assertTrue(any(line in l for l in listed), line)
+        value = lambda label: self.driver.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label).get_attribute("value")
+        self.assertEqual((value("credit"), value("vertical toolbar")), (credit, "4294967296"))
+        # The icon count's mend and a drag touch their own lines alone.
+        self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="icon count"]').click()
+        self.settle()
+        self.drag("text area", 8, 0)
+        self.assertEqual((value("credit"), value("vertical toolbar")), (credit, "4294967296"))
+        ini = self.downloaded("download-ini", "skin.ini").decode("utf-8")
+        self.assertIn("\ncredit = %s\n" % credit, ini)
+        self.assertIn("\nvertical toolbar = 4294967296\n", ini)
+        self.assertIn("\nicon count = 7\n", ini)
+        self.assertEqual(self.text("check-summary"), "2 problems")
+        # Mended where it is shown, in the core's words.
+        self.type_into("vertical toolbar", "99999999999")
+        self.assertIn("99999999999 is out of range", self.text("checks"))
+        self.type_into("vertical toolbar", "1")
+        self.type_into("credit", "mended")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
 
     def test_the_images_reload_from_the_files_they_were_dropped_from(self):
         icons = self.path("repainted-icons.png")

@@ -25,7 +25,7 @@
 
   const studio = {
     lanes: null, state: S.createState(), template: null, images: {}, handles: {}, flows: 0, reading: 0,
-    labels: [], timings: { firstNote: 0, frames: [], dropped: 0 },
+    labels: [], timings: { firstNote: 0, frames: [], dropped: 0 }, keeping: false,
   };
   window.studio = studio;
   const state = studio.state;
@@ -227,13 +227,16 @@
 
   function renderChecks() {
     R.drawChecks($('checks'), $('check-summary'), state.findings, state.selected, nameOfFinding, (index) => {
-      state.selected = index === state.selected ? -1 : index;
+      S.mark(state, index);
       render();
     }, {
       unshown: (state.check && state.check.unshown) || 0,
       ruleOf: (finding) => studio.rules.get(finding.rule) || '',
-      suggests: (finding) => !!S.suggestionOf(state, finding),
-      apply: applySuggestion,
+      mendText: (finding) => {
+        const suggested = S.suggestionOf(state, finding);
+        return suggested ? mendText(suggested) : '';
+      },
+      mend: (finding) => mend(S.suggestionOf(state, finding)),
     });
     if (!state.checked) {
       $('check-summary').textContent = 'Checking…';
@@ -270,35 +273,50 @@
     renderImages();
     renderEmoticons();
     $('reload-images').disabled = !S.imageFiles().some((file) => studio.handles[file]);
+    scheduleStore();
   }
   studio.render = render;
 
   // The fields follow the state, except the one being typed in unless
-  // `all`.
+  // `all`. Each shows its value as skin.ini holds it: what the core read,
+  // or, where it could not read it, the text as written, for the author to
+  // mend there.
   function renderFields(all) {
-    for (const input of document.querySelectorAll('#layout-fields [data-name], #settings-fields [data-name]')) {
-      // The author's typing stays, and so does a text refused as too long.
-      if ((input === document.activeElement && !all) || input.getAttribute('aria-invalid') === 'true') continue;
-      const v = S.value(state, input.dataset.name);
-      const shown = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
-        : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
+    for (const row of document.querySelectorAll('#layout-fields tr[data-name]')) {
+      const v = S.given(state, row.dataset.name), inputs = Array.from(row.querySelectorAll('input[data-side]'));
+      if (inputs.includes(document.activeElement) && !all) continue;
+      const parts = !v ? ['', '', '', ''] : v.line > 0 ? v.numbers.map(String) : v.given.split(',').map((p) => p.trim());
+      const shown = parts.length === 4 ? parts : [v.given, '', '', ''];
+      inputs.forEach((input, i) => {
+        if (input.value !== shown[i]) input.value = shown[i];
+      });
+      row.classList.toggle('active', row.dataset.name === state.active);
+    }
+    for (const input of document.querySelectorAll('#settings-fields [data-name]')) {
+      if (input === document.activeElement && !all) continue;
+      const v = S.given(state, input.dataset.name);
+      const shown = !v ? '' : v.line > 0 ? (v.kind === 'text' ? v.text : String(v.numbers[0])) : v.given;
       if (input.value !== shown) input.value = shown;
     }
     for (const shown of document.querySelectorAll('#settings-fields output[data-shows]')) {
-      const v = S.value(state, shown.dataset.shows);
-      shown.textContent = v ? v.numbers.slice(0, shown.dataset.kind === 'colour' ? 3 : 1).join(', ') : '';
+      const v = S.given(state, shown.dataset.shows);
+      shown.textContent = !v ? '' : v.line > 0 ? v.numbers.slice(0, shown.dataset.kind === 'colour' ? 3 : 1).join(', ')
+        : v.given;
     }
     for (const button of document.querySelectorAll('button[data-mends]')) {
-      const numbers = mendOf(button.dataset.mends);
-      button.hidden = !numbers;
-      if (numbers) {
-        button.textContent = 'Mend: ' + numbers.slice(0, S.value(state, button.dataset.mends).kind === 'rect' ? 4 : 1)
-          .join(', ');
-        button.setAttribute('aria-label', 'Mend ' + button.dataset.mends + ' to ' + numbers.join(', '));
+      const suggested = S.mendOf(state, button.dataset.mends);
+      button.hidden = !suggested;
+      if (suggested) {
+        button.textContent = mendText(suggested);
+        button.setAttribute('aria-label', 'Mend ' + suggested.name + ' to ' + mendText(suggested).slice(6));
       }
     }
-    for (const row of document.querySelectorAll('#layout-fields tr'))
-      row.classList.toggle('active', row.dataset.name === state.active);
+  }
+
+  // The words of a mend, wherever it is offered: the value as it would be.
+  function mendText(suggested) {
+    const kind = studio.contract.values.find((v) => v.name === suggested.name).kind;
+    return 'Mend: ' + suggested.numbers.slice(0, kind === 'rect' ? 4 : kind === 'colour' ? 3 : 1).join(', ');
   }
 
   function renderImages() {
@@ -342,7 +360,7 @@
     if (studio.drawnEmoticons !== e || studio.drawnChoice !== state.chosen) {
       const focused = document.activeElement && document.activeElement.dataset.id;
       R.drawEmoticons($('emoticon-grid'), e.pictures, state.chosen, e.replaced, (id) => {
-        state.chosen = id;
+        S.choose(state, id);
         render();
       }, (tile, id) => dropTarget(tile, (files) => {
         if (files.length !== 1) return say('Drop one 18 × 18 PNG onto the picture it replaces.');
@@ -383,28 +401,26 @@
       };
       // A shape of the wrong size, or a value the core has a right one
       // for, is mended with one click.
-      const mend = document.createElement('button');
-      mend.type = 'button';
-      mend.className = 'mend';
-      mend.dataset.mends = rule.name;
-      mend.hidden = true;
-      mend.addEventListener('click', () => {
-        const numbers = mendOf(rule.name);
-        if (numbers && S.setNumbers(state, rule.name, numbers, 'mend ' + rule.name)) refresh();
-      });
+      const mendButton = document.createElement('button');
+      mendButton.type = 'button';
+      mendButton.className = 'mend';
+      mendButton.dataset.mends = rule.name;
+      mendButton.hidden = true;
+      mendButton.addEventListener('click', () => mend(S.mendOf(state, rule.name)));
       if (rule.kind === 'rect') {
         for (const side of kSides)
-          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
+          cell(input('input', { props: { type: 'text', inputMode: 'numeric', size: 6 }, data: { name: rule.name, side } }));
         // Passing through a row by Tab leaves the selection on the note
         // alone; an edit in the row selects its rectangle.
-        cell(mend);
+        cell(mendButton);
         cell().textContent = rule.rule;
         layout.appendChild(row);
       } else {
         if (rule.kind === 'text')
           cell(input('textarea', { props: { rows: 2, cols: 48 }, data: { name: rule.name, kind: 'text' } }));
         else if (rule.kind === 'integer')
-          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
+          cell(input('input', { props: { type: 'text', inputMode: 'numeric', size: 12 },
+                                data: { name: rule.name, kind: 'integer' } }));
         else {
           // A setting with one legal value, shown as skin.ini gives it.
           const shown = document.createElement('output');
@@ -413,29 +429,16 @@
           shown.setAttribute('aria-label', rule.name);
           cell(shown);
         }
-        cell(mend);
+        cell(mendButton);
         cell().textContent = rule.rule;
         settings.appendChild(row);
       }
     }
   }
 
-  // The numbers that mend a value: the host's size for a shape of the
-  // wrong size, else a finding's suggestion; null when none.
-  function mendOf(name) {
-    const fixed = S.mendOf(state, name);
-    if (fixed) return fixed;
-    for (const finding of state.checked ? state.findings : []) {
-      const suggested = S.suggestionOf(state, finding);
-      if (suggested && suggested.name === name) return suggested.numbers;
-    }
-    return null;
-  }
-
-  function applySuggestion(finding) {
-    const suggested = S.suggestionOf(state, finding);
-    if (suggested && S.setNumbers(state, suggested.name, suggested.numbers, 'apply the suggestion for ' + suggested.name))
-      refresh();
+  // The core's suggestion taken, from the findings or the layout table alike.
+  function mend(suggested) {
+    if (S.mend(state, suggested)) refresh();
   }
 
   // A button that opens its hidden file input: a label round the input
@@ -517,26 +520,34 @@
     }
   }
 
+  // A field's text is the value as the author writes it in skin.ini, and
+  // the core reads it as pack does. A side typed as a plain whole number
+  // edits the rectangle within the shapes the host fixes (the cells move
+  // as one row); anything else goes to the core as written, which then
+  // says what is wrong with it.
   function fieldChanged(input) {
     const name = input.dataset.name;
     if (!state.values) return;
     let done = false;
     if (input.dataset.side) {
-      const r = S.rectOf(state, name);
-      // An empty field is one being typed in: left as it is until a number comes.
-      if (!r || input.value === '' || !Number.isFinite(Number(input.value))) return;
-      r[input.dataset.side] = Math.trunc(Number(input.value));
-      state.active = name;
-      done = S.setRect(state, name, r);
+      const typed = input.value.trim(), r = S.rectOf(state, name);
+      if (r && typed !== '' && String(Number(typed) | 0) === typed) {
+        r[input.dataset.side] = Number(typed);
+        S.select(state, name);
+        done = S.setRect(state, name, r);
+      } else {
+        const sides = Array.from(input.closest('tr').querySelectorAll('input[data-side]'));
+        done = S.setWritten(state, name, sides.map((i) => i.value.trim()).filter(Boolean).join(', '));
+      }
     } else if (input.dataset.kind === 'text') {
-      // Refused whole, never cut: the author decides what goes.
-      const long = S.creditTooLong(input.value);
-      input.setAttribute('aria-invalid', String(!!long));
-      if (long) return say(name + ': ' + long.units + ' UTF-16 units, at most ' + long.most + ' (' + long.rule +
-                           '); the skin keeps its credit until it fits');
-      done = S.setSetting(state, name, input.value, undefined);
+      // Shown as its characters, a credit is given so; shown as written
+      // (the core could not read it), it is mended as written. A line
+      // break can only be written as its escape.
+      const v = S.given(state, name);
+      done = v && v.line <= 0 && !/[\r\n]/.test(input.value) ? S.setWritten(state, name, input.value.trim())
+        : S.setCredit(state, name, input.value);
     } else {
-      done = S.setSetting(state, name, undefined, Math.trunc(Number(input.value) || 0));
+      done = S.setWritten(state, name, input.value.trim());
     }
     if (done) refresh();
   }
@@ -713,26 +724,40 @@
       db.close();
     }
   }
-  let storeTimer = null;
+  // Kept a moment after an edit, so that a drag's frames are not each
+  // written; what a download or a restore settles is written at once.
+  let storeTimer = null, storing = Promise.resolve();
   function scheduleStore() {
+    if (!studio.keeping) return;
     clearTimeout(storeTimer);
-    storeTimer = setTimeout(() => track(store()), kStoreAfterMs);
+    storeTimer = setTimeout(storeNow, kStoreAfterMs);
   }
+  function storeNow() {
+    clearTimeout(storeTimer);
+    storeTimer = null;
+    storing = storing.then(store);
+    return track(storing);
+  }
+  // Resolves once the work as it now is has been kept (for tests).
+  studio.kept = async () => {
+    if (storeTimer) storeNow();
+    await storing;
+  };
   async function store() {
-    const { folder, emoticons } = state;
     try {
-      if (!S.unsaved(state) || !folder || folder.text === null) {
-        if (!S.unsaved(state)) await storage('readwrite', (t) => t.delete(kStore.key));
-        return;
-      }
-      await storage('readwrite', (t) => t.put({
-        name: folder.name, images: folder.images, text: folder.text, time: Date.now(),
-        emoticons: emoticons && { name: emoticons.name, bytes: emoticons.bytes, replaced: emoticons.replaced },
-      }, kStore.key));
+      // Work offered back and not yet answered for stays until it is.
+      if (!S.unsaved(state)) return $('restore').hidden && await storage('readwrite', (t) => t.delete(kStore.key));
+      const kept = S.keptWork(state);
+      if (kept) await storage('readwrite', (t) => t.put(Object.assign(kept, { time: Date.now() }), kStore.key));
     } catch (error) {
       // A browser that keeps nothing for pages opened from disk: the
       // unload prompt still guards the work.
     }
+  }
+  // A download saved what it gave, and the kept work follows in the same step.
+  function saved(what) {
+    S.markSaved(state, what);
+    storeNow();
   }
   async function offerStored() {
     let kept = null;
@@ -745,7 +770,9 @@
     const box = $('restore');
     box.textContent = '';
     const text = document.createElement('span');
-    text.textContent = 'Edits to ' + kept.name + ' from ' + new Date(kept.time).toLocaleString() +
+    const names = [kept.skin && kept.skin.name, kept.emoticons && kept.emoticons.name].filter(Boolean);
+    if (!names.length) return;
+    text.textContent = 'Edits to ' + names.join(' and ') + ' from ' + new Date(kept.time).toLocaleString() +
       ' were not downloaded. ';
     const restore = document.createElement('button');
     restore.type = 'button';
@@ -759,9 +786,9 @@
     box.hidden = false;
     restore.addEventListener('click', async () => {
       box.hidden = true;
-      const folder = S.newFolder(kept.name, kept.images, kept.text, null);
-      await track(S.restore(state, studio.lanes, folder, kept.emoticons, changed));
+      await track(S.restore(state, studio.lanes, kept, changed));
       render();
+      storeNow();
     });
     discard.addEventListener('click', () => {
       box.hidden = true;
@@ -779,7 +806,7 @@
     studio.contract = core.contract();
     studio.rules = new Map(studio.contract.rules.map((r) => [r.id, r.text]));
     S.useContract(studio.contract);
-    state.chosen = studio.contract.emoticons.first;
+    S.choose(state, studio.contract.emoticons.first);
     $('download-ini').textContent = 'Download ' + studio.contract.iniFile;
     $('values-file').textContent = studio.contract.iniFile;
     for (const id of ['emoticon-set', 'emoticon-size', 'emoticon-corners', 'near-key-colour', 'emoticon-unique']) {
@@ -797,7 +824,7 @@
     // module counts too.
     studio.timings.firstNote = performance.now();
     await S.openEmoticons(state, studio.lanes, 'smileys.dll', inlined('studio-emoticons'));
-    state.notice = '';
+    S.setNotice(state, '');
     S.markSaved(state);
     render();
     watchFrames();
@@ -814,7 +841,7 @@
         scheduleStore();
       },
       activate: (name) => {
-        state.active = name;
+        S.select(state, name);
         renderNote();
         renderFields();
       },
@@ -830,7 +857,7 @@
     });
     $('note-frame').addEventListener('keydown', (event) => {
       if (event.key === 'Escape' && state.active) {
-        state.active = '';
+        S.select(state, '');
         event.preventDefault();
         renderNote();
         renderFields();
@@ -842,7 +869,7 @@
       if (S.moveRect(state, state.active, step[0], step[1])) refresh(event.timeStamp);
     });
     $('selected-rect').addEventListener('change', (event) => {
-      state.active = event.target.value;
+      S.select(state, event.target.value);
       renderNote();
       renderFields();
     });
@@ -867,7 +894,7 @@
       render();
     });
     $('show-layout').addEventListener('change', (event) => {
-      state.showLayout = event.target.checked;
+      S.showLayout(state, event.target.checked);
       render();
     });
     for (const button of document.querySelectorAll('button.picker[data-input]'))
@@ -889,8 +916,7 @@
       if (S.downloadBlocked(state)) return;
       // The bytes checked for exactly the edit shown.
       download(state.check.dll, dllName());
-      S.markSaved(state);
-      scheduleStore();
+      saved('skin');
     });
     $('download-ini').addEventListener('click', () => {
       if (state.files) download(state.files[studio.contract.iniFile], studio.contract.iniFile, 'text/plain');
@@ -898,8 +924,11 @@
     $('download-emoticons').addEventListener('click', () => {
       if (!state.emoticons) return;
       download(state.emoticons.bytes, state.emoticons.name);
-      state.saved = { folder: state.saved.folder, emoticons: state.emoticons };
-      scheduleStore();
+      saved('emoticons');
+    });
+    // Leaving: what waits to be kept is kept now, as far as the browser lets it.
+    window.addEventListener('pagehide', () => {
+      if (storeTimer) storeNow();
     });
     window.addEventListener('beforeunload', (event) => {
       if (!S.unsaved(state)) return;
@@ -907,6 +936,7 @@
       event.returnValue = '';
     });
     await offerStored();
+    studio.keeping = true;
     document.body.dataset.ready = 'true';
   }
 

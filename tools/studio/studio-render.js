@@ -127,40 +127,44 @@
 
   // One line per finding, after the skin.ini name it is about, with the
   // rule it breaks and, where the core has a value that passes, a button
-  // that applies it; those the core did not send are counted. The summary
-  // says whether every check passed. `more` gives {unshown, ruleOf(f),
-  // suggests(f), apply(f)}.
+  // that mends it; those the core did not send are counted. Each line is a
+  // button that marks its place on the note, from the keyboard as with the
+  // pointer. The summary says whether every check passed. `more` gives
+  // {unshown, ruleOf(f), mendText(f), mend(f)}.
   function drawChecks(list, summary, findings, selected, nameOf, onSelect, more) {
     list.textContent = '';
     findings.forEach((finding, index) => {
       const item = document.createElement('li');
+      const place = document.createElement('button');
+      place.type = 'button';
+      place.className = 'place';
+      place.setAttribute('aria-pressed', String(index === selected));
       const name = nameOf(finding);
       if (name) {
         const label = document.createElement('b');
         label.textContent = name + ' ';
-        item.appendChild(label);
+        place.appendChild(label);
       }
-      item.appendChild(document.createTextNode(finding.text));
+      place.appendChild(document.createTextNode(finding.text));
       const rule = more.ruleOf(finding);
       if (rule) {
         const line = document.createElement('span');
         line.className = 'rule-text';
         line.textContent = 'Rule: ' + rule;
-        item.appendChild(line);
+        place.appendChild(line);
       }
-      if (more.suggests(finding)) {
-        const apply = document.createElement('button');
-        apply.type = 'button';
-        apply.className = 'apply';
-        apply.textContent = 'Apply: ' + finding.suggestion.join(', ');
-        apply.addEventListener('click', (event) => {
-          event.stopPropagation();
-          more.apply(finding);
-        });
-        item.appendChild(apply);
+      place.addEventListener('click', () => onSelect(index));
+      item.appendChild(place);
+      const words = more.mendText(finding);
+      if (words) {
+        const mend = document.createElement('button');
+        mend.type = 'button';
+        mend.className = 'mend';
+        mend.textContent = words;
+        mend.addEventListener('click', () => more.mend(finding));
+        item.appendChild(mend);
       }
       if (index === selected) item.className = 'selected';
-      item.addEventListener('click', () => onSelect(index));
       list.appendChild(item);
     });
     if (more.unshown) {
