@@ -974,6 +974,19 @@ class StudioPage(unittest.TestCase):
                     for button in self.driver.find_elements(By.CSS_SELECTOR, "#message .dismiss"):
                         button.click()
                     self.load(self.url)
+        # Files given with a skin's are judged by their names before any is
+        # read: a stranger past every limit is named as a stranger, and the
+        # rest are counted.
+        strangers = []
+        for k in range(7):
+            strangers.append(self.path("notes-%d.psd" % k))
+            with open(strangers[-1], "wb") as f:
+                f.truncate(limits["libraryFile"] + 1)
+        self.pick("open-folder", [os.path.join(self.path("builtin"), "skin.ini")] + strangers)
+        self.settle()
+        self.assertEqual(self.text("message").rstrip("×").strip(),
+                         "notes-0.psd, notes-1.psd, notes-2.psd, notes-3.psd, notes-4.psd and 2 more: not a skin file "
+                         "(note.png, icons.png, glyphs.png, buttons.png, skin.ini are)")
 
     def test_a_shape_or_setting_that_breaks_its_rule_is_mended_with_one_click(self):
         # (skin.ini line, value, what it shows as read, the mend)

@@ -285,9 +285,7 @@
   // when it is known; `label` names the undo step, when not an opening.
   async function openFolder(state, lanes, given, changed, name, label) {
     const names = Object.keys(given);
-    const strangers = names.filter((n) => !skinFiles().includes(n));
-    if (strangers.length)
-      return refuse(state, [{ text: strangers.join(', ') + ': not a skin file (' + skinFiles().join(', ') + ' are)' }]);
+    if (!takesFiles(state, names)) return false;
     const current = state.folder;
     const images = Object.assign({}, current ? current.images : {});
     for (const file of skin.images) if (given[file]) images[file] = given[file];
@@ -305,6 +303,18 @@
       names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
     changed('notice');
     return true;
+  }
+
+  // Whether a folder's files are all a skin's, by their names alone, so
+  // that nothing is read of a set that is refused; else refused, naming
+  // the first few strangers and counting the rest.
+  const kStrangersNamed = 5;
+  function takesFiles(state, names) {
+    const strangers = names.filter((n) => !skinFiles().includes(n));
+    if (!strangers.length) return true;
+    const more = strangers.length - kStrangersNamed;
+    return refuse(state, [{ text: strangers.slice(0, kStrangersNamed).join(', ') + (more > 0 ? ' and ' + more + ' more' : '') +
+                                  ': not a skin file (' + skinFiles().join(', ') + ' are)' }]);
   }
 
   // Resolves when the folder's checks are made, or it is no longer shown.
@@ -646,7 +656,7 @@
 
   root.StudioState = {
     steps, useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, mend, suggestionOf, createState,
-    refresh, openLibrary, openFolder, replaceImage, rectOf, value, given, setRect, moveRect, setWritten, setCredit,
+    refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, setWritten, setCredit,
     setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
     replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, keptWork, show, newFolder, restore, select,
     choose, mark, showLayout, setNotice,
