@@ -1047,6 +1047,29 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
 
+    def test_a_library_opened_shows_its_own_findings_as_check_gives_them(self):
+        # The built-in skin with one import renamed outside the list.
+        library = bytearray(read(TEMPLATE))
+        at = library.index(b"FindResourceA\0")
+        library[at + 12] ^= 1
+        write(self.path("odd.dll"), bytes(library))
+        run = subprocess.run([SKINTOOL, "check", self.path("odd.dll")], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1)
+        # Its findings, without the count that ends them.
+        said = [l for l in (run.stdout + run.stderr).splitlines()
+                if l.startswith("odd.dll: ") and not re.match(r"odd\.dll: \d+ violations", l)]
+        self.assertTrue(said)
+        self.open_dll(self.path("odd.dll"))
+        self.assertTrue(self.driver.find_element(By.ID, "library-check").is_displayed())
+        shown = self.text("library-findings")
+        for line in said:
+            self.assertIn(line, shown)
+        self.assertIn("studio's own template", self.text("library-rebuilt"))
+        # What Download gives is the skin on the page's template, which passes.
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.open_dll(TEMPLATE)
+        self.assertFalse(self.driver.find_element(By.ID, "library-check").is_displayed())
+
     def test_a_credit_past_its_units_is_a_finding_as_pack_gives_it_and_download_waits(self):
         self.driver.set_window_size(1400, 900)
         try:

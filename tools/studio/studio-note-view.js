@@ -68,6 +68,7 @@
   }
 
   function renderChecks() {
+    renderLibraryCheck();
     R.drawChecks($('checks'), $('check-summary'), state.findings, state.selected, nameOfFinding, (index) => {
       S.mark(state, index);
       studio.render();
@@ -91,6 +92,29 @@
       item.textContent = note;
       notes.appendChild(item);
     }
+  }
+
+  // The library opened, as skintool check finds it, apart from the skin it
+  // holds: what the download, rebuilt on the studio's template, mends.
+  function renderLibraryCheck() {
+    const library = state.folder && state.folder.library;
+    const count = library ? library.findings.length + library.unshown : 0;
+    $('library-check').hidden = !count;
+    if (!count) return;
+    $('library-summary').textContent = library.name + ' as opened: ' + count + (count === 1 ? ' problem' : ' problems') +
+      ', as skintool check finds them';
+    const list = $('library-findings');
+    list.textContent = '';
+    for (const finding of library.findings) {
+      const item = document.createElement('li');
+      // A finding about the library as a whole is said of it, as skintool says it.
+      const line = (finding.file ? '' : library.name + ': ') + finding.text;
+      item.textContent = line + (studio.rules.get(finding.rule) ? ' (' + studio.rules.get(finding.rule) + ')' : '');
+      list.appendChild(item);
+    }
+    $('library-rebuilt').textContent = 'Download DLL does not give ' + library.name + ' back: it packs the skin it holds ' +
+      '(its images and ' + studio.contract.iniFile + ') into the studio\'s own template, with the template\'s code, ' +
+      'imports and layout, which mends these. The checks below are of that library.';
   }
 
   function renderDownload() {

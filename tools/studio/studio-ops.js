@@ -43,7 +43,10 @@
         : list;
     }
 
-    const ops = { note, check, emoticonLibrary, replaceEmoticon };
+    // skintool check of a library as it is.
+    const checkLibrary = (bytes, name) => core.check(bytes, name);
+
+    const ops = { note, check, checkLibrary, emoticonLibrary, replaceEmoticon };
     // And the core's own functions, by their names.
     for (const name of Object.getOwnPropertyNames(Object.getPrototypeOf(core)))
       if (name !== 'constructor' && !ops[name] && typeof core[name] === 'function') ops[name] = core[name].bind(core);

@@ -133,13 +133,15 @@
   // and `edits`, the values rewritten there (see core.editIni), with
   // `values` as the edits make them meanwhile. `note` and `check` are the
   // core's work on it, once made.
-  function newFolder(name, images, text, values, named = false) {
-    return { name, named, images, text, values, base: null, edits: null, note: null, check: null };
+  // `library`, for a skin unpacked from a library: that library's own
+  // check ({name, findings, unshown}), whatever the folder packs to.
+  function newFolder(name, images, text, values, named = false, library = null) {
+    return { name, named, library, images, text, values, base: null, edits: null, note: null, check: null };
   }
 
   // The folder with other images: the same skin.ini, written or not.
   function withImages(folder, images) {
-    return Object.assign(newFolder(folder.name, images, folder.text, folder.values, folder.named),
+    return Object.assign(newFolder(folder.name, images, folder.text, folder.values, folder.named, folder.library),
                          { base: folder.base, edits: folder.edits });
   }
 
@@ -271,10 +273,15 @@
     if (info.kind !== 'skin') return refuse(state, [{ text: name + ': neither a skin nor an emoticon library' }]);
     const unpacked = await lanes.frame.run('unpack', [bytes, name]);
     if (!unpacked.ok) return refuse(state, unpacked.findings);
+    // The library's own faults (its code, imports, layout) are not the
+    // skin's: checked as skintool check checks it, and kept with the skin.
+    const own = await lanes.frame.run('checkLibrary', [bytes, name]);
+    const library = { name, findings: own.findings, unshown: own.unshown || 0 };
     const { files } = unpacked;
     const images = {};
     for (const file of skin.images) images[file] = files[file];
-    if (!await open(state, lanes, newFolder(name, images, files[skin.iniFile], null, true), steps.open(name), changed))
+    const folder = newFolder(name, images, files[skin.iniFile], null, true, library);
+    if (!await open(state, lanes, folder, steps.open(name), changed))
       return false;
     state.notice = '';
     return 'skin';
@@ -395,7 +402,7 @@
     if (!changes.length) return false;
     const byName = new Map(changes.map((e) => [e.name, e]));
     const values = current.values.map((v) => (byName.has(v.name) ? edited(v, byName.get(v.name)) : v));
-    const folder = newFolder(current.name, current.images, null, values, current.named);
+    const folder = newFolder(current.name, current.images, null, values, current.named, current.library);
     if (current.text !== null) {
       folder.base = current.text;
       folder.edits = changes;
