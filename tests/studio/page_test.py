@@ -250,7 +250,9 @@ class StudioPage(unittest.TestCase):
         self.settle()
 
     def wait_text(self, element_id, part):
-        WebDriverWait(self.driver, 10).until(lambda d: part in self.text(element_id))
+        """Once the page says it is idle, what it shows."""
+        self.settle()
+        self.assertIn(part, self.text(element_id))
 
     def rect(self, name):
         return self.driver.execute_script(
@@ -499,7 +501,8 @@ class StudioPage(unittest.TestCase):
         pointer("pointer_down")
         for moved in (6, -18, -4):
             pointer("move_to_location", x, y + moved * zoom)
-            WebDriverWait(self.driver, 5).until(lambda d: self.rect("pin")[1] == top + moved)
+            self.settle()
+            self.assertEqual(self.rect("pin")[1], top + moved)
             self.assertEqual(self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT), still, "pin top %d" % (top + moved))
         pointer("pointer_up")
         self.assertEqual(self.rect("pin"), [left, top - 4, right, bottom - 4])
@@ -1046,6 +1049,84 @@ class StudioPage(unittest.TestCase):
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
+
+    def test_a_drag_follows_the_pixel_under_the_pointer_and_the_readout_stays_in_view(self):
+        self.driver.set_window_size(1400, 757)
+        try:
+            for zoom in (8, 3):
+                with self.subTest(zoom=zoom):
+                    self.zoom_to(zoom)
+                    self.settle()
+                    start = self.rect("glyph area")
+                    # Pressed in the last screen pixel of a note pixel, moved
+                    # one screen pixel on: into the next note pixel.
+                    x, y = self.driver.execute_script(
+                        "const s = window.studio.state, r = StudioState.rectOf(s, 'glyph area');"
+                        "const z = window.studio.scale(), stage = document.getElementById('stage');"
+                        "window.scrollTo(0, 0); stage.scrollTo((r.left - s.view.left) * z - 100, (r.top - s.view.top) * z - 100);"
+                        "const box = document.getElementById('note-frame').getBoundingClientRect();"
+                        "return [Math.ceil(box.left + (r.left + 2 - s.view.left) * z) + Math.round(z) - 1,"
+                        "        Math.round(box.top + (r.top + 2 - s.view.top) * z)]")
+                    actions = ActionChains(self.driver)
+                    pointer = actions.w3c_actions.pointer_action
+                    pointer.move_to_location(x, y)
+                    pointer.pointer_down()
+                    pointer.move_to_location(x + 1, y)
+                    actions.perform()
+                    self.settle()
+                    readout = self.driver.find_element(By.ID, "pointer-at")
+                    self.assertRegex(readout.text, r"^x %d, y \d+: #[0-9a-f]{6}" % (start[0] + 3))
+                    box = self.driver.execute_script("const b = arguments[0].getBoundingClientRect();"
+                                                     "return [b.top, b.bottom, innerHeight]", readout)
+                    self.assertTrue(0 <= box[0] and box[1] <= box[2], box)
+                    ActionChains(self.driver).release().perform()
+                    self.settle()
+                    self.assertEqual(self.rect("glyph area"), [start[0] + 1, start[1], start[2] + 1, start[3]])
+                    self.click("undo")
+        finally:
+            self.driver.set_window_size(1400, 1100)
+        # The key colour and a colour near it are told apart in words.
+        words = self.driver.execute_script(
+            "const k = window.studio.contract.keyColour, s = window.studio.state;"
+            "const at = (s.skin.originY * s.skin.width + s.skin.originX) * 4;"
+            "const saved = Array.from(s.skin.rgba.slice(at, at + 4)), out = [];"
+            "for (const c of [[k[0], k[1], k[2]], [0xDC, 0x28, 0xDC]]) {"
+            "  s.skin.rgba.set([...c, 255], at); out.push(window.studio.pointerWords({x: 0, y: 0})); }"
+            "s.skin.rgba.set(saved, at); return out")
+        self.assertEqual(words, ["x 0, y 0: #ff00ff, key colour", "x 0, y 0: #dc28dc, near the key colour"])
+
+    def test_the_keyboard_resizes_and_a_run_of_presses_is_one_step(self):
+        start = self.rect("text area")
+        self.driver.execute_script("StudioState.select(window.studio.state, 'text area'); window.studio.render();"
+                                   "document.getElementById('note-frame').focus()")
+        frame = self.driver.find_element(By.ID, "note-frame")
+        for _ in range(3):
+            ActionChains(self.driver).key_down(Keys.ALT).send_keys_to_element(frame, Keys.ARROW_LEFT)\
+                .key_up(Keys.ALT).perform()
+        frame.send_keys(Keys.ARROW_DOWN)
+        self.settle()
+        self.assertEqual(self.rect("text area"), [start[0], start[1] + 1, start[2] - 3, start[3] + 1])
+        self.assertEqual(self.driver.execute_script("return window.studio.state.undo.map((s) => s.label)"),
+                         ["resize text area", "move text area"])
+
+    def test_the_emoticon_grid_is_one_tab_stop_moved_through_by_the_arrows(self):
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#emoticon-grid .emoticon[tabindex=\"0\"]').length"), 1)
+        tile = self.tab_to("#emoticon-grid .emoticon")
+        self.assertEqual(tile.get_attribute("data-id"), "8001")
+        tile.send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN)
+        below = self.driver.switch_to.active_element
+        columns = self.driver.execute_script(
+            "const t = Array.from(document.querySelectorAll('#emoticon-grid .emoticon'));"
+            "return t.filter((e) => e.offsetTop === t[0].offsetTop).length")
+        self.assertEqual(int(below.get_attribute("data-id")), 8002 + columns)
+        below.send_keys(Keys.ENTER)
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.state.chosen"), 8002 + columns)
+        # Tab leaves the grid at once, from wherever the focus was in it.
+        self.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.assertFalse(self.focused_is("#emoticon-grid .emoticon"))
 
     def test_a_library_opened_shows_its_own_findings_as_check_gives_them(self):
         # The built-in skin with one import renamed outside the list.

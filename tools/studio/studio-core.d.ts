@@ -1,5 +1,6 @@
-// Types of studio-core.js, by hand: what the page (and its Worker) may rely
-// on. Every result carries `ok`, `findings` and `unshown`; byte fields are
+// Types of studio-core.js, by hand, and held to it by
+// tests/studio/types_test.js: what the page (and its Worker) may rely on.
+// Every result carries `ok`, `findings` and `unshown`; byte fields are
 // copies the caller owns.
 
 /** A rectangle in pixels, right and bottom exclusive. */

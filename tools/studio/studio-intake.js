@@ -91,16 +91,20 @@
       const handles = Promise.all(items.map((item) => item.getAsFileSystemHandle
         ? item.getAsFileSystemHandle().catch(() => null) : null));
       const files = Array.from(event.dataTransfer.files);
+      // Waited on from the drop, so that the page is busy until the files
+      // are taken or refused.
       if (!entries.some((entry) => entry && entry.isDirectory)) {
-        if (files.length) handles.then((found) => onFiles(files, found.map((h) => h && h.kind === 'file' ? h : null)));
+        if (files.length)
+          studio.reading(handles.then((found) => onFiles(files, found.map((h) => h && h.kind === 'file' ? h : null))));
         return;
       }
       const folder = entries.find((entry) => entry && entry.isDirectory);
-      skinFilesIn(entries).then((found) => found.length ? onFiles(found, [], folder.name)
+      studio.reading(skinFilesIn(entries).then((found) => found.length ? onFiles(found, [], folder.name)
         : studio.say('The folder dropped holds none of ' + S.skinFiles().join(', ') + '.'),
       // Chromium reads no dropped folder for a page opened from disk.
-      () => studio.say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
-                ': drop the files in it, or choose them with "Open skin files".'));
+      () => studio.say('The folder dropped cannot be read' +
+                       (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
+                       ': drop the files in it, or choose them with "Open skin files".')));
     });
   }
 

@@ -117,6 +117,25 @@
       'imports and layout, which mends these. The checks below are of that library.';
   }
 
+  // The note pixel under the pointer and its colour, as the note shows
+  // it, with the contract's words for the key colour and a colour
+  // near it, which the eye cannot tell apart.
+  function pointerWords(point) {
+    const x = Math.floor(point.x), y = Math.floor(point.y), { skin } = state;
+    let words = 'x ' + x + ', y ' + y;
+    const ix = x + skin.originX, iy = y + skin.originY;
+    if (x < 0 || y < 0 || x >= studio.contract.note.width || y >= studio.contract.note.height || !skin.rgba ||
+        ix >= skin.width || iy >= skin.height)
+      return words;
+    const at = (iy * skin.width + ix) * 4, rgb = [0, 1, 2].map((k) => skin.rgba[at + k]);
+    if (skin.rgba[at + 3] === 0) return words + ': key colour (shows through)';
+    words += ': #' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
+    const key = studio.contract.keyColour;
+    if (rgb.every((c, k) => c === key[k])) return words + ', key colour';
+    if (rgb.every((c, k) => Math.abs(c - key[k]) < studio.contract.nearKeyDistance)) return words + ', near the key colour';
+    return words;
+  }
+
   function renderDownload() {
     const why = S.downloadBlocked(state);
     $('download-dll').disabled = why !== '';
@@ -152,6 +171,8 @@
       panel.dataset.file = rule.file;
       const canvas = document.createElement('canvas');
       canvas.id = 'image-' + rule.file;
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', rule.file + ', ' + rule.label);
       const caption = document.createElement('figcaption');
       const title = document.createElement('b');
       title.textContent = rule.file;
@@ -204,6 +225,7 @@
                                                        height / (view.bottom - view.top)))));
   }
 
-  Object.assign(studio, { renderNote, renderHistory, renderChecks, renderDownload, renderImages, buildImagePanels,
+  Object.assign(studio, { pointerWords, renderNote, renderHistory, renderChecks, renderDownload, renderImages,
+    buildImagePanels,
     fittingZoom });
 })();

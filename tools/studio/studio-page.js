@@ -155,7 +155,9 @@
       dismiss.type = 'button';
       dismiss.className = 'dismiss';
       dismiss.textContent = '×';
-      dismiss.setAttribute('aria-label', 'Dismiss');
+      // Named by what it dismisses, its first words.
+      const first = item.text.split('\n')[0];
+      dismiss.setAttribute('aria-label', 'Dismiss: ' + (first.length > 60 ? first.slice(0, 60) + '…' : first));
       dismiss.addEventListener('click', () => {
         S.dismiss(state, item.id);
         render();

@@ -212,9 +212,26 @@
       caption.textContent = String(picture.id);
       tile.append(canvas, caption);
       tile.addEventListener('click', () => onChoose(picture.id));
+      // One tab stop for the grid: the chosen picture's.
+      tile.tabIndex = picture.id === chosen ? 0 : -1;
       if (decorate) decorate(tile, picture.id);
       grid.appendChild(tile);
     }
+    if (!grid.querySelector('[tabindex="0"]') && grid.firstChild) grid.firstChild.tabIndex = 0;
+    // The arrow keys move the focus through the grid, Home and End to its
+    // ends; Enter or Space chooses, as a button does.
+    grid.onkeydown = (event) => {
+      const tiles = Array.from(grid.children), at = tiles.indexOf(document.activeElement);
+      if (at < 0) return;
+      const columns = Math.max(1, tiles.filter((t) => t.offsetTop === tiles[0].offsetTop).length);
+      const to = { ArrowLeft: at - 1, ArrowRight: at + 1, ArrowUp: at - columns, ArrowDown: at + columns, Home: 0,
+                   End: tiles.length - 1 }[event.key];
+      if (to === undefined) return;
+      event.preventDefault();
+      const next = tiles[Math.max(0, Math.min(tiles.length - 1, to))];
+      for (const t of tiles) t.tabIndex = t === next ? 0 : -1;
+      next.focus();
+    };
   }
 
   // The chosen emoticon large, pixel for pixel.

@@ -77,7 +77,7 @@
         if (!held) studio.renderNote();
       },
       pointer: (point) => {
-        $('pointer-at').textContent = point ? 'x ' + Math.floor(point.x) + ', y ' + Math.floor(point.y) : '';
+        $('pointer-at').textContent = point ? studio.pointerWords(point) : '';
       },
     });
     $('note-frame').addEventListener('keydown', (event) => {
@@ -91,7 +91,8 @@
       const step = StudioEdit.keyStep(event);
       if (!step || !state.active) return;
       event.preventDefault();
-      if (S.moveRect(state, state.active, step[0], step[1], event.timeStamp)) studio.refresh(event.timeStamp);
+      const change = step.resize ? S.resizeRect : S.moveRect;
+      if (change(state, state.active, step.dx, step.dy, event.timeStamp)) studio.refresh(event.timeStamp);
     });
     $('selected-rect').addEventListener('change', (event) => {
       S.select(state, event.target.value);

@@ -35,6 +35,7 @@
     reloadImages: () => 'reload the images',
     change: (name) => 'change ' + name,
     move: (name) => 'move ' + name,
+    resize: (name) => 'resize ' + name,
     drag: (name) => 'drag ' + name,
     mend: (name) => 'mend ' + name,
     replaceEmoticon: (id) => 'replace emoticon ' + id,
@@ -477,7 +478,14 @@
     const r = rectOf(state, name);
     if (!r) return false;
     return setRect(state, name, { left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy },
-                   steps.move(name), { key: 'arrows ' + name, time });
+                   steps.move(name), { key: 'move ' + name, time });
+  }
+  // The same for the right and bottom edges: a resize from the keyboard.
+  function resizeRect(state, name, dx, dy, time) {
+    const r = rectOf(state, name);
+    if (!r || isFixed(name)) return false;
+    return setRect(state, name, Object.assign({}, r, { right: r.right + dx, bottom: r.bottom + dy }),
+                   steps.resize(name), { key: 'resize ' + name, time });
   }
 
   // A value as the author wrote it in its field, for the core to read
@@ -663,8 +671,8 @@
 
   root.StudioState = {
     steps, useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, mend, suggestionOf, createState,
-    refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, setWritten, setCredit,
-    setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
+    refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, resizeRect,
+    setWritten, setCredit, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
     replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, keptWork, show, newFolder, restore, select,
     choose, mark, showLayout, setNotice,
   };
