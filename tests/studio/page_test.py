@@ -1128,6 +1128,17 @@ class StudioPage(unittest.TestCase):
         self.driver.switch_to.active_element.send_keys(Keys.TAB)
         self.assertFalse(self.focused_is("#emoticon-grid .emoticon"))
 
+    def test_an_image_taken_that_fails_a_check_says_so_and_its_newest_report_stands(self):
+        plain = rgb_png(200, 200, lambda x, y: (230, 210, 160))  # its corners not key colour
+        for name in ("plain.png", "plain-again.png"):
+            self.drop('.image-panel[data-file="note.png"]', [(name, plain)])
+        report = self.driver.find_element(By.ID, "report-note.png")
+        lines = report.find_elements(By.TAG_NAME, "li")
+        self.assertEqual(len(lines), 1)
+        self.assertIn("under Checks", lines[0].text)
+        self.assertNotIn("taken as it is", lines[0].text.split(";")[-1])
+        self.assertEqual(lines[0].get_attribute("class"), "failed")
+
     def test_a_library_opened_shows_its_own_findings_as_check_gives_them(self):
         # The built-in skin with one import renamed outside the list.
         library = bytearray(read(TEMPLATE))

@@ -182,7 +182,13 @@
     studio.renderFields();
     studio.renderImages();
     studio.renderEmoticons();
-    $('reload-images').disabled = !S.imageFiles().some((file) => studio.handles[file]);
+    // A file chosen with a picker cannot be read again; one dropped from the
+    // file manager can, where the browser gives its handle.
+    const again = S.imageFiles().some((file) => studio.handles[file]);
+    $('reload-images').disabled = !again;
+    $('reload-images').title = again ? 'Reads the skin\'s images again from the files they came from'
+      : 'Drop the images from the file manager onto their panels (or the note) to read them again here later; ' +
+        'a file chosen with a picker cannot be read again';
     studio.scheduleStore();
   }
   studio.render = render;

@@ -348,10 +348,18 @@
       refuse(state, converted.findings.map((f) => ({
         text: given !== file && f.file === file ? given + ' (for ' + file + '): ' + f.message : f.text })));
     }
-    if (done) state.notice = converted.conversion || file + ': taken as it is';
-    const last = state.messages[state.messages.length - 1];
-    report(state, file, done ? state.notice : last.text, !done);
-    return done;
+    if (!done) {
+      report(state, file, state.messages[state.messages.length - 1].text, true);
+      return false;
+    }
+    // Taken, and then judged with the rest of the skin: an image that now
+    // fails a check is said to, not to be taken as it is.
+    await settled(state, lanes, state.folder);
+    const failing = state.folder.check ? state.folder.check.findings.filter((f) => f.file === file).length : 0;
+    state.notice = (converted.conversion || file + ': taken as it is') +
+      (failing ? '; ' + failing + (failing === 1 ? ' check fails' : ' checks fail') + ' on it, under Checks' : '');
+    report(state, file, state.notice, failing > 0);
+    return true;
   }
 
   // A value the core read and can use: given, and given rightly.
