@@ -12,6 +12,7 @@ import base64
 import functools
 import http.server
 import json
+import math
 import os
 import re
 import shutil
@@ -419,9 +420,18 @@ class StudioPage(unittest.TestCase):
         self.load(self.url)
         self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
         self.settle()
-        self.wait_text("library-name", "folder")
+        self.wait_text("library-name", "skin")
         self.assertEqual(self.rect("glyph area"), [160, 16, 186, 28])
         self.assert_canvas_is(self.path("moved.png"))
+        # The DLL is named as the skin is, whatever it was opened from.
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "skin.dll")
+        self.pick("open-folder", [os.path.join(folder, "icons.png")])
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "skin.dll")
+        self.open_dll(self.path("moved.dll"))
+        self.pick("open-folder", [os.path.join(folder, "icons.png")])
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "moved.dll")
 
     def test_a_palette_adam7_png_dropped_on_the_icons_is_converted_and_shown(self):
         self.drop('.image-panel[data-file="icons.png"]', [("round.png", read(PALETTE_ICONS))])
@@ -696,12 +706,16 @@ class StudioPage(unittest.TestCase):
                         "return [Math.round(box.left + ((r.left + r.right) / 2 - s.view.left) * window.studio.scale()),"
                         "        Math.round(box.top + ((r.top + r.bottom) / 2 - s.view.top) * window.studio.scale())]",
                         name)
+                    pressed = self.driver.execute_script(
+                        "const box = document.getElementById('note-frame').getBoundingClientRect();"
+                        "return (arguments[0] - box.left) / window.studio.scale() + window.studio.state.view.left", x)
                     self.press_and_move((x, y), moves)
                     self.assertEqual(self.driver.execute_script(where), still)
                     self.assertTrue(self.focused_is("#note-frame"))
                     # The rectangle follows the pointer by what it moved, no more.
+                    # By the change of the note pixel under the pointer.
                     zoom = self.driver.execute_script("return window.studio.scale()")
-                    moved = [int(dx / zoom + 0.5) for dx, _ in moves[-1:]] or [0]
+                    moved = [math.floor(pressed + dx / zoom) - math.floor(pressed) for dx, _ in moves[-1:]] or [0]
                     self.assertEqual(self.rect(name), [before[0] + moved[0], before[1], before[2] + moved[0], before[3]])
         finally:
             self.driver.set_window_size(1400, 1100)
@@ -753,8 +767,11 @@ class StudioPage(unittest.TestCase):
                 self.pick(input_id, paths)
                 self.settle()
                 self.assertIn(outcome, self.text(element))
-        # The emoticons are buttons: Enter chooses one.
-        self.tab_to('.emoticon[data-id="8003"]').send_keys(Keys.ENTER)
+        # The emoticons are buttons: the arrows reach one, Enter chooses it.
+        self.tab_to('#emoticon-grid .emoticon').send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)
+        self.settle()
         self.assertIn("chosen 8003", self.text("emoticon-name"))
         # On the note: the selection chosen by keyboard, moved by the arrows,
         # cleared by Escape; the arrows then move nothing.
@@ -911,7 +928,7 @@ class StudioPage(unittest.TestCase):
         actions = ActionChains(self.driver)
         actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
         actions.perform()
-        self.assertEqual(self.text("pointer-at"), "x 171, y 20")
+        self.assertRegex(self.text("pointer-at"), r"^x 171, y 20: #[0-9a-f]{6}$")
         self.assert_canvas_is(self.path("builtin.png"), "#note-1x")
 
     def test_at_a_fractional_display_scale_a_note_pixel_is_whole_device_pixels(self):

@@ -6,11 +6,10 @@
 
   const studio = window.studio, { state, $ } = studio, S = StudioState;
 
-  // The DLL is named after what was opened: a library by its own name, a
-  // folder by its folder's where the browser tells it.
+  // The DLL is named after what was opened, always as the page names the
+  // skin: a library by its own name, a folder by its own.
   function dllName() {
-    if (/\.dll$/i.test(state.name)) return state.name;
-    return state.folderNamed ? state.name + '.dll' : 'skin.dll';
+    return /\.dll$/i.test(state.name) ? state.name : state.name + '.dll';
   }
 
   // The core: the workers' lanes from the inlined module, the page's own
@@ -186,6 +185,8 @@
     document.body.dataset.ready = 'true';
   }
 
+
+  Object.assign(studio, { dllName });
 
   start().catch((error) => {
     $('message').textContent = 'The studio did not start: ' + error.message;

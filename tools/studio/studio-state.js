@@ -76,7 +76,6 @@
     return {
       folder: null,       // the skin shown: see newFolder
       name: '',           // its name: the library or folder it came from
-      folderNamed: false, // whether that name is one the author gave (a library's, a folder's)
       lastEdit: 0,        // performance.now() of the last edit, for the pause before the checks
       files: null,        // its files: {"note.png": bytes, ..., "skin.ini": text}, once skin.ini is written
       values: null,       // skin.ini's values, as the core reads them
@@ -151,7 +150,6 @@
   function show(state, folder) {
     state.folder = folder;
     state.name = folder.name;
-    state.folderNamed = !!folder.named;
     state.values = folder.values;
     state.files = folder.text === null ? null : Object.assign({}, folder.images, { [skin.iniFile]: folder.text });
     if (folder.note) {
@@ -298,7 +296,9 @@
     const images = Object.assign({}, current ? current.images : {});
     for (const file of skin.images) if (given[file]) images[file] = given[file];
     const whole = names.length === skinFiles().length;
-    const folderName = name || (whole ? 'folder' : current.name);
+    // Its name: the folder's when the browser tells it, else the skin's it
+    // was opened over, or "skin" for a whole skin from nowhere named.
+    const folderName = name || (whole ? 'skin' : current.name);
     const named = !!name || (!whole && !!current.named);
     const folder = given[skin.iniFile] ? newFolder(folderName, images, given[skin.iniFile], null, named)
       : Object.assign(withImages(current, images), { name: folderName, named });
