@@ -114,6 +114,30 @@ test('unpack, skin.ini both ways and pack give the folder back as skintool pack 
   assert.equal(broken.width, 400);
 });
 
+test("skin.ini edited: each value rewritten where it is written, every other byte kept", () => {
+  const text = '\uFEFF; mine\r\n  Text Area=1,2,3,4  \r\nnonsense\r\ncredit = ' + 'x'.repeat(140) + '\r\n' +
+    'vertical toolbar = 4294967296\r\ntext area = 9, 9, 9, 9\r\n; the end';
+  const read = core.parseIni(text).values;
+  const at = (values, name) => values.find((v) => v.name === name);
+  assert.deepEqual([at(read, 'text area').given, at(read, 'vertical toolbar').given, at(read, 'pin').given],
+    ['1,2,3,4', '4294967296', '']);
+  assert.ok(at(read, 'credit').line < 0);
+  const edited = core.editIni(text, [{ name: 'text area', numbers: [5, 6, 7, 8] },
+    { name: 'credit', credit: ' spaced "quote"\n' }, { name: 'vertical toolbar', written: '1.5' },
+    { name: 'pin', numbers: [1, -2, 3, 4] }, { name: 'vertical toolbar', written: '7' }]);
+  assert.equal(edited.ok, true, JSON.stringify(edited.findings));
+  edited.text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(edited.text);
+  // The first line given is the one read and edited; the last edit of a
+  // value wins; a value not given is added at the end.
+  assert.equal(edited.text, '\uFEFF; mine\r\n  Text Area=5, 6, 7, 8  \r\nnonsense\r\n' +
+    'credit = " spaced \\"quote\\"\\n"\r\nvertical toolbar = 7\r\ntext area = 9, 9, 9, 9\r\n; the end\npin = 1, -2, 3, 4\n');
+  assert.equal(at(core.parseIni(edited.text).values, 'credit').text, ' spaced "quote"\n');
+  // A value is one line; an edit names a value.
+  for (const edits of [[{ name: 'vertical toolbar', written: '1\nicon count = 8' }], [{ name: 'nothing', written: '1' }],
+                       [{ name: 'pin' }], 'pin'])
+    assert.equal(core.editIni(text, edits).ok, false, JSON.stringify(edits));
+});
+
 test('a palette Adam7 PNG is converted and reported as pack reports it', () => {
   // Seven round icons on the key colour, 112 x 16, 4-bit palette, Adam7.
   const bytes = new Uint8Array(fs.readFileSync(path.join(fixtures, 'icons_palette4_adam7.png')));

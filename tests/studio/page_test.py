@@ -12,6 +12,7 @@ import base64
 import functools
 import http.server
 import json
+import math
 import os
 import re
 import shutil
@@ -250,7 +251,9 @@ class StudioPage(unittest.TestCase):
         self.settle()
 
     def wait_text(self, element_id, part):
-        WebDriverWait(self.driver, 10).until(lambda d: part in self.text(element_id))
+        """Once the page says it is idle, what it shows."""
+        self.settle()
+        self.assertIn(part, self.text(element_id))
 
     def rect(self, name):
         return self.driver.execute_script(
@@ -301,6 +304,7 @@ class StudioPage(unittest.TestCase):
         self.driver.find_element(By.ID, button_id).click()
         WebDriverWait(self.driver, 10).until(
             lambda d: os.path.exists(target) and not os.path.exists(target + ".crdownload"))
+        self.settle()  # what the download saved is marked so
         return read(target)
 
     def assert_canvas_is(self, png_path, canvas_selector="#note"):
@@ -416,9 +420,18 @@ class StudioPage(unittest.TestCase):
         self.load(self.url)
         self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
         self.settle()
-        self.wait_text("library-name", "folder")
+        self.wait_text("library-name", "skin")
         self.assertEqual(self.rect("glyph area"), [160, 16, 186, 28])
         self.assert_canvas_is(self.path("moved.png"))
+        # The DLL is named as the skin is, whatever it was opened from.
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "skin.dll")
+        self.pick("open-folder", [os.path.join(folder, "icons.png")])
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "skin.dll")
+        self.open_dll(self.path("moved.dll"))
+        self.pick("open-folder", [os.path.join(folder, "icons.png")])
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "moved.dll")
 
     def test_a_palette_adam7_png_dropped_on_the_icons_is_converted_and_shown(self):
         self.drop('.image-panel[data-file="icons.png"]', [("round.png", read(PALETTE_ICONS))])
@@ -498,7 +511,8 @@ class StudioPage(unittest.TestCase):
         pointer("pointer_down")
         for moved in (6, -18, -4):
             pointer("move_to_location", x, y + moved * zoom)
-            WebDriverWait(self.driver, 5).until(lambda d: self.rect("pin")[1] == top + moved)
+            self.settle()
+            self.assertEqual(self.rect("pin")[1], top + moved)
             self.assertEqual(self.driver.execute_script(NOTE_ON_SCREEN_SCRIPT), still, "pin top %d" % (top + moved))
         pointer("pointer_up")
         self.assertEqual(self.rect("pin"), [left, top - 4, right, bottom - 4])
@@ -625,10 +639,12 @@ class StudioPage(unittest.TestCase):
         self.wait_text("message", "small.png: got 16 x 16 pixels, expected 18 x 18")
         self.assertIn("small.png: got 16 x 16 pixels, expected 18 x 18", self.text("emoticon-report"))
         self.assertEqual(self.text("notice"), "")  # the opening's notice is no longer news
+        self.drop('.emoticon[data-id="8009"]', [("small.png", rgb_png(16, 16, face))])
         self.pick("replace-emoticon", [self.path("face.png")])
         self.wait_text("notice", "emoticon 8007 replaced by face.png")
-        # Both outcomes stay in the panel until dismissed.
-        self.assertIn("small.png: got 16 x 16", self.text("emoticon-report"))
+        # Outcomes stay in the panel until dismissed; the newer for 8007
+        # takes the place of its refusal.
+        self.assertEqual(self.text("emoticon-report").count("small.png: got 16 x 16"), 1)
         self.assertIn("emoticon 8007 replaced by face.png", self.text("emoticon-report"))
         self.assert_canvas_is(self.path("face.png"), '.emoticon[data-id="8007"] canvas')
         library = self.downloaded("download-emoticons", "smileys.dll")
@@ -690,12 +706,16 @@ class StudioPage(unittest.TestCase):
                         "return [Math.round(box.left + ((r.left + r.right) / 2 - s.view.left) * window.studio.scale()),"
                         "        Math.round(box.top + ((r.top + r.bottom) / 2 - s.view.top) * window.studio.scale())]",
                         name)
+                    pressed = self.driver.execute_script(
+                        "const box = document.getElementById('note-frame').getBoundingClientRect();"
+                        "return (arguments[0] - box.left) / window.studio.scale() + window.studio.state.view.left", x)
                     self.press_and_move((x, y), moves)
                     self.assertEqual(self.driver.execute_script(where), still)
                     self.assertTrue(self.focused_is("#note-frame"))
                     # The rectangle follows the pointer by what it moved, no more.
+                    # By the change of the note pixel under the pointer.
                     zoom = self.driver.execute_script("return window.studio.scale()")
-                    moved = [int(dx / zoom + 0.5) for dx, _ in moves[-1:]] or [0]
+                    moved = [math.floor(pressed + dx / zoom) - math.floor(pressed) for dx, _ in moves[-1:]] or [0]
                     self.assertEqual(self.rect(name), [before[0] + moved[0], before[1], before[2] + moved[0], before[3]])
         finally:
             self.driver.set_window_size(1400, 1100)
@@ -747,8 +767,11 @@ class StudioPage(unittest.TestCase):
                 self.pick(input_id, paths)
                 self.settle()
                 self.assertIn(outcome, self.text(element))
-        # The emoticons are buttons: Enter chooses one.
-        self.tab_to('.emoticon[data-id="8003"]').send_keys(Keys.ENTER)
+        # The emoticons are buttons: the arrows reach one, Enter chooses it.
+        self.tab_to('#emoticon-grid .emoticon').send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)
+        self.settle()
         self.assertIn("chosen 8003", self.text("emoticon-name"))
         # On the note: the selection chosen by keyboard, moved by the arrows,
         # cleared by Escape; the arrows then move nothing.
@@ -840,25 +863,34 @@ class StudioPage(unittest.TestCase):
         self.assertFalse(self.driver.execute_script(leave))
         self.drag("glyph area", 8, 0)
         moved = self.rect("glyph area")
+        self.zoom_to(6)
+        write(self.path("kept-face.png"), rgb_png(18, 18, lambda x, y: (255, 0, 255) if x in (0, 17) and y in (0, 17)
+                                                  else (200, 90, 30)))
+        self.driver.find_element(By.CSS_SELECTOR, '.emoticon[data-id="8005"]').click()
+        self.pick("replace-emoticon", [self.path("kept-face.png")])
+        self.settle()
         self.assertTrue(self.driver.execute_script(leave))
-        # Kept in the browser's storage, and offered on the next load.
-        kept = "glyph area = %d, %d, %d, %d" % tuple(moved)
-        WebDriverWait(self.driver, 10).until(lambda d: kept in d.execute_async_script(
-            "const done = arguments[0], open = indexedDB.open('skin-studio', 1);"
-            "open.onsuccess = () => { const get = open.result.transaction('work').objectStore('work').get('folder');"
-            "get.onsuccess = () => { open.result.close(); const t = get.result && get.result.text;"
-            "done(!t ? '' : typeof t === 'string' ? t : new TextDecoder().decode(t)); }; };"))
+        self.driver.execute_async_script("window.studio.kept().then(arguments[0])")
+        # Kept in the browser's storage, and offered on the next load, whole.
         self.load(self.url)
         self.assertIn("were not downloaded", self.text("restore"))
         self.click("restore-work")
         self.assertEqual(self.rect("glyph area"), moved)
+        self.assertEqual(self.driver.execute_script(
+            "const s = window.studio.state; return [s.zoom, s.active, s.chosen, s.emoticons.replaced, s.undo.length]"),
+            [6, "glyph area", 8005, [8005], 0])
+        self.assertIn("undo history starts anew", self.text("notice"))
+        self.assert_canvas_is(self.path("kept-face.png"), '.emoticon[data-id="8005"] canvas')
         self.assertEqual(self.text("check-summary"), "Every check passed.")
-        # Downloaded, it is saved: no prompt, and nothing kept.
+        # A download saves what it gave, at once: the DLL the skin, the
+        # library the emoticons; then nothing is kept, and a reload at
+        # once offers nothing.
         self.downloaded("download-dll", "brevane.dll")
+        self.assertTrue(self.driver.execute_script(leave))
+        self.downloaded("download-emoticons", "smileys.dll")
         self.assertFalse(self.driver.execute_script(leave))
         self.load(self.url)
-        self.settle()
-        WebDriverWait(self.driver, 5).until(lambda d: not d.find_element(By.ID, "restore").is_displayed())
+        self.assertFalse(self.driver.find_element(By.ID, "restore").is_displayed())
 
     def test_the_smaller_mends(self):
         # Every rectangle is labelled at every zoom.
@@ -896,7 +928,7 @@ class StudioPage(unittest.TestCase):
         actions = ActionChains(self.driver)
         actions.w3c_actions.pointer_action.move_to_location(int(x), int(y))
         actions.perform()
-        self.assertEqual(self.text("pointer-at"), "x 171, y 20")
+        self.assertRegex(self.text("pointer-at"), r"^x 171, y 20: #[0-9a-f]{6}$")
         self.assert_canvas_is(self.path("builtin.png"), "#note-1x")
 
     def test_at_a_fractional_display_scale_a_note_pixel_is_whole_device_pixels(self):
@@ -962,6 +994,19 @@ class StudioPage(unittest.TestCase):
                     for button in self.driver.find_elements(By.CSS_SELECTOR, "#message .dismiss"):
                         button.click()
                     self.load(self.url)
+        # Files given with a skin's are judged by their names before any is
+        # read: a stranger past every limit is named as a stranger, and the
+        # rest are counted.
+        strangers = []
+        for k in range(7):
+            strangers.append(self.path("notes-%d.psd" % k))
+            with open(strangers[-1], "wb") as f:
+                f.truncate(limits["libraryFile"] + 1)
+        self.pick("open-folder", [os.path.join(self.path("builtin"), "skin.ini")] + strangers)
+        self.settle()
+        self.assertEqual(self.text("message").rstrip("×").strip(),
+                         "notes-0.psd, notes-1.psd, notes-2.psd, notes-3.psd, notes-4.psd and 2 more: not a skin file "
+                         "(note.png, icons.png, glyphs.png, buttons.png, skin.ini are)")
 
     def test_a_shape_or_setting_that_breaks_its_rule_is_mended_with_one_click(self):
         # (skin.ini line, value, what it shows as read, the mend)
@@ -994,12 +1039,15 @@ class StudioPage(unittest.TestCase):
         self.pick("open-folder", [os.path.join(folder, "skin.ini")])
         self.settle()
         line = next(l for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
-                    if l.find_elements(By.CSS_SELECTOR, "button.apply"))
+                    if l.find_elements(By.CSS_SELECTOR, "button.mend"))
         self.assertIn("Rule: the icon count is 7", line.text)
-        line.find_element(By.CSS_SELECTOR, "button.apply").click()
+        # The same action, in the same words, as the layout table's.
+        table = self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="icon count"]')
+        self.assertEqual(line.find_element(By.CSS_SELECTOR, "button.mend").text, table.text)
+        line.find_element(By.CSS_SELECTOR, "button.mend").click()
         self.settle()
         self.assertIn("\nicon count = 7\n", self.skin_ini())
-        self.assertEqual(self.text("history"), "Undo: apply the suggestion for icon count")
+        self.assertEqual(self.text("history"), "Undo: mend icon count")
         self.assertEqual(self.text("check-summary"), "Every check passed.")
 
     def test_the_cells_resize_as_one_row_within_the_rule(self):
@@ -1012,23 +1060,179 @@ class StudioPage(unittest.TestCase):
                     left, top = cells[k][0], cells[k][1]
                     self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
 
-    def test_a_credit_past_its_units_is_refused_whole(self):
-        most = self.driver.execute_script("return window.studio.contract.creditUnits")
-        before = self.skin_ini()
-        field = self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
-        # (text, taken): the most units taken, one more refused with the count.
-        for text, taken in (("a" * most, True), ("a" * (most - 1) + "\U0001F600", False)):
-            with self.subTest(units=len(text.encode("utf-16-le")) // 2):
-                self.driver.execute_script("arguments[0].value = arguments[1];"
-                                           "arguments[0].dispatchEvent(new Event('change'))", field, text)
-                self.settle()
-                if taken:
-                    self.assertIn("\ncredit = %s\n" % text, self.skin_ini())
-                    before = self.skin_ini()
-                else:
-                    self.assertIn("credit: %d UTF-16 units, at most %d" % (most + 1, most), self.text("message"))
-                    self.assertEqual(self.skin_ini(), before)
-                    self.assertEqual(field.get_attribute("value"), text)
+    def pack_lines(self, folder):
+        """What skintool pack says of a folder it refuses."""
+        run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("refused.dll"), "--template", TEMPLATE],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
+
+    def test_a_drag_follows_the_pixel_under_the_pointer_and_the_readout_stays_in_view(self):
+        self.driver.set_window_size(1400, 757)
+        try:
+            for zoom in (8, 3):
+                with self.subTest(zoom=zoom):
+                    self.zoom_to(zoom)
+                    self.settle()
+                    start = self.rect("glyph area")
+                    # Pressed in the last screen pixel of a note pixel, moved
+                    # one screen pixel on: into the next note pixel.
+                    x, y = self.driver.execute_script(
+                        "const s = window.studio.state, r = StudioState.rectOf(s, 'glyph area');"
+                        "const z = window.studio.scale(), stage = document.getElementById('stage');"
+                        "window.scrollTo(0, 0); stage.scrollTo((r.left - s.view.left) * z - 100, (r.top - s.view.top) * z - 100);"
+                        "const box = document.getElementById('note-frame').getBoundingClientRect();"
+                        "return [Math.ceil(box.left + (r.left + 2 - s.view.left) * z) + Math.round(z) - 1,"
+                        "        Math.round(box.top + (r.top + 2 - s.view.top) * z)]")
+                    actions = ActionChains(self.driver)
+                    pointer = actions.w3c_actions.pointer_action
+                    pointer.move_to_location(x, y)
+                    pointer.pointer_down()
+                    pointer.move_to_location(x + 1, y)
+                    actions.perform()
+                    self.settle()
+                    readout = self.driver.find_element(By.ID, "pointer-at")
+                    self.assertRegex(readout.text, r"^x %d, y \d+: #[0-9a-f]{6}" % (start[0] + 3))
+                    box = self.driver.execute_script("const b = arguments[0].getBoundingClientRect();"
+                                                     "return [b.top, b.bottom, innerHeight]", readout)
+                    self.assertTrue(0 <= box[0] and box[1] <= box[2], box)
+                    ActionChains(self.driver).release().perform()
+                    self.settle()
+                    self.assertEqual(self.rect("glyph area"), [start[0] + 1, start[1], start[2] + 1, start[3]])
+                    self.click("undo")
+        finally:
+            self.driver.set_window_size(1400, 1100)
+        # The key colour and a colour near it are told apart in words.
+        words = self.driver.execute_script(
+            "const k = window.studio.contract.keyColour, s = window.studio.state;"
+            "const at = (s.skin.originY * s.skin.width + s.skin.originX) * 4;"
+            "const saved = Array.from(s.skin.rgba.slice(at, at + 4)), out = [];"
+            "for (const c of [[k[0], k[1], k[2]], [0xDC, 0x28, 0xDC]]) {"
+            "  s.skin.rgba.set([...c, 255], at); out.push(window.studio.pointerWords({x: 0, y: 0})); }"
+            "s.skin.rgba.set(saved, at); return out")
+        self.assertEqual(words, ["x 0, y 0: #ff00ff, key colour", "x 0, y 0: #dc28dc, near the key colour"])
+
+    def test_the_keyboard_resizes_and_a_run_of_presses_is_one_step(self):
+        start = self.rect("text area")
+        self.driver.execute_script("StudioState.select(window.studio.state, 'text area'); window.studio.render();"
+                                   "document.getElementById('note-frame').focus()")
+        frame = self.driver.find_element(By.ID, "note-frame")
+        for _ in range(3):
+            ActionChains(self.driver).key_down(Keys.ALT).send_keys_to_element(frame, Keys.ARROW_LEFT)\
+                .key_up(Keys.ALT).perform()
+        frame.send_keys(Keys.ARROW_DOWN)
+        self.settle()
+        self.assertEqual(self.rect("text area"), [start[0], start[1] + 1, start[2] - 3, start[3] + 1])
+        self.assertEqual(self.driver.execute_script("return window.studio.state.undo.map((s) => s.label)"),
+                         ["resize text area", "move text area"])
+
+    def test_the_emoticon_grid_is_one_tab_stop_moved_through_by_the_arrows(self):
+        self.assertEqual(self.driver.execute_script(
+            "return document.querySelectorAll('#emoticon-grid .emoticon[tabindex=\"0\"]').length"), 1)
+        tile = self.tab_to("#emoticon-grid .emoticon")
+        self.assertEqual(tile.get_attribute("data-id"), "8001")
+        tile.send_keys(Keys.ARROW_RIGHT)
+        self.driver.switch_to.active_element.send_keys(Keys.ARROW_DOWN)
+        below = self.driver.switch_to.active_element
+        columns = self.driver.execute_script(
+            "const t = Array.from(document.querySelectorAll('#emoticon-grid .emoticon'));"
+            "return t.filter((e) => e.offsetTop === t[0].offsetTop).length")
+        self.assertEqual(int(below.get_attribute("data-id")), 8002 + columns)
+        below.send_keys(Keys.ENTER)
+        self.settle()
+        self.assertEqual(self.driver.execute_script("return window.studio.state.chosen"), 8002 + columns)
+        # Tab leaves the grid at once, from wherever the focus was in it.
+        self.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.assertFalse(self.focused_is("#emoticon-grid .emoticon"))
+
+    def test_an_image_taken_that_fails_a_check_says_so_and_its_newest_report_stands(self):
+        plain = rgb_png(200, 200, lambda x, y: (230, 210, 160))  # its corners not key colour
+        for name in ("plain.png", "plain-again.png"):
+            self.drop('.image-panel[data-file="note.png"]', [(name, plain)])
+        report = self.driver.find_element(By.ID, "report-note.png")
+        lines = report.find_elements(By.TAG_NAME, "li")
+        self.assertEqual(len(lines), 1)
+        self.assertIn("under Checks", lines[0].text)
+        self.assertNotIn("taken as it is", lines[0].text.split(";")[-1])
+        self.assertEqual(lines[0].get_attribute("class"), "failed")
+
+    def test_a_library_opened_shows_its_own_findings_as_check_gives_them(self):
+        # The built-in skin with one import renamed outside the list.
+        library = bytearray(read(TEMPLATE))
+        at = library.index(b"FindResourceA\0")
+        library[at + 12] ^= 1
+        write(self.path("odd.dll"), bytes(library))
+        run = subprocess.run([SKINTOOL, "check", self.path("odd.dll")], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1)
+        # Its findings, without the count that ends them.
+        said = [l for l in (run.stdout + run.stderr).splitlines()
+                if l.startswith("odd.dll: ") and not re.match(r"odd\.dll: \d+ violations", l)]
+        self.assertTrue(said)
+        self.open_dll(self.path("odd.dll"))
+        self.assertTrue(self.driver.find_element(By.ID, "library-check").is_displayed())
+        shown = self.text("library-findings")
+        for line in said:
+            self.assertIn(line, shown)
+        self.assertIn("studio's own template", self.text("library-rebuilt"))
+        # What Download gives is the skin on the page's template, which passes.
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.open_dll(TEMPLATE)
+        self.assertFalse(self.driver.find_element(By.ID, "library-check").is_displayed())
+
+    def test_a_credit_past_its_units_is_a_finding_as_pack_gives_it_and_download_waits(self):
+        self.driver.set_window_size(1400, 900)
+        try:
+            self.zoom_to(3)
+            # (typed, taken): the most units taken, one more a finding, typed
+            # and left by Tab as an author does.
+            for k, text in enumerate(("a" * 127, "a" * 130, "a" * 126 + "\U0001F600")):
+                with self.subTest(units=len(text.encode("utf-16-le")) // 2):
+                    self.type_into("credit", text)
+                    self.assertEqual(self.text("history"), "Undo: change credit")
+                    self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, '[aria-label="credit"]')
+                                     .get_attribute("value"), text)
+                    folder = self.folder("credit-%d" % k, {"credit": "credit = " + text})
+                    self.assertEqual(self.skin_ini(), read(os.path.join(folder, "skin.ini")).decode("utf-8"))
+                    if k == 0:
+                        self.assertEqual(self.text("check-summary"), "Every check passed.")
+                        continue
+                    lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+                    self.assertEqual(len(lines), 1)
+                    self.assertIn(self.pack_lines(folder)[0], lines[0])
+                    self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
+                    self.assertEqual(self.downloaded("download-ini", "skin.ini").decode("utf-8"),
+                                     read(os.path.join(folder, "skin.ini")).decode("utf-8"))
+        finally:
+            self.driver.set_window_size(1400, 1100)
+
+    def test_values_given_wrongly_show_as_written_and_stay_through_other_edits(self):
+        credit = "c" * 143
+        folder = self.folder("wrong", {"credit": "credit = " + credit, "vertical toolbar": "vertical toolbar = 4294967296",
+                                       "icon count": "icon count = 9"})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        listed = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+        for line in self.pack_lines(folder):
+            self.assertTrue(any(line in l for l in listed), line)
+        value = lambda label: self.driver.find_element(By.CSS_SELECTOR, '[aria-label="%s"]' % label).get_attribute("value")
+        self.assertEqual((value("credit"), value("vertical toolbar")), (credit, "4294967296"))
+        # The icon count's mend and a drag touch their own lines alone.
+        self.driver.find_element(By.CSS_SELECTOR, 'button[data-mends="icon count"]').click()
+        self.settle()
+        self.drag("text area", 8, 0)
+        self.assertEqual((value("credit"), value("vertical toolbar")), (credit, "4294967296"))
+        ini = self.downloaded("download-ini", "skin.ini").decode("utf-8")
+        self.assertIn("\ncredit = %s\n" % credit, ini)
+        self.assertIn("\nvertical toolbar = 4294967296\n", ini)
+        self.assertIn("\nicon count = 7\n", ini)
+        self.assertEqual(self.text("check-summary"), "2 problems")
+        # Mended where it is shown, in the core's words.
+        self.type_into("vertical toolbar", "99999999999")
+        self.assertIn("99999999999 is out of range", self.text("checks"))
+        self.type_into("vertical toolbar", "1")
+        self.type_into("credit", "mended")
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertTrue(self.driver.find_element(By.ID, "download-dll").is_enabled())
 
     def test_the_images_reload_from_the_files_they_were_dropped_from(self):
         icons = self.path("repainted-icons.png")

@@ -173,8 +173,10 @@ void Put32(std::vector<uint8_t> &b, int32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
 }
 
+}  // namespace
+
 // The value's text in skin.ini: "12, 49, 190, 170", "7", "255, 0, 255".
-std::string ValueText(const SkinFolderValue &value, const SkinIni::Entry &e) {
+std::string SkinValueText(const SkinFolderValue &value, const SkinIni::Entry &e) {
   switch (value.kind) {
     case SkinValueKind::kRect:
       return std::to_string(e.numbers[0]) + ", " + std::to_string(e.numbers[1]) + ", " +
@@ -185,6 +187,8 @@ std::string ValueText(const SkinFolderValue &value, const SkinIni::Entry &e) {
     default: return std::to_string(e.numbers[0]);
   }
 }
+
+namespace {
 
 // The record counts UTF-16 units, so a character past U+FFFF takes two;
 // said in those terms whenever the two counts differ.
@@ -255,6 +259,7 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) 
   // Editors on Windows may begin a UTF-8 file with a byte order mark.
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
+    size_t lineStart = start;
     // Lines end in LF, CR LF or CR alone, as editors on each system write them.
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
@@ -282,7 +287,13 @@ void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems) 
               "'" + name + "' given again (first on line " + std::to_string(std::abs(entry.line)) + ")", &value);
       continue;
     }
-    std::string wrong = ParseValue(value, Trim(line.substr(equals + 1)), entry);
+    // The trimmed value's first character is the first one that is not
+    // white space after the line's first '='.
+    std::string after = text.substr(lineStart, end - lineStart);
+    after = after.substr(after.find('=') + 1);
+    entry.given = Trim(after);
+    entry.givenAt = end - after.size() + (entry.given.empty() ? 0 : after.find(entry.given));
+    std::string wrong = ParseValue(value, entry.given, entry);
     if (!wrong.empty()) {
       problem(value.kind == SkinValueKind::kText ? Rule::kCredit : Rule::kIniValue, lineNumber,
               "'" + name + "': " + wrong, &value);
@@ -332,7 +343,7 @@ std::string FormatSkinIni(const SkinIni &ini) {
     const SkinFolderValue &value = kSkinFolderValues[i];
     std::string id = value.type->ToString() + " " + std::to_string(value.id);
     out += "\n" + CommentLines(*value.comment ? id + ": " + value.comment : id);
-    out += std::string(value.name) + " = " + ValueText(value, ini.entries[i]) + "\n";
+    out += std::string(value.name) + " = " + SkinValueText(value, ini.entries[i]) + "\n";
   }
   return out;
 }

@@ -20,6 +20,10 @@ struct SkinIni {
     int line = 0;  // 0: not given
     int32_t numbers[4] = {0, 0, 0, 0};
     std::string text;  // the credit line, UTF-8
+    // The value as written after '=' (trimmed), read or not, and where it
+    // lies in the text read, in bytes: an editor rewrites it alone.
+    std::string given;
+    size_t givenAt = 0;
   };
   Entry entries[kSkinFolderValueCount];
   // The reader's own count of its work, a step a line and a byte, so that
@@ -32,6 +36,8 @@ struct SkinIni {
 void ParseSkinIni(const std::string &text, SkinIni &ini, FindingList &problems);
 // skin.ini as unpack writes it, with a comment naming each resource.
 std::string FormatSkinIni(const SkinIni &ini);
+// One value as FormatSkinIni writes it after "name = ".
+std::string SkinValueText(const SkinFolderValue &value, const SkinIni::Entry &entry);
 
 // The record a value is stored as (16 bytes for a rectangle and the count,
 // 4 for the colour and the integer, 256 for the credit line).

@@ -1,5 +1,6 @@
-// Types of studio-core.js, by hand: what the page (and its Worker) may rely
-// on. Every result carries `ok`, `findings` and `unshown`; byte fields are
+// Types of studio-core.js, by hand, and held to it by
+// tests/studio/types_test.js: what the page (and its Worker) may rely on.
+// Every result carries `ok`, `findings` and `unshown`; byte fields are
 // copies the caller owns.
 
 /** A rectangle in pixels, right and bottom exclusive. */
@@ -101,7 +102,11 @@ export interface IniValue {
   line: number;        // in skin.ini; 0 when not given, negative when given wrongly
   numbers: number[];   // four; as many as the kind uses
   text: string;        // the credit line
+  given: string;       // the value as written after '=', read or not; "" when not given
 }
+/** One value edited: as the author wrote it, or as formatIni writes numbers or a credit. */
+export type IniEdit = { name: string; written: string } | { name: string; numbers: number[] } |
+  { name: string; credit: string };
 
 export interface InspectResult extends Result { kind: 'skin' | 'emoticons' | 'unknown'; pe: boolean; resources: number; }
 export interface CheckResult extends Result { kind: 'skin' | 'emoticons' | 'unknown'; notes: string[]; }
@@ -134,6 +139,7 @@ export interface ComposeResult extends Result {
 export interface DecodeResult extends Result { width: number; height: number; rgba: Uint8Array; }
 export interface ParseIniResult extends Result { values: IniValue[]; }
 export interface FormatIniResult extends Result { text: string; }
+export interface EditIniResult extends Result { text: Uint8Array; }  // the author's bytes, as they were but for the edits
 export interface PackResult extends Result {
   kind: 'skin' | 'emoticons';
   dll?: Uint8Array;  // only when every check passed
@@ -154,6 +160,8 @@ export interface Studio {
   decodePng(bytes: Uint8Array, name: string): DecodeResult;
   parseIni(text: string | Uint8Array): ParseIniResult;
   formatIni(values: IniValue[]): FormatIniResult;
+  /** skin.ini with the edited values rewritten where they are written, every other byte kept. */
+  editIni(text: string | Uint8Array, edits: IniEdit[]): EditIniResult;
   /** A skin folder or an emoticon folder, packed as skintool pack packs it. */
   pack(files: SkinFiles | FolderFiles, template: Uint8Array, name?: string): PackResult;
   /** The note alone, as skin() composes it: what a frame of an edit needs. */

@@ -27,8 +27,12 @@
 //   core.convertPng(bytes, file)       { converted, conversion, png }: file one of the contract's
 //                                      images ("note.png", ...); pack's conversion
 //   core.decodePng(bytes, name)        { width, height, rgba }: any PNG the decoder reads, as it is
-//   core.parseIni(text)                { values: [{name, id, kind, line, numbers, text}] }
+//   core.parseIni(text)                { values: [{name, id, kind, line, numbers, text, given}] }
 //   core.formatIni(values)             { text }: skin.ini as unpack writes it
+//   core.editIni(text, edits)          { text: bytes }: skin.ini with each edited value rewritten
+//                                      where it is written and every other byte kept; an edit is {name,
+//                                      written} (the value's text as the author wrote it), {name,
+//                                      numbers} or {name, credit} (written as formatIni writes them)
 //   core.pack(files, template, name)   { kind, dll, conversions, resources, notes, error }:
 //                                      skintool pack of a skin folder or an emoticon folder;
 //                                      files {"note.png": bytes, ..., "skin.ini": bytes|string};
@@ -108,6 +112,29 @@
       out.set(texts[i], at + 24);
       at += 24 + texts[i].length;
     });
+    return out;
+  }
+
+  // skin.ini edits in the layout studio_edit_ini reads; null when one
+  // names no value.
+  const kEditForms = { written: 0, numbers: 1, credit: 2 };
+  function encodeIniEdits(edits, contract) {
+    const parts = [];
+    for (const e of edits) {
+      const index = contract.values.findIndex((v) => v.name === e.name);
+      const form = ['written', 'numbers', 'credit'].find((f) => e[f] !== undefined);
+      if (index < 0 || !form) return null;
+      const text = new TextEncoder().encode(form === 'numbers' ? '' : String(e[form]));
+      const part = new Uint8Array(28 + text.length), view = new DataView(part.buffer);
+      view.setUint32(0, index, true);
+      view.setUint32(4, kEditForms[form], true);
+      for (let k = 0; k < 4; ++k) view.setInt32(8 + 4 * k, form === 'numbers' ? e.numbers[k] | 0 : 0, true);
+      view.setUint32(24, text.length, true);
+      part.set(text, 28);
+      parts.push(part);
+    }
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
     return out;
   }
 
@@ -272,6 +299,14 @@
       if (!Array.isArray(values)) return failure('ini-value', 'the skin.ini values are malformed');
       const r = this.call('studio_format_ini', [input(encodeIniValues(values), Infinity)]);
       if (r.ok) r.text = new TextDecoder().decode(r.blobs[r.text]);
+      return clean(r);
+    }
+
+    editIni(text, edits) {
+      const encoded = Array.isArray(edits) ? encodeIniEdits(edits, this.contract()) : null;
+      if (!encoded) return failure('ini-value', 'the skin.ini edits are malformed');
+      const r = this.call('studio_edit_ini', [input(toBytes(text), this.limits().skinIni), input(encoded, Infinity)]);
+      if (r.ok) r.text = r.blobs[r.text];
       return clean(r);
     }
 

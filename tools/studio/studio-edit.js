@@ -81,8 +81,9 @@
         frame.style.cursor = point && handleAt(point) ? 'crosshair' : point && rectAt(point) ? 'move' : 'default';
         return;
       }
-      const zoom = page.scale();
-      const dx = Math.round((point.sx - drag.origin.sx) / zoom), dy = Math.round((point.sy - drag.origin.sy) / zoom);
+      // By the change of the note pixel under the pointer, wherever in its
+      // pixel the press was.
+      const dx = Math.floor(point.x) - Math.floor(drag.origin.x), dy = Math.floor(point.y) - Math.floor(drag.origin.y);
       if (dx === drag.dx && dy === drag.dy) return;
       drag.dx = dx;
       drag.dy = dy;
@@ -103,10 +104,12 @@
     frame.addEventListener('pointerleave', () => page.pointer(null));
   }
 
-  // Arrow keys move the active rectangle by 1 pixel, with Shift by 8.
+  // Arrow keys move the active rectangle by 1 pixel, with Shift by 8;
+  // with Alt they move its right or bottom edge, resizing it.
   function keyStep(event) {
     const step = event.shiftKey ? 8 : 1;
-    return { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[event.key] || null;
+    const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[event.key];
+    return d ? { dx: d[0], dy: d[1], resize: event.altKey } : null;
   }
 
   root.StudioEdit = { attach, keyStep };

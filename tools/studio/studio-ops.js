@@ -5,14 +5,15 @@
   'use strict';
 
   function over(core, template) {
-    // skin.ini's text and values, each made from the other where missing,
-    // and the note composed from the folder: what a frame shows.
+    // skin.ini's text (the author's, or `base` with `edits` made to it by
+    // the core) and the values read from it, and the note composed from
+    // the folder: what a frame shows.
     function note(folder) {
       let text = folder.text;
       if (text === null || text === undefined) {
-        const formatted = core.formatIni(folder.values);
-        if (!formatted.ok) return formatted;
-        text = formatted.text;
+        const edited = core.editIni(folder.base, folder.edits);
+        if (!edited.ok) return edited;
+        text = edited.text;
       }
       const parsed = core.parseIni(text);
       const composed = core.compose(Object.assign({}, folder.images, { [core.contract().iniFile]: text }));
@@ -42,7 +43,10 @@
         : list;
     }
 
-    const ops = { note, check, emoticonLibrary, replaceEmoticon };
+    // skintool check of a library as it is.
+    const checkLibrary = (bytes, name) => core.check(bytes, name);
+
+    const ops = { note, check, checkLibrary, emoticonLibrary, replaceEmoticon };
     // And the core's own functions, by their names.
     for (const name of Object.getOwnPropertyNames(Object.getPrototypeOf(core)))
       if (name !== 'constructor' && !ops[name] && typeof core[name] === 'function') ops[name] = core[name].bind(core);

@@ -1,20 +1,20 @@
-// studio-page.js: starts the page. Starts the core's workers from the
-// inlined module, opens the built-in skin and emoticon library, and ties
-// the controls to the state and the drawing. The page itself only
-// composes an edit's note (see StudioState's prepare); what the author
-// gives is read in the frame worker, and the checks and the Download button
-// follow when the check worker has them. `window.studio`
-// gives tests and the console the same objects.
+// studio-page.js: the page's shared record, `window.studio` (the state, the
+// core's lanes, the contract), which the page's other scripts and the
+// tests use; the work the page waits on ("Working…", idle()), the timing of
+// frames, and the one way a change is drawn and kept: changed(what) and
+// render(). The page itself only composes an edit's note (see
+// StudioState's prepare); what the author gives is read in the frame
+// worker, and the checks and the Download button follow when the check
+// worker has them. Every change of the state is one of StudioState's
+// functions.
 (function () {
   'use strict';
 
   const $ = (id) => document.getElementById(id);
   const S = StudioState, R = StudioRender;
-  const kSides = ['left', 'top', 'right', 'bottom'];
   // How long the page may be busy before it says so.
   const kSayWorkingAfterMs = 200;
   const kFrameMs = 1000 / 60;
-  const kStoreAfterMs = 400;
 
   function inlined(id) {
     const binary = atob($(id).textContent.trim());
@@ -24,11 +24,12 @@
   }
 
   const studio = {
-    lanes: null, state: S.createState(), template: null, images: {}, handles: {}, flows: 0, reading: 0,
-    labels: [], timings: { firstNote: 0, frames: [], dropped: 0 },
+    lanes: null, state: S.createState(), template: null, images: {}, handles: {}, flows: 0, readings: 0,
+    labels: [], timings: { firstNote: 0, frames: [], dropped: 0 }, keeping: false,
   };
   window.studio = studio;
   const state = studio.state;
+  studio.$ = $;
 
   // CSS pixels per note pixel: the zoom, made a whole number of device
   // pixels at any display scale.
@@ -59,10 +60,10 @@
     const say = () => {
       if (!busy()) return;
       const counts = studio.lanes ? studio.lanes.counts : { frame: 0 };
-      $('working').textContent = studio.reading ? 'Working: reading what you gave…'
+      $('working').textContent = studio.readings ? 'Working: reading what you gave…'
         : counts.frame ? 'Working: composing…' : 'Working: checking…';
     };
-    if (studio.reading) say();
+    if (studio.readings) say();
     if (!workingTimer) workingTimer = setTimeout(function again() {
       say();
       workingTimer = setTimeout(again, kSayWorkingAfterMs);
@@ -78,9 +79,9 @@
   }
   // An action on what the author gave: said to be working from its start.
   function reading(promise) {
-    ++studio.reading;
+    ++studio.readings;
     renderWorking();
-    return track(promise.finally(() => --studio.reading));
+    return track(promise.finally(() => --studio.readings));
   }
   // Resolves once nothing is waiting and the last frame is drawn.
   studio.idle = () => new Promise((resolve) => {
@@ -118,80 +119,28 @@
 
   function changed(what) {
     if (what === 'note') {
-      renderNote();
-      renderFields();
-      renderHistory();
-      renderDownload();
+      studio.renderNote();
+      studio.renderFields();
+      studio.renderHistory();
+      studio.renderDownload();
       notePainted();
     } else if (what === 'check') {
-      renderChecks();
-      renderDownload();
-      renderFields();
-      renderImages();
+      studio.renderChecks();
+      studio.renderDownload();
+      studio.renderFields();
+      studio.renderImages();
     } else {
       render();
     }
-    scheduleStore();
+    studio.scheduleStore();
   }
 
   // An edit made `state.folder`: its note and checks follow.
   function refresh(time) {
     edited(time);
-    renderHistory();
-    renderFields();
+    studio.renderHistory();
+    studio.renderFields();
     return track(S.refresh(state, studio.lanes, changed));
-  }
-
-  function nameOfFinding(finding) {
-    const v = S.valueOfFinding(state, finding);
-    return v ? v.name : '';
-  }
-
-  function place() {
-    return S.placeOfFinding(state, state.findings[state.selected]);
-  }
-
-  // The note and its layout alone: what a drag changes.
-  function renderNote() {
-    const { skin } = state;
-    if (!skin) return;
-    R.drawNote($('note'), skin, state.view, scale());
-    const marked = place();
-    const onNote = marked && (!marked.image || marked.image === studio.contract.images[0].file) ? marked : null;
-    studio.labels = R.drawLayout($('overlay'), skin, state.view, scale(), state.showLayout, state.active,
-                                 !S.isFixed(state.active), onNote);
-    R.drawActualSize($('note-1x'), skin);
-    renderActiveRule();
-    renderSelection();
-  }
-
-  function renderSelection() {
-    const select = $('selected-rect'), names = state.skin.rects.map((r) => r.name);
-    if (select.dataset.names !== names.join('|')) {
-      select.textContent = '';
-      for (const name of [''].concat(names)) {
-        const option = document.createElement('option');
-        option.value = name;
-        option.textContent = name || 'none';
-        select.appendChild(option);
-      }
-      select.dataset.names = names.join('|');
-    }
-    select.value = state.active;
-  }
-
-  // The rule of the rectangle being edited, beside the note, so that it is
-  // read before a drag breaks it; the other cells' rules refer to cell 1's.
-  function renderActiveRule() {
-    const ruleOf = (name) => (studio.contract.values.find((v) => v.name === name) || {}).rule;
-    const rule = state.active && ruleOf(state.active);
-    const line = $('active-rule');
-    line.textContent = '';
-    if (!rule) return;
-    // The rule names its shape; the other cells' refer to the first's.
-    const first = S.cells()[0];
-    const more = S.cells().includes(state.active) && state.active !== first ? '; ' + first + ': ' + ruleOf(first) : '';
-    line.textContent = rule + more;
   }
 
   // Messages stay until the author dismisses them.
@@ -206,7 +155,9 @@
       dismiss.type = 'button';
       dismiss.className = 'dismiss';
       dismiss.textContent = '×';
-      dismiss.setAttribute('aria-label', 'Dismiss');
+      // Named by what it dismisses, its first words.
+      const first = item.text.split('\n')[0];
+      dismiss.setAttribute('aria-label', 'Dismiss: ' + (first.length > 60 ? first.slice(0, 60) + '…' : first));
       dismiss.addEventListener('click', () => {
         S.dismiss(state, item.id);
         render();
@@ -216,369 +167,43 @@
     }
   }
 
-  function renderHistory() {
-    const back = state.undo[state.undo.length - 1], forward = state.redo[state.redo.length - 1];
-    $('undo').disabled = !back;
-    $('redo').disabled = !forward;
-    $('undo').setAttribute('aria-label', back ? 'Undo ' + back.label : 'Undo');
-    $('redo').setAttribute('aria-label', forward ? 'Redo ' + forward.label : 'Redo');
-    $('history').textContent = back ? 'Undo: ' + back.label : '';
-  }
-
-  function renderChecks() {
-    R.drawChecks($('checks'), $('check-summary'), state.findings, state.selected, nameOfFinding, (index) => {
-      state.selected = index === state.selected ? -1 : index;
-      render();
-    }, {
-      unshown: (state.check && state.check.unshown) || 0,
-      ruleOf: (finding) => studio.rules.get(finding.rule) || '',
-      suggests: (finding) => !!S.suggestionOf(state, finding),
-      apply: applySuggestion,
-    });
-    if (!state.checked) {
-      $('check-summary').textContent = 'Checking…';
-      $('check-summary').className = 'checking';
-    }
-    const notes = $('check-notes');
-    notes.textContent = '';
-    for (const note of (state.check && state.check.notes) || []) {
-      const item = document.createElement('li');
-      item.textContent = note;
-      notes.appendChild(item);
-    }
-  }
-
-  function renderDownload() {
-    const why = S.downloadBlocked(state);
-    $('download-dll').disabled = why !== '';
-    $('download-why').textContent = why;
-  }
-
   function render() {
     renderList($('message'), state.messages);
     $('notice').textContent = state.notice;
-    renderHistory();
+    studio.renderHistory();
     if (!state.skin) return;
     $('library-name').textContent = state.name;
     $('zoom').value = String(state.zoom);
     $('zoom-value').textContent = state.zoom + '×';
     $('stage').classList.toggle('large', state.zoom >= 6);
-    renderNote();
-    renderChecks();
-    renderDownload();
-    renderFields();
-    renderImages();
-    renderEmoticons();
-    $('reload-images').disabled = !S.imageFiles().some((file) => studio.handles[file]);
+    studio.renderNote();
+    studio.renderChecks();
+    studio.renderDownload();
+    studio.renderFields();
+    studio.renderImages();
+    studio.renderEmoticons();
+    // A file chosen with a picker cannot be read again; one dropped from the
+    // file manager can, where the browser gives its handle.
+    const again = S.imageFiles().some((file) => studio.handles[file]);
+    $('reload-images').disabled = !again;
+    $('reload-images').title = again ? 'Reads the skin\'s images again from the files they came from'
+      : 'Drop the images from the file manager onto their panels (or the note) to read them again here later; ' +
+        'a file chosen with a picker cannot be read again';
+    studio.scheduleStore();
   }
   studio.render = render;
-
-  // The fields follow the state, except the one being typed in unless
-  // `all`.
-  function renderFields(all) {
-    for (const input of document.querySelectorAll('#layout-fields [data-name], #settings-fields [data-name]')) {
-      // The author's typing stays, and so does a text refused as too long.
-      if ((input === document.activeElement && !all) || input.getAttribute('aria-invalid') === 'true') continue;
-      const v = S.value(state, input.dataset.name);
-      const shown = !v ? '' : input.dataset.side ? String(v.numbers[kSides.indexOf(input.dataset.side)])
-        : input.dataset.kind === 'text' ? v.text : String(v.numbers[0]);
-      if (input.value !== shown) input.value = shown;
-    }
-    for (const shown of document.querySelectorAll('#settings-fields output[data-shows]')) {
-      const v = S.value(state, shown.dataset.shows);
-      shown.textContent = v ? v.numbers.slice(0, shown.dataset.kind === 'colour' ? 3 : 1).join(', ') : '';
-    }
-    for (const button of document.querySelectorAll('button[data-mends]')) {
-      const numbers = mendOf(button.dataset.mends);
-      button.hidden = !numbers;
-      if (numbers) {
-        button.textContent = 'Mend: ' + numbers.slice(0, S.value(state, button.dataset.mends).kind === 'rect' ? 4 : 1)
-          .join(', ');
-        button.setAttribute('aria-label', 'Mend ' + button.dataset.mends + ' to ' + numbers.join(', '));
-      }
-    }
-    for (const row of document.querySelectorAll('#layout-fields tr'))
-      row.classList.toggle('active', row.dataset.name === state.active);
-  }
-
-  function renderImages() {
-    const marked = place();
-    for (const file of S.imageFiles()) {
-      renderList($('report-' + file), state.reports.filter((r) => r.target === file));
-      const bytes = state.folder && state.folder.images[file];
-      if (!bytes) continue;
-      const decoded = studio.images[file];
-      if (!decoded || decoded.bytes !== bytes) {
-        const entry = studio.images[file] = { bytes, image: null };
-        track(studio.lanes.frame.run('decodePng', [bytes, file]).then((r) => {
-          if (studio.images[file] !== entry) return;
-          entry.image = r.ok ? r : null;
-          renderImages();
-        }));
-        continue;
-      }
-      if (decoded.image)
-        R.drawImage($('image-' + file), decoded.image, 4, marked && marked.image === file ? marked : null);
-    }
-  }
-
-  function renderEmoticons() {
-    const e = state.emoticons;
-    $('download-emoticons').disabled = !e;
-    document.querySelector('[data-input="replace-emoticon"]').disabled = !e;
-    renderList($('emoticon-report'), state.reports.filter((r) => r.target === 'emoticons'));
-    if (!e) return;
-    $('emoticon-name').textContent = e.name + ': chosen ' + state.chosen;
-    const list = $('emoticon-findings');
-    list.textContent = '';
-    for (const f of e.findings) {
-      const item = document.createElement('li');
-      item.textContent = f.text;
-      list.appendChild(item);
-    }
-    const chosen = e.pictures.find((p) => p.id === state.chosen);
-    if (chosen) R.drawLargeEmoticon($('emoticon-large'), chosen);
-    $('emoticon-large-caption').textContent = state.chosen + (e.replaced.includes(state.chosen) ? ', replaced' : '');
-    if (studio.drawnEmoticons !== e || studio.drawnChoice !== state.chosen) {
-      const focused = document.activeElement && document.activeElement.dataset.id;
-      R.drawEmoticons($('emoticon-grid'), e.pictures, state.chosen, e.replaced, (id) => {
-        state.chosen = id;
-        render();
-      }, (tile, id) => dropTarget(tile, (files) => {
-        if (files.length !== 1) return say('Drop one 18 × 18 PNG onto the picture it replaces.');
-        replaceEmoticon(id, files[0]);
-      }));
-      studio.drawnEmoticons = e;
-      studio.drawnChoice = state.chosen;
-      const again = focused && document.querySelector('.emoticon[data-id="' + focused + '"]');
-      if (again) again.focus();
-    }
-  }
-
-  // Each rectangle's row of fields and rule, and the settings, from the
-  // rules skin.ini's comments state.
-  function buildFields() {
-    const layout = $('layout-fields'), settings = $('settings-fields');
-    for (const rule of studio.contract.values) {
-      const v = S.value(state, rule.name);
-      const row = document.createElement('tr');
-      row.dataset.name = rule.name;
-      const head = document.createElement('th');
-      head.textContent = rule.name;
-      row.appendChild(head);
-      const cell = (child) => {
-        const td = document.createElement('td');
-        if (child) td.appendChild(child);
-        row.appendChild(td);
-        return td;
-      };
-      const input = (tag, attributes) => {
-        const element = document.createElement(tag);
-        Object.assign(element, attributes.props || {});
-        for (const [k, val] of Object.entries(attributes.data)) element.dataset[k] = val;
-        element.setAttribute('aria-label', rule.name + (attributes.data.side ? ' ' + attributes.data.side : ''));
-        element.addEventListener('change', () => fieldChanged(element));
-        element.addEventListener('blur', () => setTimeout(renderFields));
-        return element;
-      };
-      // A shape of the wrong size, or a value the core has a right one
-      // for, is mended with one click.
-      const mend = document.createElement('button');
-      mend.type = 'button';
-      mend.className = 'mend';
-      mend.dataset.mends = rule.name;
-      mend.hidden = true;
-      mend.addEventListener('click', () => {
-        const numbers = mendOf(rule.name);
-        if (numbers && S.setNumbers(state, rule.name, numbers, 'mend ' + rule.name)) refresh();
-      });
-      if (rule.kind === 'rect') {
-        for (const side of kSides)
-          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, side } }));
-        // Passing through a row by Tab leaves the selection on the note
-        // alone; an edit in the row selects its rectangle.
-        cell(mend);
-        cell().textContent = rule.rule;
-        layout.appendChild(row);
-      } else {
-        if (rule.kind === 'text')
-          cell(input('textarea', { props: { rows: 2, cols: 48 }, data: { name: rule.name, kind: 'text' } }));
-        else if (rule.kind === 'integer')
-          cell(input('input', { props: { type: 'number', step: 1 }, data: { name: rule.name, kind: 'integer' } }));
-        else {
-          // A setting with one legal value, shown as skin.ini gives it.
-          const shown = document.createElement('output');
-          shown.dataset.shows = rule.name;
-          shown.dataset.kind = rule.kind;
-          shown.setAttribute('aria-label', rule.name);
-          cell(shown);
-        }
-        cell(mend);
-        cell().textContent = rule.rule;
-        settings.appendChild(row);
-      }
-    }
-  }
-
-  // The numbers that mend a value: the host's size for a shape of the
-  // wrong size, else a finding's suggestion; null when none.
-  function mendOf(name) {
-    const fixed = S.mendOf(state, name);
-    if (fixed) return fixed;
-    for (const finding of state.checked ? state.findings : []) {
-      const suggested = S.suggestionOf(state, finding);
-      if (suggested && suggested.name === name) return suggested.numbers;
-    }
-    return null;
-  }
-
-  function applySuggestion(finding) {
-    const suggested = S.suggestionOf(state, finding);
-    if (suggested && S.setNumbers(state, suggested.name, suggested.numbers, 'apply the suggestion for ' + suggested.name))
-      refresh();
-  }
-
-  // A button that opens its hidden file input: a label round the input
-  // is skipped by Tab, a button is not.
-  function pickerButton(button) {
-    button.addEventListener('click', () => $(button.dataset.input).click());
-  }
-
-  function buildImagePanels() {
-    const panels = $('image-panels');
-    for (const rule of studio.contract.images) {
-      const panel = document.createElement('figure');
-      panel.className = 'image-panel';
-      panel.dataset.file = rule.file;
-      const canvas = document.createElement('canvas');
-      canvas.id = 'image-' + rule.file;
-      const caption = document.createElement('figcaption');
-      const title = document.createElement('b');
-      title.textContent = rule.file;
-      const text = document.createElement('span');
-      text.textContent = ' (RCDATA ' + rule.id + '): ' + rule.rule + '. ';
-      const input = document.createElement('input');
-      input.type = 'file';
-      input.accept = '.png';
-      input.hidden = true;
-      input.id = 'replace-' + rule.file;
-      input.addEventListener('change', () => {
-        if (input.files[0]) replaceImage(rule.file, input.files[0]);
-        input.value = '';
-      });
-      const picker = document.createElement('button');
-      picker.type = 'button';
-      picker.className = 'picker';
-      picker.dataset.input = input.id;
-      picker.textContent = 'Replace';
-      picker.setAttribute('aria-label', 'Replace ' + rule.file);
-      pickerButton(picker);
-      const download = document.createElement('button');
-      download.type = 'button';
-      download.textContent = 'Download';
-      download.setAttribute('aria-label', 'Download ' + rule.file);
-      download.id = 'download-' + rule.file;
-      download.addEventListener('click', () => downloadImage(rule.file));
-      const report = document.createElement('ul');
-      report.className = 'report';
-      report.id = 'report-' + rule.file;
-      report.setAttribute('role', 'status');
-      caption.append(title, text, picker, input, ' ', download, report);
-      panel.append(canvas, caption);
-      dropTarget(panel, (files, handles) => {
-        if (files.length !== 1) return say('Drop one PNG onto ' + rule.file + '.');
-        if (handles[0]) studio.handles[rule.file] = handles[0];
-        replaceImage(rule.file, files[0]);
-      });
-      panels.appendChild(panel);
-    }
-  }
 
   function say(message) {
     S.say(state, message);
     render();
   }
 
-  // A file's bytes, or null with the reason said; its size is bounded
-  // before it is read, so a huge file costs nothing and never reaches the
-  // core.
-  async function bytesOf(file) {
-    const most = S.readLimit(file.name);
-    if (file.size > most) {
-      say(file.name + ': ' + file.size + ' bytes, larger than ' + most + ' bytes (' + most / (1024 * 1024) +
-          ' MB), the most that is read');
-      return null;
-    }
-    try {
-      return new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      say(file.name + ': cannot be read (' + error.message + ')');
-      return null;
-    }
-  }
-
-  function fieldChanged(input) {
-    const name = input.dataset.name;
-    if (!state.values) return;
-    let done = false;
-    if (input.dataset.side) {
-      const r = S.rectOf(state, name);
-      // An empty field is one being typed in: left as it is until a number comes.
-      if (!r || input.value === '' || !Number.isFinite(Number(input.value))) return;
-      r[input.dataset.side] = Math.trunc(Number(input.value));
-      state.active = name;
-      done = S.setRect(state, name, r);
-    } else if (input.dataset.kind === 'text') {
-      // Refused whole, never cut: the author decides what goes.
-      const long = S.creditTooLong(input.value);
-      input.setAttribute('aria-invalid', String(!!long));
-      if (long) return say(name + ': ' + long.units + ' UTF-16 units, at most ' + long.most + ' (' + long.rule +
-                           '); the skin keeps its credit until it fits');
-      done = S.setSetting(state, name, input.value, undefined);
-    } else {
-      done = S.setSetting(state, name, undefined, Math.trunc(Number(input.value) || 0));
-    }
-    if (done) refresh();
-  }
-
-  // Each action the author starts is waited on from its first step, the
-  // reading of the file.
-  const replaceImage = (file, picked) => reading((async () => {
-    const bytes = await bytesOf(picked);
-    if (!bytes) return;
-    await S.replaceImage(state, studio.lanes, file, bytes, picked.name, changed);
+  function undo() {
+    if (S.undo(state)) refresh();
     render();
-  })());
-
-  const replaceEmoticon = (id, picked) => reading((async () => {
-    const bytes = await bytesOf(picked);
-    if (!bytes) return;
-    await S.replaceEmoticon(state, studio.lanes, id, bytes, picked.name);
-    render();
-  })());
-
-  const openFiles = (...args) => reading(openFilesNow(...args));
-
-  // `how` is "dropped" or "chosen", for the words of a refusal.
-  async function openFilesNow(list, how, handles = [], folderName = '') {
-    const files = Array.from(list);
-    if (files.length === 1 && /\.(dll|exe)$/i.test(files[0].name)) {
-      const bytes = await bytesOf(files[0]);
-      if (!bytes) return;
-      await S.openLibrary(state, studio.lanes, files[0].name, bytes, changed);
-      return render();
-    }
-    if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.imageFiles().includes(files[0].name))
-      return say(files[0].name + (how === 'dropped' ? ': drop a single PNG onto the image it replaces'
-        : ': a single PNG replaces one image: choose it with that image\'s Replace button, under Images'));
-    const given = {};
-    for (const f of files)
-      if (!(given[f.name] = await bytesOf(f))) return;
-    const done = await S.openFolder(state, studio.lanes, given, changed, folderName,
-                                    how === 'reloaded' ? 'reload the images' : '');
-    if (done) files.forEach((f, i) => {
-      if (S.imageFiles().includes(f.name)) studio.handles[f.name] = handles[i] || null;
-    });
+  }
+  function redo() {
+    if (S.redo(state)) refresh();
     render();
   }
 
@@ -598,320 +223,6 @@
     download(converted.png, file, 'image/png');
   }
 
-  // The DLL is named after what was opened: a library by its own name, a
-  // folder by its folder's where the browser tells it.
-  function dllName() {
-    if (/\.dll$/i.test(state.name)) return state.name;
-    return state.folderNamed ? state.name + '.dll' : 'skin.dll';
-  }
-
-  function dropTarget(element, onFiles) {
-    element.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      event.stopPropagation();
-      element.classList.add('dropping');
-    });
-    element.addEventListener('dragleave', () => element.classList.remove('dropping'));
-    element.addEventListener('drop', (event) => {
-      event.preventDefault();
-      event.stopPropagation();
-      element.classList.remove('dropping');
-      // The entries and handles are only to be had while the event lasts;
-      // a handle lets the file be read again after it is repainted.
-      const items = Array.from(event.dataTransfer.items || []);
-      const entries = items.map((item) => item.webkitGetAsEntry ? item.webkitGetAsEntry() : null);
-      const handles = Promise.all(items.map((item) => item.getAsFileSystemHandle
-        ? item.getAsFileSystemHandle().catch(() => null) : null));
-      const files = Array.from(event.dataTransfer.files);
-      if (!entries.some((entry) => entry && entry.isDirectory)) {
-        if (files.length) handles.then((found) => onFiles(files, found.map((h) => h && h.kind === 'file' ? h : null)));
-        return;
-      }
-      const folder = entries.find((entry) => entry && entry.isDirectory);
-      skinFilesIn(entries).then((found) => found.length ? onFiles(found, [], folder.name)
-        : say('The folder dropped holds none of ' + S.skinFiles().join(', ') + '.'),
-      // Chromium reads no dropped folder for a page opened from disk.
-      () => say('The folder dropped cannot be read' + (location.protocol === 'file:' ? ' by a page opened from disk' : '') +
-                ': drop the files in it, or choose them with "Open skin files".'));
-    });
-  }
-
-  // A skin's folder dragged whole from the desktop: the skin's files in it
-  // (its other files, sources and notes, are left alone), and any files
-  // dropped with it.
-  async function skinFilesIn(entries) {
-    const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
-    const found = [];
-    for (const entry of entries) {
-      if (entry && entry.isFile) found.push(await fileOf(entry));
-      if (!entry || !entry.isDirectory) continue;
-      const reader = entry.createReader();
-      for (let batch; (batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject))).length;)
-        for (const inner of batch)
-          if (inner.isFile && S.skinFiles().includes(inner.name)) found.push(await fileOf(inner));
-    }
-    return found;
-  }
-
-  // The images read again from the files they were dropped from, as one
-  // step, after the author repainted them.
-  const reloadImages = () => reading(reloadImagesNow());
-  async function reloadImagesNow() {
-    const files = [];
-    for (const file of S.imageFiles()) {
-      const handle = studio.handles[file];
-      if (!handle) continue;
-      try {
-        const read = await handle.getFile();
-        files.push(new File([await read.arrayBuffer()], file));
-      } catch (error) {
-        return say(file + ': cannot be read again (' + error.message + ')');
-      }
-    }
-    if (files.length) await openFilesNow(files, 'reloaded', files.map((f) => studio.handles[f.name]));
-  }
-
-  // The largest zoom, up to the usual 4×, at which the whole note is in
-  // the window, so that a small screen starts with all of it in view.
-  function fittingZoom() {
-    const stage = $('stage'), style = getComputedStyle(stage), { view } = state;
-    const width = stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-    const height = window.innerHeight - $('note-frame').getBoundingClientRect().top - parseFloat(style.paddingBottom);
-    return Math.max(1, Math.min(4, Math.floor(Math.min(width / (view.right - view.left),
-                                                       height / (view.bottom - view.top)))));
-  }
-
-  function undo() {
-    if (S.undo(state)) refresh();
-    render();
-  }
-  function redo() {
-    if (S.redo(state)) refresh();
-    render();
-  }
-
-  // The working folder, kept in the browser's storage while it holds
-  // edits not yet downloaded, and offered back on the next load.
-  const kStore = { database: 'skin-studio', table: 'work', key: 'folder' };
-  function database() {
-    return new Promise((resolve, reject) => {
-      const request = indexedDB.open(kStore.database, 1);
-      request.onupgradeneeded = () => request.result.createObjectStore(kStore.table);
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-  }
-  async function storage(mode, act) {
-    const db = await database();
-    try {
-      return await new Promise((resolve, reject) => {
-        const request = act(db.transaction(kStore.table, mode).objectStore(kStore.table));
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-    } finally {
-      db.close();
-    }
-  }
-  let storeTimer = null;
-  function scheduleStore() {
-    clearTimeout(storeTimer);
-    storeTimer = setTimeout(() => track(store()), kStoreAfterMs);
-  }
-  async function store() {
-    const { folder, emoticons } = state;
-    try {
-      if (!S.unsaved(state) || !folder || folder.text === null) {
-        if (!S.unsaved(state)) await storage('readwrite', (t) => t.delete(kStore.key));
-        return;
-      }
-      await storage('readwrite', (t) => t.put({
-        name: folder.name, images: folder.images, text: folder.text, time: Date.now(),
-        emoticons: emoticons && { name: emoticons.name, bytes: emoticons.bytes, replaced: emoticons.replaced },
-      }, kStore.key));
-    } catch (error) {
-      // A browser that keeps nothing for pages opened from disk: the
-      // unload prompt still guards the work.
-    }
-  }
-  async function offerStored() {
-    let kept = null;
-    try {
-      kept = await storage('readonly', (t) => t.get(kStore.key));
-    } catch (error) {
-      return;
-    }
-    if (!kept) return;
-    const box = $('restore');
-    box.textContent = '';
-    const text = document.createElement('span');
-    text.textContent = 'Edits to ' + kept.name + ' from ' + new Date(kept.time).toLocaleString() +
-      ' were not downloaded. ';
-    const restore = document.createElement('button');
-    restore.type = 'button';
-    restore.id = 'restore-work';
-    restore.textContent = 'Restore them';
-    const discard = document.createElement('button');
-    discard.type = 'button';
-    discard.id = 'discard-work';
-    discard.textContent = 'Discard them';
-    box.append(text, restore, ' ', discard);
-    box.hidden = false;
-    restore.addEventListener('click', async () => {
-      box.hidden = true;
-      const folder = S.newFolder(kept.name, kept.images, kept.text, null);
-      await track(S.restore(state, studio.lanes, folder, kept.emoticons, changed));
-      render();
-    });
-    discard.addEventListener('click', () => {
-      box.hidden = true;
-      track(storage('readwrite', (t) => t.delete(kStore.key)));
-    });
-  }
-
-  async function start() {
-    studio.template = inlined('studio-template');
-    const module = await WebAssembly.compile(inlined('studio-wasm'));
-    studio.lanes = StudioJobs.startLanes($('studio-worker-source').textContent, module, studio.template,
-                                         renderWorking);
-    const core = await StudioCore.load(module);
-    studio.lanes.local = StudioJobs.localLane(StudioOps.over(core, studio.template));
-    studio.contract = core.contract();
-    studio.rules = new Map(studio.contract.rules.map((r) => [r.id, r.text]));
-    S.useContract(studio.contract);
-    state.chosen = studio.contract.emoticons.first;
-    $('download-ini').textContent = 'Download ' + studio.contract.iniFile;
-    $('values-file').textContent = studio.contract.iniFile;
-    for (const id of ['emoticon-set', 'emoticon-size', 'emoticon-corners', 'near-key-colour', 'emoticon-unique']) {
-      const item = document.createElement('li');
-      item.textContent = studio.rules.get(id);
-      $('emoticon-rules').appendChild(item);
-    }
-    const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, changed);
-    if (builtin !== 'skin') throw new Error(state.messages.map((m) => m.text).join('; '));
-    S.setZoom(state, fittingZoom());
-    buildFields();
-    buildImagePanels();
-    render();
-    // From the start of the navigation, so the parsing of the inlined
-    // module counts too.
-    studio.timings.firstNote = performance.now();
-    await S.openEmoticons(state, studio.lanes, 'smileys.dll', inlined('studio-emoticons'));
-    state.notice = '';
-    S.markSaved(state);
-    render();
-    watchFrames();
-
-    StudioEdit.attach($('note-frame'), {
-      state,
-      scale,
-      edit: (name, rect, time) => {
-        if (S.setRect(state, name, rect, null)) refresh(time);
-      },
-      release: (before, name) => {
-        S.endDrag(state, before, name);
-        renderHistory();
-        scheduleStore();
-      },
-      activate: (name) => {
-        state.active = name;
-        renderNote();
-        renderFields();
-      },
-      // Released, the view fits the layout again: a rectangle dragged past
-      // the margin comes into view.
-      hold: (held) => {
-        S.holdView(state, held);
-        if (!held) renderNote();
-      },
-      pointer: (point) => {
-        $('pointer-at').textContent = point ? 'x ' + Math.floor(point.x) + ', y ' + Math.floor(point.y) : '';
-      },
-    });
-    $('note-frame').addEventListener('keydown', (event) => {
-      if (event.key === 'Escape' && state.active) {
-        state.active = '';
-        event.preventDefault();
-        renderNote();
-        renderFields();
-        return;
-      }
-      const step = StudioEdit.keyStep(event);
-      if (!step || !state.active) return;
-      event.preventDefault();
-      if (S.moveRect(state, state.active, step[0], step[1])) refresh(event.timeStamp);
-    });
-    $('selected-rect').addEventListener('change', (event) => {
-      state.active = event.target.value;
-      renderNote();
-      renderFields();
-    });
-    // Ctrl+Z is the page's undo wherever the focus is: in a field, what was
-    // typed there is an edit first, and then undone with the rest.
-    document.addEventListener('keydown', (event) => {
-      if (!(event.ctrlKey || event.metaKey)) return;
-      const key = event.key.toLowerCase();
-      const back = key === 'z' && !event.shiftKey, forward = key === 'y' || (key === 'z' && event.shiftKey);
-      if (!back && !forward) return;
-      event.preventDefault();
-      const field = event.target.dataset && event.target.dataset.name ? event.target : null;
-      if (field) fieldChanged(field);
-      if (back) undo();
-      else redo();
-      renderFields(true);
-    });
-    $('undo').addEventListener('click', undo);
-    $('redo').addEventListener('click', redo);
-    $('zoom').addEventListener('input', (event) => {
-      S.setZoom(state, Number(event.target.value));
-      render();
-    });
-    $('show-layout').addEventListener('change', (event) => {
-      state.showLayout = event.target.checked;
-      render();
-    });
-    for (const button of document.querySelectorAll('button.picker[data-input]'))
-      if (!button.closest('.image-panel')) pickerButton(button);
-    for (const id of ['open-dll', 'open-folder', 'open-emoticons'])
-      $(id).addEventListener('change', (event) => {
-        if (event.target.files.length) openFiles(event.target.files, 'chosen');
-        event.target.value = '';
-      });
-    dropTarget($('stage'), (files, handles, name) => openFiles(files, 'dropped', handles, name));
-    dropTarget($('emoticons'), (files) => openFiles(files, 'dropped'));
-    $('replace-emoticon').addEventListener('change', (event) => {
-      const picked = event.target.files[0];
-      event.target.value = '';
-      if (picked && state.emoticons) replaceEmoticon(state.chosen, picked);
-    });
-    $('reload-images').addEventListener('click', reloadImages);
-    $('download-dll').addEventListener('click', () => {
-      if (S.downloadBlocked(state)) return;
-      // The bytes checked for exactly the edit shown.
-      download(state.check.dll, dllName());
-      S.markSaved(state);
-      scheduleStore();
-    });
-    $('download-ini').addEventListener('click', () => {
-      if (state.files) download(state.files[studio.contract.iniFile], studio.contract.iniFile, 'text/plain');
-    });
-    $('download-emoticons').addEventListener('click', () => {
-      if (!state.emoticons) return;
-      download(state.emoticons.bytes, state.emoticons.name);
-      state.saved = { folder: state.saved.folder, emoticons: state.emoticons };
-      scheduleStore();
-    });
-    window.addEventListener('beforeunload', (event) => {
-      if (!S.unsaved(state)) return;
-      event.preventDefault();
-      event.returnValue = '';
-    });
-    await offerStored();
-    document.body.dataset.ready = 'true';
-  }
-
-  start().catch((error) => {
-    $('message').textContent = 'The studio did not start: ' + error.message;
-    document.body.dataset.ready = 'failed';
-  });
+  Object.assign(studio, { inlined, scale, renderWorking, track, reading, edited, watchFrames, changed, refresh,
+    renderList, render, say, undo, redo, download, downloadImage });
 })();

@@ -127,40 +127,44 @@
 
   // One line per finding, after the skin.ini name it is about, with the
   // rule it breaks and, where the core has a value that passes, a button
-  // that applies it; those the core did not send are counted. The summary
-  // says whether every check passed. `more` gives {unshown, ruleOf(f),
-  // suggests(f), apply(f)}.
+  // that mends it; those the core did not send are counted. Each line is a
+  // button that marks its place on the note, from the keyboard as with the
+  // pointer. The summary says whether every check passed. `more` gives
+  // {unshown, ruleOf(f), mendText(f), mend(f)}.
   function drawChecks(list, summary, findings, selected, nameOf, onSelect, more) {
     list.textContent = '';
     findings.forEach((finding, index) => {
       const item = document.createElement('li');
+      const place = document.createElement('button');
+      place.type = 'button';
+      place.className = 'place';
+      place.setAttribute('aria-pressed', String(index === selected));
       const name = nameOf(finding);
       if (name) {
         const label = document.createElement('b');
         label.textContent = name + ' ';
-        item.appendChild(label);
+        place.appendChild(label);
       }
-      item.appendChild(document.createTextNode(finding.text));
+      place.appendChild(document.createTextNode(finding.text));
       const rule = more.ruleOf(finding);
       if (rule) {
         const line = document.createElement('span');
         line.className = 'rule-text';
         line.textContent = 'Rule: ' + rule;
-        item.appendChild(line);
+        place.appendChild(line);
       }
-      if (more.suggests(finding)) {
-        const apply = document.createElement('button');
-        apply.type = 'button';
-        apply.className = 'apply';
-        apply.textContent = 'Apply: ' + finding.suggestion.join(', ');
-        apply.addEventListener('click', (event) => {
-          event.stopPropagation();
-          more.apply(finding);
-        });
-        item.appendChild(apply);
+      place.addEventListener('click', () => onSelect(index));
+      item.appendChild(place);
+      const words = more.mendText(finding);
+      if (words) {
+        const mend = document.createElement('button');
+        mend.type = 'button';
+        mend.className = 'mend';
+        mend.textContent = words;
+        mend.addEventListener('click', () => more.mend(finding));
+        item.appendChild(mend);
       }
       if (index === selected) item.className = 'selected';
-      item.addEventListener('click', () => onSelect(index));
       list.appendChild(item);
     });
     if (more.unshown) {
@@ -208,9 +212,26 @@
       caption.textContent = String(picture.id);
       tile.append(canvas, caption);
       tile.addEventListener('click', () => onChoose(picture.id));
+      // One tab stop for the grid: the chosen picture's.
+      tile.tabIndex = picture.id === chosen ? 0 : -1;
       if (decorate) decorate(tile, picture.id);
       grid.appendChild(tile);
     }
+    if (!grid.querySelector('[tabindex="0"]') && grid.firstChild) grid.firstChild.tabIndex = 0;
+    // The arrow keys move the focus through the grid, Home and End to its
+    // ends; Enter or Space chooses, as a button does.
+    grid.onkeydown = (event) => {
+      const tiles = Array.from(grid.children), at = tiles.indexOf(document.activeElement);
+      if (at < 0) return;
+      const columns = Math.max(1, tiles.filter((t) => t.offsetTop === tiles[0].offsetTop).length);
+      const to = { ArrowLeft: at - 1, ArrowRight: at + 1, ArrowUp: at - columns, ArrowDown: at + columns, Home: 0,
+                   End: tiles.length - 1 }[event.key];
+      if (to === undefined) return;
+      event.preventDefault();
+      const next = tiles[Math.max(0, Math.min(tiles.length - 1, to))];
+      for (const t of tiles) t.tabIndex = t === next ? 0 : -1;
+      next.focus();
+    };
   }
 
   // The chosen emoticon large, pixel for pixel.

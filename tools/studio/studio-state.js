@@ -1,7 +1,11 @@
 // studio-state.js: what the page shows, apart from how it shows it. One
-// record, changed only through these functions. The skin is a folder
-// record (its four PNG files and skin.ini, with skin.ini's values), and
-// every edit makes a new one, so that undo keeps the records themselves.
+// record, every field declared in createState and changed only through
+// these functions. The skin is a folder record (its four PNG files and
+// skin.ini, with skin.ini's values as the core reads them), and every edit
+// makes a new one, never changed after but for the note and checks made
+// for it, so that undo keeps the records themselves. skin.ini's text is
+// the author's: an edit rewrites its own value where it is written, as the
+// author wrote it, and the core's checks judge the result.
 // The core's work on a folder (the note, then the checks and the DLL) is
 // done in the workers and kept on the folder it was made for: a result for
 // a folder no longer shown is dropped, and undo shows a folder's note and
@@ -22,6 +26,20 @@
     iniFile: '',        // the folder's one file that is not an image
   };
   const kUndoDepth = 200;
+  // Arrow presses on one rectangle this close together are one step.
+  const kArrowRunMs = 1000;
+  // The edits that make a history step, each named in one place.
+  const steps = {
+    open: (name) => 'open ' + name,
+    replaceImage: (file) => 'replace ' + file,
+    reloadImages: () => 'reload the images',
+    change: (name) => 'change ' + name,
+    move: (name) => 'move ' + name,
+    resize: (name) => 'resize ' + name,
+    drag: (name) => 'drag ' + name,
+    mend: (name) => 'mend ' + name,
+    replaceEmoticon: (id) => 'replace emoticon ' + id,
+  };
   // Room above and left of the note image, in note pixels, that the note
   // canvas always shows, so that a rectangle crossing the image's top or
   // left edge (the pin area starts above it) leaves the canvas's origin,
@@ -56,8 +74,9 @@
 
   function createState() {
     return {
-      folder: null,       // the skin shown: {name, images, text, values, note, check}
+      folder: null,       // the skin shown: see newFolder
       name: '',           // its name: the library or folder it came from
+      lastEdit: 0,        // performance.now() of the last edit, for the pause before the checks
       files: null,        // its files: {"note.png": bytes, ..., "skin.ini": text}, once skin.ini is written
       values: null,       // skin.ini's values, as the core reads them
       skin: null,         // the note drawn: core.compose's result, for the folder shown or the one before
@@ -73,11 +92,13 @@
       selected: -1,       // index into findings of the line clicked, or -1
       messages: [],       // what actions could not do, each {id, text}, until dismissed
       notice: '',         // what the last action did that the author should know (conversions)
-      reports: [],        // outcomes said in the panel they were for: {id, target, text, failed},
-                          // target "note.png", ... or "emoticons"; until dismissed
-      undo: [],           // steps back: {label, folder} or {label, emoticons}
+      reports: [],        // outcomes said in the panel they were for: {id, target, about, text,
+                          // failed}, target "note.png", ... or "emoticons", about the image or
+                          // emoticon; until dismissed or said again
+      undo: [],           // steps back: {label, folder} or {label, emoticons}; `run` and `time` for
+                          // an arrow run's step
       redo: [],
-      saved: null,        // the folder and emoticons last downloaded or opened: no edit since
+      saved: null,        // {folder, emoticons}: each as last downloaded or opened, no edit since
       emoticons: null,    // {name, bytes, pictures: [{id, width, height, rgba}], findings, replaced: [ids]}
       chosen: 0,          // the first emoticon once the contract is read; the emoticon chosen, which a picker's PNG replaces
       nextMessage: 1,
@@ -88,8 +109,11 @@
     state.messages.push({ id: state.nextMessage++, text });
   }
 
-  function report(state, target, text, failed) {
-    state.reports.push({ id: state.nextMessage++, target, text, failed });
+  // The newest outcome for an image (`about`: an image file, an emoticon
+  // id) takes the place of the one before.
+  function report(state, target, text, failed, about = target) {
+    state.reports = state.reports.filter((r) => r.target !== target || r.about !== about);
+    state.reports.push({ id: state.nextMessage++, target, about, text, failed });
   }
 
   function dismiss(state, id) {
@@ -104,8 +128,21 @@
     return false;
   }
 
-  function newFolder(name, images, text, values) {
-    return { name, images, text, values, note: null, check: null };
+  // A skin: its images, skin.ini's text and the values read from it. An
+  // edit's folder has no text until its frame: `base`, the text it edits,
+  // and `edits`, the values rewritten there (see core.editIni), with
+  // `values` as the edits make them meanwhile. `note` and `check` are the
+  // core's work on it, once made.
+  // `library`, for a skin unpacked from a library: that library's own
+  // check ({name, findings, unshown}), whatever the folder packs to.
+  function newFolder(name, images, text, values, named = false, library = null) {
+    return { name, named, library, images, text, values, base: null, edits: null, note: null, check: null };
+  }
+
+  // The folder with other images: the same skin.ini, written or not.
+  function withImages(folder, images) {
+    return Object.assign(newFolder(folder.name, images, folder.text, folder.values, folder.named, folder.library),
+                         { base: folder.base, edits: folder.edits });
   }
 
   // Shows `folder`: its files and values, its note and checks where they
@@ -113,7 +150,6 @@
   function show(state, folder) {
     state.folder = folder;
     state.name = folder.name;
-    state.folderNamed = !!folder.named;
     state.values = folder.values;
     state.files = folder.text === null ? null : Object.assign({}, folder.images, { [skin.iniFile]: folder.text });
     if (folder.note) {
@@ -137,7 +173,8 @@
     // composed on the page. All else (an author's skin.ini, new images)
     // is read in the frame worker first, whatever it holds.
     const lane = folder.text === null && lanes.local ? lanes.local : lanes.frame;
-    const r = await lane.run('note', [{ images: folder.images, text: folder.text, values: folder.values }], key);
+    const r = await lane.run('note', [{ images: folder.images, text: folder.text, base: folder.base,
+                                        edits: folder.edits }], key);
     if (r.stale) return null;
     if (!r.ok || !r.note || !r.note.rgba) {
       const note = r.note || {};
@@ -147,6 +184,7 @@
     folder.text = r.text;
     folder.values = r.values;
     folder.note = r.note;
+    folder.base = folder.edits = null;
     return true;
   }
 
@@ -213,8 +251,13 @@
     if (state.skin) fitView(state);
   }
 
-  function pushUndo(state, step) {
-    state.undo.push(step);
+  // A new step drops what could be redone. An arrow press close after the
+  // last of its run is kept in that run's step.
+  function pushUndo(state, step, run) {
+    const top = state.undo[state.undo.length - 1];
+    const joined = run && top && top.run === run.key && run.time - top.time < kArrowRunMs;
+    if (joined) top.time = run.time;
+    else state.undo.push(run ? Object.assign(step, { run: run.key, time: run.time }) : step);
     if (state.undo.length > kUndoDepth) state.undo.shift();
     state.redo = [];
   }
@@ -229,10 +272,15 @@
     if (info.kind !== 'skin') return refuse(state, [{ text: name + ': neither a skin nor an emoticon library' }]);
     const unpacked = await lanes.frame.run('unpack', [bytes, name]);
     if (!unpacked.ok) return refuse(state, unpacked.findings);
+    // The library's own faults (its code, imports, layout) are not the
+    // skin's: checked as skintool check checks it, and kept with the skin.
+    const own = await lanes.frame.run('checkLibrary', [bytes, name]);
+    const library = { name, findings: own.findings, unshown: own.unshown || 0 };
     const { files } = unpacked;
     const images = {};
     for (const file of skin.images) images[file] = files[file];
-    if (!await open(state, lanes, newFolder(name, images, files[skin.iniFile], null), 'open ' + name, changed))
+    const folder = newFolder(name, images, files[skin.iniFile], null, true, library);
+    if (!await open(state, lanes, folder, steps.open(name), changed))
       return false;
     state.notice = '';
     return 'skin';
@@ -243,19 +291,18 @@
   // when it is known; `label` names the undo step, when not an opening.
   async function openFolder(state, lanes, given, changed, name, label) {
     const names = Object.keys(given);
-    const strangers = names.filter((n) => !skinFiles().includes(n));
-    if (strangers.length)
-      return refuse(state, [{ text: strangers.join(', ') + ': not a skin file (' + skinFiles().join(', ') + ' are)' }]);
+    if (!takesFiles(state, names)) return false;
     const current = state.folder;
     const images = Object.assign({}, current ? current.images : {});
     for (const file of skin.images) if (given[file]) images[file] = given[file];
-    const text = given[skin.iniFile] || current.text;
-    const values = given[skin.iniFile] ? null : current.values;
     const whole = names.length === skinFiles().length;
-    const folderName = name || (whole ? 'folder' : current.name);
-    const folder = newFolder(folderName, images, text, values);
-    folder.named = !!name || (!whole && !!current.named);
-    if (!await open(state, lanes, folder, label || 'open ' + names.join(', '), changed)) return false;
+    // Its name: the folder's when the browser tells it, else the skin's it
+    // was opened over, or "skin" for a whole skin from nowhere named.
+    const folderName = name || (whole ? 'skin' : current.name);
+    const named = !!name || (!whole && !!current.named);
+    const folder = given[skin.iniFile] ? newFolder(folderName, images, given[skin.iniFile], null, named)
+      : Object.assign(withImages(current, images), { name: folderName, named });
+    if (!await open(state, lanes, folder, label || steps.open(names.join(', ')), changed)) return false;
     await settled(state, lanes, folder);
     // The images the folder kept are in the host's form already: what pack
     // converted are the files given.
@@ -264,6 +311,18 @@
       names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
     changed('notice');
     return true;
+  }
+
+  // Whether a folder's files are all a skin's, by their names alone, so
+  // that nothing is read of a set that is refused; else refused, naming
+  // the first few strangers and counting the rest.
+  const kStrangersNamed = 5;
+  function takesFiles(state, names) {
+    const strangers = names.filter((n) => !skinFiles().includes(n));
+    if (!strangers.length) return true;
+    const more = strangers.length - kStrangersNamed;
+    return refuse(state, [{ text: strangers.slice(0, kStrangersNamed).join(', ') + (more > 0 ? ' and ' + more + ' more' : '') +
+                                  ': not a skin file (' + skinFiles().join(', ') + ' are)' }]);
   }
 
   // Resolves when the folder's checks are made, or it is no longer shown.
@@ -282,22 +341,37 @@
     let done = false;
     if (converted.ok) {
       const current = state.folder;
-      const folder = newFolder(current.name, Object.assign({}, current.images, { [file]: converted.png }),
-                               current.text, current.values);
-      done = await open(state, lanes, folder, 'replace ' + file, changed);
+      const folder = withImages(current, Object.assign({}, current.images, { [file]: converted.png }));
+      done = await open(state, lanes, folder, steps.replaceImage(file), changed);
     } else {
       // Said of the file given, for the image it was meant for.
       refuse(state, converted.findings.map((f) => ({
         text: given !== file && f.file === file ? given + ' (for ' + file + '): ' + f.message : f.text })));
     }
-    if (done) state.notice = converted.conversion || file + ': taken as it is';
-    const last = state.messages[state.messages.length - 1];
-    report(state, file, done ? state.notice : last.text, !done);
-    return done;
+    if (!done) {
+      report(state, file, state.messages[state.messages.length - 1].text, true);
+      return false;
+    }
+    // Taken, and then judged with the rest of the skin: an image that now
+    // fails a check is said to, not to be taken as it is.
+    await settled(state, lanes, state.folder);
+    const failing = state.folder.check ? state.folder.check.findings.filter((f) => f.file === file).length : 0;
+    state.notice = (converted.conversion || file + ': taken as it is') +
+      (failing ? '; ' + failing + (failing === 1 ? ' check fails' : ' checks fail') + ' on it, under Checks' : '');
+    report(state, file, state.notice, failing > 0);
+    return true;
   }
 
+  // A value the core read and can use: given, and given rightly.
   function value(state, name) {
     return state.values ? state.values.find((v) => v.name === name && v.line > 0) : null;
+  }
+
+  // A value as skin.ini holds it, read or not: {name, kind, line, numbers,
+  // text, given}; line 0 when not given, negative when the core could not
+  // read what is given.
+  function given(state, name) {
+    return state.values ? state.values.find((v) => v.name === name) || null : null;
   }
 
   function rectOf(state, name) {
@@ -307,24 +381,56 @@
     return { name, left, top, right, bottom };
   }
 
-  // A new folder with these skin.ini values in place of the shown one's:
-  // skin.ini is written from them by the core. `label` names the undo
-  // step; none while a drag goes on, which is one step at its release.
-  function setValues(state, values, label) {
+  // Whether an edit ({name, numbers} | {name, written} | {name, credit})
+  // leaves its value as it is.
+  function unchanged(v, edit) {
+    if (edit.written !== undefined) return v.given === edit.written;
+    if (v.line <= 0) return false;
+    if (edit.credit !== undefined) return v.text === edit.credit;
+    return edit.numbers.every((n, k) => n === v.numbers[k]);
+  }
+
+  // The values as an edit leaves them, until the core reads skin.ini
+  // again: numbers and credits are then read, a text as written not yet.
+  const kNotYetRead = Number.MAX_SAFE_INTEGER;
+  function edited(v, edit) {
+    const line = Math.abs(v.line) || kNotYetRead;
+    if (edit.written !== undefined) return Object.assign({}, v, { given: edit.written, line: -line });
+    if (edit.credit !== undefined) return Object.assign({}, v, { text: edit.credit, line });
+    return Object.assign({}, v, { numbers: edit.numbers.slice(), line });
+  }
+
+  // A new folder with `edits` made to the shown one's skin.ini: the core
+  // rewrites each value where it is written and leaves every other byte.
+  // `label` names the undo step; none while a drag goes on, which is one
+  // step at its release. `run` joins an arrow run's presses into one step.
+  // False, and nothing changed, when every value stays as it is.
+  function setValues(state, edits, label, run) {
     const current = state.folder;
-    if (values.every((v, i) => v.text === current.values[i].text &&
-                               v.numbers.every((n, k) => n === current.values[i].numbers[k]))) return false;
-    show(state, newFolder(current.name, current.images, null, values));
-    if (label) pushUndo(state, { label, folder: current });
+    const changes = edits.filter((e) => !unchanged(given(state, e.name), e));
+    if (!changes.length) return false;
+    const byName = new Map(changes.map((e) => [e.name, e]));
+    const values = current.values.map((v) => (byName.has(v.name) ? edited(v, byName.get(v.name)) : v));
+    const folder = newFolder(current.name, current.images, null, values, current.named, current.library);
+    if (current.text !== null) {
+      folder.base = current.text;
+      folder.edits = changes;
+    } else {
+      // Its frame not made yet: the edits join the ones waiting on the same text.
+      folder.base = current.base;
+      folder.edits = current.edits.filter((e) => !byName.has(e.name)).concat(changes);
+    }
+    show(state, folder);
+    if (label) pushUndo(state, { label, folder: current }, run);
     return true;
   }
 
   // The rectangle `name` set to `rect`, keeping what the host fixes:
   // shapes of a fixed size keep their size (a change of right or bottom
-  // moves them; mend() gives them their size), the cells move and resize
-  // as one row, no lower than the row's minimum height, and every
-  // rectangle keeps a size of at least 1.
-  function setRect(state, name, rect, label = 'change ' + name) {
+  // moves them; a finding's suggestion gives them their size), the cells
+  // move and resize as one row, no lower than the row's minimum height,
+  // and every rectangle keeps a size of at least 1.
+  function setRect(state, name, rect, label = steps.change(name), run) {
     const old = rectOf(state, name);
     if (!old) return false;
     let next = { left: rect.left | 0, top: rect.top | 0, right: rect.right | 0, bottom: rect.bottom | 0 };
@@ -342,60 +448,61 @@
     }
     const dx = next.left - old.left, dy = next.top - old.top;
     const width = next.right - next.left, height = next.bottom - next.top;
-    const values = state.values.map((v) => {
-      if (v.name === name) return Object.assign({}, v, { numbers: [next.left, next.top, next.right, next.bottom] });
-      if (inRow && skin.cells.includes(v.name) && v.line > 0) {
-        const [l, t] = v.numbers;
-        return Object.assign({}, v, { numbers: [l + dx, t + dy, l + dx + width, t + dy + height] });
+    const edits = [{ name, numbers: [next.left, next.top, next.right, next.bottom] }];
+    if (inRow)
+      for (const cell of skin.cells) {
+        const r = cell !== name && rectOf(state, cell);
+        if (r) edits.push({ name: cell, numbers: [r.left + dx, r.top + dy, r.left + dx + width, r.top + dy + height] });
       }
-      return v;
-    });
-    return setValues(state, values, label);
+    return setValues(state, edits, label, run);
   }
 
-  // The size the host fixes for a shape whose size is wrong, at its
-  // top-left: null when its size is right or not fixed.
-  function mendOf(state, name) {
-    const size = skin.fixedSize.get(name), r = rectOf(state, name);
-    if (!size || !r || (r.right - r.left === size.width && r.bottom - r.top === size.height)) return null;
-    return [r.left, r.top, r.left + size.width, r.top + size.height];
-  }
-
-  // A value set to numbers the core found right (a finding's suggestion)
-  // or to the host's size: one step.
-  function setNumbers(state, name, numbers, label) {
-    const values = state.values.map((v) => v.name !== name ? v
-      : Object.assign({}, v, { line: v.line > 0 ? v.line : 1, numbers: numbers.concat([0, 0, 0, 0]).slice(0, 4) }));
-    return setValues(state, values, label);
-  }
-
-  // The suggestion of a finding about a value, to apply with one click.
+  // The core's suggestion for a finding about a value, which passes every
+  // check: {name, numbers}, or null. Taken by mend().
   function suggestionOf(state, finding) {
     const v = valueOfFinding(state, finding);
     return v && finding.suggestion ? { name: v.name, numbers: finding.suggestion } : null;
   }
 
-  // The credit's text, refused past the most UTF-16 units it holds, with
-  // the rule and the count; null when it fits.
-  function creditTooLong(text) {
-    if (text.length <= skin.creditUnits) return null;
-    const credit = [...skin.values.values()].find((v) => v.kind === 'text');
-    return { units: text.length, most: skin.creditUnits, rule: credit ? credit.rule : '' };
+  // The suggestion of the checks shown for the value `name`, or null.
+  function mendOf(state, name) {
+    for (const finding of state.checked ? state.findings : []) {
+      const suggested = suggestionOf(state, finding);
+      if (suggested && suggested.name === name) return suggested;
+    }
+    return null;
   }
 
-  function moveRect(state, name, dx, dy) {
+  // A value set to the core's suggestion: one step, the same from the
+  // findings as from the layout table.
+  function mend(state, suggested) {
+    return !!suggested && setValues(state, [{ name: suggested.name, numbers: suggested.numbers }],
+                                    steps.mend(suggested.name));
+  }
+
+  // An arrow press: presses on one rectangle less than kArrowRunMs apart
+  // are one step. `time` the press's, in ms.
+  function moveRect(state, name, dx, dy, time) {
     const r = rectOf(state, name);
     if (!r) return false;
     return setRect(state, name, { left: r.left + dx, top: r.top + dy, right: r.right + dx, bottom: r.bottom + dy },
-                   'move ' + name);
+                   steps.move(name), { key: 'move ' + name, time });
+  }
+  // The same for the right and bottom edges: a resize from the keyboard.
+  function resizeRect(state, name, dx, dy, time) {
+    const r = rectOf(state, name);
+    if (!r || isFixed(name)) return false;
+    return setRect(state, name, Object.assign({}, r, { right: r.right + dx, bottom: r.bottom + dy }),
+                   steps.resize(name), { key: 'resize ' + name, time });
   }
 
-  // The credit line or the toolbar setting.
-  function setSetting(state, name, text, number) {
-    const values = state.values.map((v) => v.name !== name ? v
-      : Object.assign({}, v, { line: v.line || 1, text: text === undefined ? v.text : text,
-                               numbers: number === undefined ? v.numbers : [number | 0, 0, 0, 0] }));
-    return setValues(state, values, 'change ' + name);
+  // A value as the author wrote it in its field, for the core to read
+  // (a number, a rectangle's four, a setting), or a credit's characters.
+  function setWritten(state, name, written) {
+    return setValues(state, [{ name, written }], steps.change(name));
+  }
+  function setCredit(state, name, credit) {
+    return setValues(state, [{ name, credit }], steps.change(name));
   }
 
   // A drag's one undo step, at its release: `before` the folder at the
@@ -407,7 +514,7 @@
       show(state, before);
       return false;
     }
-    pushUndo(state, { label: 'drag ' + name, folder: before });
+    pushUndo(state, { label: steps.drag(name), folder: before });
     return true;
   }
 
@@ -445,9 +552,35 @@
     return !!state.saved && (state.saved.folder !== state.folder || state.saved.emoticons !== state.emoticons);
   }
 
-  function markSaved(state) {
-    state.saved = { folder: state.folder, emoticons: state.emoticons };
+  // What was opened, or downloaded, is saved: 'skin', 'emoticons', or both
+  // when neither is named. A download saves only what it gave.
+  function markSaved(state, what) {
+    const saved = state.saved || { folder: null, emoticons: null };
+    state.saved = { folder: what === 'emoticons' ? saved.folder : state.folder,
+                    emoticons: what === 'skin' ? saved.emoticons : state.emoticons };
   }
+
+  // What the page keeps of the work for a later visit: plain data, for
+  // the browser's storage, of the skin and the emoticons each while it is
+  // unsaved; null while the skin's skin.ini is not yet made.
+  function keptWork(state) {
+    const { folder, emoticons } = state, saved = state.saved || {};
+    const skinEdited = !!folder && saved.folder !== folder, emoticonsEdited = !!emoticons && saved.emoticons !== emoticons;
+    if (skinEdited && folder.text === null) return null;
+    return {
+      skin: skinEdited ? { name: folder.name, named: folder.named, images: folder.images, text: folder.text } : null,
+      emoticons: emoticonsEdited ? { name: emoticons.name, bytes: emoticons.bytes, replaced: emoticons.replaced } : null,
+      zoom: state.zoom, active: state.active, chosen: state.chosen,
+    };
+  }
+
+  // The selection on the note, the emoticon chosen, the finding marked,
+  // whether the layout is drawn.
+  function select(state, name) { state.active = name; }
+  function choose(state, id) { state.chosen = id; }
+  function mark(state, index) { state.selected = index === state.selected ? -1 : index; }
+  function showLayout(state, shown) { state.showLayout = !!shown; }
+  function setNotice(state, text) { state.notice = text; }
 
   // The skin.ini value a finding is about: its subject's, else the one on
   // its line of skin.ini.
@@ -482,13 +615,14 @@
     state.zoom = Math.min(8, Math.max(1, Math.round(zoom)));
   }
 
-  // Emoticons: the library and its pictures.
-  async function openEmoticons(state, lanes, name, bytes) {
+  // Emoticons: the library and its pictures. `label` names the step;
+  // none when it is the first library, or one restored.
+  async function openEmoticons(state, lanes, name, bytes, label = steps.open(name)) {
     const list = await lanes.frame.run('emoticonLibrary', [bytes, name]);
     if (!list.ok) return refuse(state, list.findings);
     const before = state.emoticons;
     state.emoticons = { name, bytes, pictures: list.emoticons, findings: list.findings, replaced: [] };
-    if (before) pushUndo(state, { label: 'open ' + name, emoticons: before });
+    if (before && label) pushUndo(state, { label, emoticons: before });
     state.notice = name + ': ' + list.emoticons.length + ' emoticons, under Emoticons below';
     return 'emoticons';
   }
@@ -503,29 +637,51 @@
       state.emoticons = Object.assign({}, e, { bytes: replaced.library, pictures: replaced.emoticons,
                                                findings: replaced.findings,
                                                replaced: e.replaced.includes(id) ? e.replaced : e.replaced.concat(id) });
-      pushUndo(state, { label: 'replace emoticon ' + id, emoticons: e });
+      pushUndo(state, { label: steps.replaceEmoticon(id), emoticons: e });
       state.notice = 'emoticon ' + id + ' replaced by ' + pngName;
     } else {
       refuse(state, replaced.findings);
     }
-    report(state, 'emoticons', done ? state.notice : state.messages[state.messages.length - 1].text, !done);
+    report(state, 'emoticons', done ? state.notice : state.messages[state.messages.length - 1].text, !done, id);
     return done;
   }
 
-  // Work kept from an earlier visit, as one step from what is shown.
-  async function restore(state, lanes, folder, emoticons, changed) {
-    if (!await open(state, lanes, folder, 'restore ' + folder.name, changed)) return false;
-    if (emoticons && await openEmoticons(state, lanes, emoticons.name, emoticons.bytes))
-      state.emoticons.replaced = emoticons.replaced || [];
-    state.notice = 'restored the edits to ' + folder.name;
+  // Work kept from an earlier visit (see keptWork), whole: the skin, the
+  // emoticons, the zoom and the selection. It is no step of this visit's
+  // history, which starts anew, and it stays unsaved.
+  async function restore(state, lanes, kept, changed) {
+    let folder = state.folder, emoticons = state.emoticons;
+    if (kept.skin) {
+      const { name, images, text, named } = kept.skin;
+      folder = newFolder(name, images, text, null, !!named);
+      if (!await prepare(state, lanes, folder, '')) return false;
+    }
+    if (kept.emoticons) {
+      const { name, bytes, replaced } = kept.emoticons;
+      const list = await lanes.frame.run('emoticonLibrary', [bytes, name]);
+      if (!list.ok) return refuse(state, list.findings);
+      emoticons = { name, bytes, pictures: list.emoticons, findings: list.findings, replaced: replaced || [] };
+    }
+    show(state, folder);
+    state.emoticons = emoticons;
+    state.undo = [];
+    state.redo = [];
+    setZoom(state, kept.zoom || state.zoom);
+    state.active = folder.values.some((v) => v.name === kept.active) ? kept.active : '';
+    if (emoticons && emoticons.pictures.some((p) => p.id === kept.chosen)) state.chosen = kept.chosen;
+    state.selected = -1;
+    state.notice = 'restored the edits to ' + [kept.skin && folder.name, kept.emoticons && emoticons.name]
+      .filter(Boolean).join(' and ') + '; the undo history starts anew';
+    changed('note');
+    checkFolder(state, lanes, folder, changed);
     return true;
   }
 
   root.StudioState = {
-    useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, setNumbers, suggestionOf, creditTooLong,
-    createState, refresh, openLibrary, openFolder, replaceImage, rectOf,
-    value, setRect, moveRect, setSetting, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding,
-    placeOfFinding, setZoom, holdView, replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, show,
-    newFolder, restore,
+    steps, useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, mend, suggestionOf, createState,
+    refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, resizeRect,
+    setWritten, setCredit, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
+    replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, keptWork, show, newFolder, restore, select,
+    choose, mark, showLayout, setNotice,
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

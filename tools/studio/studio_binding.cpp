@@ -8,6 +8,7 @@
 // Every result is an object {"ok": true|false, ..., "findings": [...],
 // "unshown": N}: skinkit's finding records, the first kFindingsShown of
 // them, and how many more there were.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -304,7 +305,7 @@ void IniValues(JsonWriter &json, const SkinIni &ini) {
     json.Key("kind").String(ValueKindName(value.kind));
     json.Key("line").Number(entry.line).Key("numbers").Open('[');
     for (int32_t n : entry.numbers) json.Number(n);
-    json.Close(']').Key("text").String(entry.text).Close('}');
+    json.Close(']').Key("text").String(entry.text).Key("given").String(entry.given).Close('}');
   }
   json.Close(']');
 }
@@ -714,6 +715,85 @@ STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const uint8_t *bytes, uint3
   IniValues(json, ini);
   Findings(json, problems);
   return Finish(json, problems.empty());
+}
+
+// Edits of skin.ini's values as the page sends them: per edit, little-endian
+// uint32 value index, uint32 form (kWritten: the text as the author wrote
+// it; kNumbers: the four numbers; kCredit: the credit's characters), four
+// int32 numbers, uint32 length and that many bytes of UTF-8 text.
+enum EditForm : uint32_t { kWritten = 0, kNumbers = 1, kCredit = 2 };
+struct IniEdit {
+  uint32_t index = 0;
+  std::string written;  // the value's text in skin.ini
+};
+
+bool ReadIniEdits(const std::vector<uint8_t> &bytes, std::vector<IniEdit> &edits) {
+  size_t at = 0;
+  auto word = [&](uint32_t &value) {
+    if (bytes.size() - at < 4) return false;
+    value = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+            uint32_t(bytes[at + 3]) << 24;
+    at += 4;
+    return true;
+  };
+  while (at < bytes.size()) {
+    uint32_t index, form, numbers[4], length;
+    if (!word(index) || !word(form) || !word(numbers[0]) || !word(numbers[1]) || !word(numbers[2]) ||
+        !word(numbers[3]) || !word(length) || length > bytes.size() - at || index >= kSkinFolderValueCount ||
+        form > kCredit || edits.size() >= kSkinFolderValueCount)
+      return false;
+    std::string text(bytes.begin() + long(at), bytes.begin() + long(at + length));
+    at += length;
+    SkinIni::Entry entry;
+    for (int i = 0; i < 4; ++i) entry.numbers[i] = int32_t(numbers[i]);
+    entry.text = text;
+    IniEdit edit;
+    edit.index = index;
+    edit.written = form == kWritten ? text : SkinValueText(kSkinFolderValues[index], entry);
+    // A value is one line; a credit's line breaks are written as escapes.
+    if (edit.written.find_first_of("\r\n") != std::string::npos) return false;
+    edits.push_back(std::move(edit));
+  }
+  return true;
+}
+
+// skin.ini with the values in the block (see ReadIniEdits) rewritten where
+// they are written, every other byte as it was; a value not given is added
+// at the end. Blob `text`.
+STUDIO_EXPORT("studio_edit_ini")
+int StudioEditIni(const uint8_t *textBytes, uint32_t textSize, const uint8_t *editBytes, uint32_t editSize) {
+  if (textSize > kSkinIniLimit)
+    return Fail(Rule::kFileRead, std::string(kSkinIniFile) + ": cannot read the file: " + TooLargeReason(kSkinIniLimit));
+  std::string text = TakeText(textBytes, textSize);
+  std::vector<IniEdit> edits;
+  if (!ReadIniEdits(Take(editBytes, editSize), edits)) return Fail(Rule::kIniValue, "the skin.ini edits are malformed");
+  SkinIni ini;
+  FindingList problems;
+  ParseSkinIni(text, ini, problems);
+  // The last edit of a value wins; those written are rewritten from the end
+  // back, so that each place still holds.
+  std::string written[kSkinFolderValueCount];
+  bool edited[kSkinFolderValueCount] = {};
+  for (const IniEdit &edit : edits) written[edit.index] = edit.written, edited[edit.index] = true;
+  std::vector<size_t> order;
+  std::string added;
+  for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
+    if (!edited[i]) continue;
+    if (ini.entries[i].line) order.push_back(i);
+    else added += std::string(kSkinFolderValues[i].name) + " = " + written[i] + "\n";
+  }
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return ini.entries[a].givenAt > ini.entries[b].givenAt; });
+  for (size_t i : order) {
+    const SkinIni::Entry &entry = ini.entries[i];
+    text.replace(entry.givenAt, entry.given.size(), (entry.given.empty() ? " " : "") + written[i]);
+  }
+  if (!added.empty() && !text.empty() && text.back() != '\n' && text.back() != '\r') text += "\n";
+  text += added;
+  JsonWriter json = Begin(true);
+  json.Key("text").Number(int64_t(AddBlob(std::vector<uint8_t>(text.begin(), text.end()))));
+  Findings(json, FindingList());
+  return Finish(json, true);
 }
 
 // skin.ini written, as unpack writes it, from the values in the block (see
