@@ -569,7 +569,7 @@ class StudioPage(unittest.TestCase):
                 self.assert_builtin_kept()
         libraries = [
             ("text.dll", b"not a library at all\n", "text.dll: not a library"),
-            ("bare.dll", bytes(bare), "bare.dll: neither a skin nor an emoticon library"),
+            ("bare.dll", bytes(bare), "bare.dll: neither a skin library nor an emoticon library"),
             ("wide.dll", wide, "wide.dll: a 64-bit (PE32+) image"),
         ]
         for name, data, message in libraries:
@@ -1283,6 +1283,82 @@ class StudioPage(unittest.TestCase):
             "'.emoticon[data-id=\"8042\"] canvas');"
             "return [a.width, a.height, a.getContext('2d').getImageData(0, 0, 18, 18).data.join() ==="
             " b.getContext('2d').getImageData(0, 0, 18, 18).data.join()]"), [18, 18, True])
+
+    def test_the_grid_turns_off_and_the_labels_leave_each_corner_pixel_in_sight(self):
+        self.zoom_to(8)
+        self.settle()
+        overlay = self.driver.find_element(By.ID, "overlay")
+        self.assertIn("grid", overlay.get_attribute("class"))
+        self.driver.find_element(By.ID, "show-grid").click()
+        self.settle()
+        self.assertNotIn("grid", overlay.get_attribute("class"))
+        self.assertTrue(self.driver.execute_script("return document.getElementById('note').offsetWidth > 0"))
+        # Each label drawn, against the four corner pixels of its rectangle,
+        # in the layout canvas's pixels.
+        covered = self.driver.execute_script(
+            "const s = window.studio.state, z = window.studio.scale(), out = [];"
+            "for (const l of window.studio.labels) {"
+            "  const r = StudioState.rectOf(s, l.name);"
+            "  for (const [px, py] of [[r.left, r.top], [r.right - 1, r.top], [r.left, r.bottom - 1],"
+            "                          [r.right - 1, r.bottom - 1]]) {"
+            "    const x = (px - s.view.left) * z, y = (py - s.view.top) * z;"
+            "    if (l.x < x + z && x < l.x + l.width && l.y < y + z && y < l.y + l.height) out.push([l.name, px, py]);"
+            "  } }"
+            "return [window.studio.labels.length, out]")
+        self.assertGreater(covered[0], 0)
+        self.assertEqual(covered[1], [])
+
+    def test_the_controls_that_act_on_the_note_come_before_it_in_the_tab_order(self):
+        self.driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+        self.driver.find_element(By.TAG_NAME, "body").send_keys(Keys.TAB)
+        before = []
+        for _ in range(100):
+            if self.focused_is("#note-frame"):
+                break
+            before.append(self.driver.execute_script("return document.activeElement.id"))
+            self.driver.switch_to.active_element.send_keys(Keys.TAB)
+        self.assertTrue(self.focused_is("#note-frame"), before)
+        for control in ("zoom", "show-layout", "show-grid", "selected-rect"):
+            self.assertIn(control, before)
+
+    def test_the_pages_rule_lines_are_the_contracts(self):
+        shown, rules, side = self.driver.execute_script(
+            "const c = window.studio.contract, text = (id) => Array.from(document.querySelectorAll('#' + id + ' li'),"
+            "                                                     (li) => li.textContent);"
+            "return [[text('layout-rules'), text('image-rules')],"
+            "        [['rect-form'], ['near-key-colour', 'opaque', 'converted']].map((ids) =>"
+            "          ids.map((id) => c.rules.find((r) => r.id === id).text)), c.emoticons.side]")
+        self.assertEqual(shown, rules)
+        picture = rgb_png(side, side, lambda x, y: (255, 0, 255))
+        self.drop('.emoticon[data-id="8003"]', [("a.png", picture), ("b.png", picture)])
+        self.assertIn("Drop one %d × %d PNG" % (side, side), self.text("message"))
+
+    def test_the_note_at_3x_fits_1400_by_900_and_the_toolbar_wraps_cleanly_at_1024_by_768(self):
+        try:
+            for size, zoom in (((1400, 900), 3), ((1024, 768), None)):
+                with self.subTest(size=size):
+                    self.driver.set_window_size(*size)
+                    self.load(self.url)
+                    if zoom:
+                        self.zoom_to(zoom)
+                        self.settle()
+                    bottom, height = self.driver.execute_script(
+                        "return [document.getElementById('note-frame').getBoundingClientRect().bottom, innerHeight]")
+                    self.assertLessEqual(bottom, height)
+                    # No two of the toolbar's controls overlap, and none leaves it.
+                    clashes = self.driver.execute_script(
+                        "const h = document.querySelector('header').getBoundingClientRect();"
+                        "const boxes = Array.from(document.querySelectorAll('header > :not([hidden])'),"
+                        "  (e) => [e.id || e.textContent.trim().slice(0, 12), e.getBoundingClientRect()])"
+                        "  .filter(([, b]) => b.width > 0);"
+                        "const out = boxes.filter(([, b]) => b.bottom > h.bottom || b.right > h.right).map(([n]) => n);"
+                        "for (const [m, a] of boxes) for (const [n, b] of boxes)"
+                        "  if (m < n && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)"
+                        "    out.push(m + '/' + n);"
+                        "return out")
+                    self.assertEqual(clashes, [])
+        finally:
+            self.driver.set_window_size(1400, 1100)
 
 
 if __name__ == "__main__":

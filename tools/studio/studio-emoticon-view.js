@@ -28,7 +28,8 @@
         S.choose(state, id);
         studio.render();
       }, (tile, id) => studio.dropTarget(tile, (files) => {
-        if (files.length !== 1) return studio.say('Drop one 18 × 18 PNG onto the picture it replaces.');
+        const side = studio.contract.emoticons.side;
+        if (files.length !== 1) return studio.say('Drop one ' + side + ' × ' + side + ' PNG onto the picture it replaces.');
         studio.replaceEmoticon(id, files[0]);
       }));
       studio.drawnEmoticons = e;

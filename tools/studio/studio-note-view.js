@@ -23,7 +23,7 @@
     const marked = place();
     const onNote = marked && (!marked.image || marked.image === studio.contract.images[0].file) ? marked : null;
     studio.labels = R.drawLayout($('overlay'), skin, state.view, studio.scale(), state.showLayout, state.active,
-                                 !S.isFixed(state.active), onNote);
+                                 !S.isFixed(state.active), onNote, state.showGrid, S.cells());
     R.drawActualSize($('note-1x'), skin);
     renderActiveRule();
     renderSelection();

@@ -52,12 +52,16 @@
   }
 
   // Every layout rectangle outlined in its colour and labelled with its
-  // skin.ini name, inside it where the label fits, else just above it (or
-  // below, at the top of the view); the active one, the selection the
-  // arrow keys move, filled lightly, with its handles; a pixel grid from
-  // kGridZoom (CSS's, from the class "grid"); `place`, when given, marked last: its rectangle and its
-  // pixels (the caller gives only places on the note). Returns the labels drawn, {name, x, y, width, height}.
-  function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place) {
+  // skin.ini name, inside it where the label fits, one note pixel in from
+  // its corner so that the corner pixel stays in sight, else just above it
+  // (or below, at the top of the view); the cells of the row (`cells`, their
+  // names in order) by their place in it where the name does not fit; the
+  // active one, the selection the arrow keys move, filled lightly, with its
+  // handles; with `grid`, a pixel grid from kGridZoom (CSS's, from the
+  // class "grid"); `place`, when given, marked last: its rectangle and its
+  // pixels (the caller gives only places on the note). Returns the labels
+  // drawn, {name, x, y, width, height}.
+  function drawLayout(canvas, skin, view, zoom, visible, active, resizable, place, grid, cells) {
     const width = Math.round((view.right - view.left) * zoom), height = Math.round((view.bottom - view.top) * zoom);
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -68,11 +72,11 @@
     const box = (r) => [(r.left - view.left) * zoom, (r.top - view.top) * zoom,
                         (r.right - r.left) * zoom, (r.bottom - r.top) * zoom];
     // The grid is the canvas's background, drawn by CSS, not per frame.
-    canvas.classList.toggle('grid', zoom >= kGridZoom);
+    canvas.classList.toggle('grid', grid && zoom >= kGridZoom);
     canvas.style.backgroundSize = zoom + 'px ' + zoom + 'px';
     context.font = '10px sans-serif';
     context.textBaseline = 'top';
-    const labels = [];
+    const labels = [], inset = Math.max(1, zoom);
     if (visible) skin.rects.forEach((r, i) => {
       const [x, y, w, h] = box(r);
       const colour = kOutlineColours[i % kOutlineColours.length];
@@ -83,12 +87,12 @@
       context.strokeStyle = colour;
       context.lineWidth = r.name === active ? 3 : 1;
       context.strokeRect(x + 0.5, y + 0.5, Math.max(0, w - 1), Math.max(0, h - 1));
-      // The cells by their number where the name does not fit.
-      const label = r.name.startsWith('cell ') && w < 40 ? r.name.slice(5) : r.name;
+      const cell = cells.indexOf(r.name);
+      const label = cell >= 0 && context.measureText(r.name).width + 4 + 2 * inset > w ? String(cell + 1) : r.name;
       const width = context.measureText(label).width + 4;
-      const inside = w >= width && h >= kLabelHeight + 2;
-      const lx = inside ? x + 1 : Math.max(0, Math.min(x, canvas.width - width));
-      const ly = inside ? y + 1 : y >= kLabelHeight ? y - kLabelHeight : y + h;
+      const inside = w >= width + 2 * inset && h >= kLabelHeight + 2 * inset;
+      const lx = inside ? x + inset : Math.max(0, Math.min(x, canvas.width - width));
+      const ly = inside ? y + inset : y >= kLabelHeight ? y - kLabelHeight : y + h;
       context.fillStyle = colour;
       context.fillRect(lx, ly, width, kLabelHeight);
       context.fillStyle = '#fff';

@@ -27,10 +27,17 @@
     S.choose(state, studio.contract.emoticons.first);
     $('download-ini').textContent = 'Download ' + studio.contract.iniFile;
     $('values-file').textContent = studio.contract.iniFile;
-    for (const id of ['emoticon-set', 'emoticon-size', 'emoticon-corners', 'near-key-colour', 'emoticon-unique']) {
+    listRules('layout-rules', ['rect-form']);
+    listRules('image-rules', ['near-key-colour', 'opaque', 'converted']);
+    listRules('emoticon-rules', ['emoticon-set', 'emoticon-size', 'emoticon-corners', 'near-key-colour', 'emoticon-unique']);
+  }
+
+  // A section's rules, in the contract's words.
+  function listRules(listId, ruleIds) {
+    for (const id of ruleIds) {
       const item = document.createElement('li');
       item.textContent = studio.rules.get(id);
-      $('emoticon-rules').appendChild(item);
+      $(listId).appendChild(item);
     }
   }
 
@@ -124,6 +131,10 @@
     });
     $('show-layout').addEventListener('change', (event) => {
       S.showLayout(state, event.target.checked);
+      studio.render();
+    });
+    $('show-grid').addEventListener('change', (event) => {
+      S.showGrid(state, event.target.checked);
       studio.render();
     });
   }

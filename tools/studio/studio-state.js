@@ -88,6 +88,7 @@
                           // pixels: {left, top, right, bottom}
       viewHeld: false,    // while a drag goes on: the view's top-left stays put
       showLayout: true,
+      showGrid: true,     // the pixel grid, drawn from a zoom where pixels can be told apart
       active: '',         // the skin.ini name of the rectangle selected on the note
       selected: -1,       // index into findings of the line clicked, or -1
       messages: [],       // what actions could not do, each {id, text}, until dismissed
@@ -269,9 +270,9 @@
     const info = await lanes.frame.run('inspect', [bytes, name]);
     if (!info.ok || info.findings.length) return refuse(state, info.findings);
     if (info.kind === 'emoticons') return openEmoticons(state, lanes, name, bytes);
-    if (info.kind !== 'skin') return refuse(state, [{ text: name + ': neither a skin nor an emoticon library' }]);
+    // A library of neither kind is refused in unpack's words.
     const unpacked = await lanes.frame.run('unpack', [bytes, name]);
-    if (!unpacked.ok) return refuse(state, unpacked.findings);
+    if (!unpacked.ok || info.kind !== 'skin') return refuse(state, unpacked.findings);
     // The library's own faults (its code, imports, layout) are not the
     // skin's: checked as skintool check checks it, and kept with the skin.
     const own = await lanes.frame.run('checkLibrary', [bytes, name]);
@@ -575,11 +576,12 @@
   }
 
   // The selection on the note, the emoticon chosen, the finding marked,
-  // whether the layout is drawn.
+  // whether the layout and the grid are drawn.
   function select(state, name) { state.active = name; }
   function choose(state, id) { state.chosen = id; }
   function mark(state, index) { state.selected = index === state.selected ? -1 : index; }
   function showLayout(state, shown) { state.showLayout = !!shown; }
+  function showGrid(state, shown) { state.showGrid = !!shown; }
   function setNotice(state, text) { state.notice = text; }
 
   // The skin.ini value a finding is about: its subject's, else the one on
@@ -682,6 +684,6 @@
     refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, resizeRect,
     setWritten, setCredit, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
     replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, keptWork, show, newFolder, restore, select,
-    choose, mark, showLayout, setNotice,
+    choose, mark, showLayout, showGrid, setNotice,
   };
 })(typeof globalThis !== 'undefined' ? globalThis : this);
