@@ -17,6 +17,9 @@
   const kFrameMs = 1000 / 60;
 
   function inlined(id) {
+    // The browser's own decoder where it has one: a loop over atob's
+    // string takes tens of milliseconds for the module.
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64($(id).textContent.trim());
     const binary = atob($(id).textContent.trim());
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
