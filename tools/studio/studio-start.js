@@ -43,7 +43,10 @@
 
   // The built-in skin and emoticon library, as opened and saved.
   async function openBuiltIns() {
-    const builtin = await S.openLibrary(state, studio.lanes, 'brevane.dll', studio.template, studio.changed);
+    // Opened on the page's own core: the frame worker is still starting,
+    // and nothing on the page waits for it yet.
+    const starting = Object.assign({}, studio.lanes, { frame: studio.lanes.local });
+    const builtin = await S.openLibrary(state, starting, 'brevane.dll', studio.template, studio.changed);
     if (builtin !== 'skin') throw new Error(state.messages.map((m) => m.text).join('; '));
     S.setZoom(state, studio.fittingZoom());
     studio.buildFields();
