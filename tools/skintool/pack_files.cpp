@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/pack_folder.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
@@ -117,8 +118,9 @@ bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error,
   return true;
 }
 
-bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templateOption,
+bool PackFolderInMemory(const FolderFiles &folder, const FolderPlan &plan, const std::string &templateOption,
                         const std::string &stageBeside, PackOutcome &outcome, std::string &staged) {
+  LibraryKind kind = plan.kind;
   std::string templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
   std::vector<uint8_t> templateBytes;
   std::string reason;
@@ -128,6 +130,7 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
                          ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
                                                       : " (build smileys.dll first, or name one with --template)"
                          : "");
+    outcome.notes = plan.notes;
     return false;
   }
   PackRunner runner(&SkintoolLibraryRunner());
@@ -138,8 +141,7 @@ bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::
 #else
   (void)stageBeside;
 #endif
-  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, templateBytes, templatePath, runner, outcome)
-                                           : PackEmoticons(folder, templateBytes, templatePath, runner, outcome);
+  bool packed = PackFolder(folder, plan, templateBytes, templatePath, runner, outcome);
 #ifdef _WIN32
   staged = staging.temporary;
 #else
@@ -164,8 +166,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
   if (OutputRefused(request.output, inputs, outcome.error)) return false;
 
   std::string temporary, reason;
-  bool packed = PackFolderInMemory(folder, kind, request.templatePath, request.output, outcome, temporary);
-  outcome.notes.insert(outcome.notes.begin(), plan.notes.begin(), plan.notes.end());
+  bool packed = PackFolderInMemory(folder, plan, request.templatePath, request.output, outcome, temporary);
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);

@@ -24,12 +24,13 @@ std::string DefaultTemplate(LibraryKind kind);
 // when given, gets the plan: the kind, the files passed over, a refusal.
 bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, FolderPlan *plan = nullptr);
 
-// Packs a folder read already with `templatePath`, or the default template
-// when it is empty, and checks the result, writing no output. On Windows
+// Packs a folder read already, by its plan (PackFolder), with
+// `templatePath`, or the default template of the plan's kind when it is
+// empty, and checks the result, writing no output. On Windows
 // the checks load a unique temporary file beside `stageBeside`, whose name
 // `staged` gives back for the caller to move or remove; elsewhere `staged`
 // is empty.
-bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templatePath,
+bool PackFolderInMemory(const FolderFiles &folder, const FolderPlan &plan, const std::string &templatePath,
                         const std::string &stageBeside, PackOutcome &outcome, std::string &staged);
 
 struct PackRequest {
