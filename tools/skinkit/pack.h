@@ -55,6 +55,7 @@ struct PackOutcome {
   std::vector<std::string> notes;
   std::vector<std::string> conversions;  // "note.png: converted from ..."
   std::string error;                     // what stopped pack before checking
+  Rule errorRule = Rule::kNone;          // the rule `error` is about
   size_t resourceCount = 0;
 };
 

@@ -4,7 +4,7 @@ bool PackFolder(const FolderFiles &folder, const FolderPlan &plan, const std::ve
                 const std::string &templateName, const PackRunner &runner, PackOutcome &outcome) {
   bool packed = false;
   if (plan.kind == LibraryKind::kUnknown)
-    outcome.error = plan.refusal;
+    outcome.error = plan.refusal, outcome.errorRule = Rule::kFolderKind;
   else if (plan.kind == LibraryKind::kSkin)
     packed = PackSkin(folder, templateBytes, templateName, runner, outcome);
   else

@@ -83,6 +83,8 @@
     };
   }
 
+  // A fault of the call itself, as the core's own findings are: `rule` a
+  // rule of contract().rules.
   function failure(rule, message, file = '') {
     const text = file ? file + ': ' + message : message;
     return { ok: false, unshown: 0, findings: [{ file, line: 0, subject: null, box: null, pixel: null,
@@ -192,9 +194,9 @@
     call(exportName, args) {
       for (const arg of args) {
         if (arg && arg.bytes !== undefined && !(arg.bytes instanceof Uint8Array))
-          return failure('', 'no bytes given');
+          return failure('file-read', 'no bytes given');
         if (arg && arg.folder) for (const e of arg.folder)
-          if (!(e.data.bytes instanceof Uint8Array)) return failure('', 'no bytes given');
+          if (!(e.data.bytes instanceof Uint8Array)) return failure('file-read', 'no bytes given');
       }
       if (!this.instance) this.start();
       const exports = this.instance.exports;
@@ -241,9 +243,11 @@
         }
         return result;
       } catch (error) {
-        // A trap leaves the instance unusable; the next call starts a fresh one.
+        // A trap leaves the instance unusable; the next call starts a fresh
+        // one. The module traps by design only where its memory ran out
+        // (its operator new), whatever part of the work asked for it.
         this.instance = null;
-        return failure('', 'internal error: ' + (error && error.message ? error.message : String(error)));
+        return failure('memory', 'internal error: ' + (error && error.message ? error.message : String(error)));
       } finally {
         // The call took its blocks; clearing lets go of any it did not.
         if (this.instance) exports.studio_result_clear();
@@ -284,7 +288,7 @@
 
     convertPng(bytes, file) {
       const index = this.contract().images.findIndex((image) => image.file === file);
-      if (index < 0) return failure('', String(file) + ': not one of the skin\'s images');
+      if (index < 0) return failure('folder-kind', String(file) + ': not one of the skin\'s images');
       const r = this.call('studio_convert_png', [input(bytes, this.limits().imageFile), index]);
       if (r.ok) r.png = r.blobs[r.png];
       return clean(r);
@@ -379,7 +383,7 @@
     return studio;
   }
 
-  const api = { load };
+  const api = { load, fault: failure };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.StudioCore = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

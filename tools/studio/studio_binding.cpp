@@ -90,7 +90,7 @@ bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Lib
 STUDIO_EXPORT("studio_folder_plan")
 int StudioFolderPlan(const uint8_t *entries, uint32_t count) {
   FolderTable table;
-  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kNone, "the folder's files are malformed");
+  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kFileRead, kMalformedFolder);
   for (const uint8_t *data : table.data) Take(data, 0);
   FolderPlan plan = PlanFolder(table.names);
   bool taken = plan.refusal.empty();
@@ -108,13 +108,12 @@ bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templ
                     std::vector<uint8_t> &model, std::string &name, FolderPlan &plan) {
   name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
   model = Take(templateBytes, templateSize);
-  std::string error;
-  if (!ReadFolderBlocks(entries, count, folder, error, &plan)) return Fail(Rule::kNone, error), false;
+  FindingList failure;
+  if (!ReadFolderBlocks(entries, count, folder, failure, &plan)) return Fail(failure), false;
   if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
   size_t inputs = model.size();
   for (const auto &f : folder.files) inputs += f.second.size();
-  FindingList failure;
   if (!Reserve(inputs, failure)) return Fail(failure), false;
   return true;
 }
@@ -291,7 +290,7 @@ int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint
 // it was converted.
 STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const uint8_t *bytes, uint32_t size, uint32_t index) {
   std::vector<uint8_t> file = Take(bytes, size);
-  if (index >= kSkinImageCount) return Fail(Rule::kNone, "no such image");
+  if (index >= kSkinImageCount) return Fail(Rule::kFolderKind, "no such image");
   const SkinFolderImage &image = kSkinFolderImages[index];
   FolderFiles folder;
   if (size > kImageFileLimit) folder.unreadable[image.file] = TooLargeReason(kImageFileLimit);
@@ -418,8 +417,8 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
 // (blob, -1 when not composed), warnings}; ok when composed.
 STUDIO_EXPORT("studio_compose") int StudioCompose(const uint8_t *entries, uint32_t count) {
   FolderFiles files;
-  std::string error;
-  if (!ReadFolderBlocks(entries, count, files, error)) return Fail(Rule::kNone, error);
+  FindingList failure;
+  if (!ReadFolderBlocks(entries, count, files, failure)) return Fail(failure);
   SkinParts parts;
   Preview preview;
   std::string composeError;
@@ -535,15 +534,15 @@ int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *na
   FindingList failure;
   if (!Reserve(2 * library.size() + file.size(), failure)) return Fail(failure);
   PackOutcome outcome;
-  bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
-                                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
-                                                  picture, PackRunner(&kInMemoryRunner), outcome);
-  if (id > 0xFFFF) outcome.error = "emoticon ids are 8001 to 8121";
+  // An id past 16 bits is none of the contract's: 0 stands for it.
+  bool replaced = ReplaceEmoticon(shown, library, id <= 0xFFFF ? uint16_t(id) : 0, std::move(file),
+                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "", picture,
+                                  PackRunner(&kInMemoryRunner), outcome);
   JsonWriter json = Begin(replaced);
   json.Key("library").Number(replaced ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Key("error").String(outcome.error);
   FindingList findings = outcome.problems;
-  if (!outcome.error.empty()) findings.push_back(PlainFinding(Rule::kTemplate, outcome.error));
+  if (!outcome.error.empty()) findings.push_back(PlainFinding(outcome.errorRule, outcome.error));
   Findings(json, findings);
   return Finish(json, replaced);
 }

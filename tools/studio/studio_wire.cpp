@@ -75,11 +75,13 @@ bool TakeFolderTable(const uint8_t *entries, uint32_t count, FolderTable &folder
   return true;
 }
 
-bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
+const char kMalformedFolder[] = "the folder's files are malformed";
+
+bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, FindingList &failure,
                       FolderPlan *plan) {
   FolderTable table;
-  error = "the folder's files are malformed";
-  if (!TakeFolderTable(entries, count, table)) return false;
+  Finding malformed = PlainFinding(Rule::kFileRead, kMalformedFolder);
+  if (!TakeFolderTable(entries, count, table)) return failure.push_back(malformed), false;
   FolderPlan planned = PlanFolder(table.names);
   std::set<std::string> read(planned.read.begin(), planned.read.end());
   bool whole = table.names.size() <= kFolderNameLimit;
@@ -90,7 +92,7 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
       Take(table.data[i], 0);
       continue;
     }
-    if (!Given(table.data[i])) return false;
+    if (!Given(table.data[i])) return failure.push_back(malformed), false;
     if (table.sizes[i] > limit) {
       Take(table.data[i], 0);
       folder.unreadable[name] = TooLargeReason(limit);
@@ -98,11 +100,7 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
     }
     folder.files[name] = Take(table.data[i], table.sizes[i]);
   }
-  if (!whole) {
-    error = "the folder " + planned.refusal;
-    return false;
-  }
-  error.clear();
+  if (!whole) return failure.push_back(PlainFinding(Rule::kFolderKind, "the folder " + planned.refusal)), false;
   if (plan) *plan = std::move(planned);
   return true;
 }

@@ -27,9 +27,11 @@ bool TakeFolderTable(const uint8_t *entries, uint32_t count, FolderTable &folder
 // The folder's files as skintool pack reads them: its names planned first
 // (PlanFolder), only the files the plan reads taken and the others' bytes
 // let go of at once. A file over its read limit is unreadable, as
-// skintool's reading makes it. False with `error` naming the cause.
-bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
+// skintool's reading makes it. False with the cause added to `failure`: a
+// table that is not one, or a folder of more names than pack looks through.
+bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, FindingList &failure,
                       FolderPlan *plan = nullptr);
+extern const char kMalformedFolder[];
 
 // A value of skin.ini: uint32 name length and the name, uint32 `word`,
 // four int32 numbers, uint32 text length and the UTF-8 text. `index` is the
