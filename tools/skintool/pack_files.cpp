@@ -51,19 +51,14 @@ bool OutputRefused(const std::string &output, const std::vector<std::string> &in
 // skintool.exe checks the packed library as the host will load it, through
 // LoadLibraryEx of a file: the unique temporary file beside the output,
 // which then takes the output's name.
-struct Staging {
-  const std::string *output;
-  std::string temporary;
-};
-
 bool StageBesideOutput(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) {
-  Staging &staging = *static_cast<Staging *>(context);
+  PackSetup &setup = *static_cast<PackSetup *>(context);
   std::string reason;
-  if (!WriteUniqueFileBeside(*staging.output, bytes, staging.temporary, reason)) {
-    error = "cannot write " + *staging.output + ": " + reason;
+  if (!WriteUniqueFileBeside(setup.stageBeside, bytes, setup.staged, reason)) {
+    error = "cannot write " + setup.stageBeside + ": " + reason;
     return false;
   }
-  path = staging.temporary;
+  path = setup.staged;
   return true;
 }
 #endif
@@ -118,35 +113,37 @@ bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error,
   return true;
 }
 
+bool SetUpPack(LibraryKind kind, const std::string &templateOption, const std::string &stageBeside, PackSetup &setup,
+               std::string &error) {
+  setup.templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
+  std::string reason;
+  if (!ReadWholeFile(setup.templatePath, setup.templateBytes, &reason, kLibraryFileLimit)) {
+    error = setup.templatePath + ": cannot read the template: " + reason +
+            (templateOption.empty()
+                 ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
+                                              : " (build smileys.dll first, or name one with --template)"
+                 : "");
+    return false;
+  }
+  setup.runner = PackRunner(&SkintoolLibraryRunner());
+  setup.stageBeside = stageBeside;
+#ifdef _WIN32
+  setup.runner.stage = StageBesideOutput;
+  setup.runner.context = &setup;
+#endif
+  return true;
+}
+
 bool PackFolderInMemory(const FolderFiles &folder, const FolderPlan &plan, const std::string &templateOption,
                         const std::string &stageBeside, PackOutcome &outcome, std::string &staged) {
-  LibraryKind kind = plan.kind;
-  std::string templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
-  std::vector<uint8_t> templateBytes;
-  std::string reason;
-  if (!ReadWholeFile(templatePath, templateBytes, &reason, kLibraryFileLimit)) {
-    outcome.error = templatePath + ": cannot read the template: " + reason +
-                    (templateOption.empty()
-                         ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
-                                                      : " (build smileys.dll first, or name one with --template)"
-                         : "");
+  PackSetup setup;
+  staged.clear();
+  if (!SetUpPack(plan.kind, templateOption, stageBeside, setup, outcome.error)) {
     outcome.notes = plan.notes;
     return false;
   }
-  PackRunner runner(&SkintoolLibraryRunner());
-#ifdef _WIN32
-  Staging staging = {&stageBeside, ""};
-  runner.stage = StageBesideOutput;
-  runner.context = &staging;
-#else
-  (void)stageBeside;
-#endif
-  bool packed = PackFolder(folder, plan, templateBytes, templatePath, runner, outcome);
-#ifdef _WIN32
-  staged = staging.temporary;
-#else
-  staged.clear();
-#endif
+  bool packed = PackFolder(folder, plan, setup.templateBytes, setup.templatePath, setup.runner, outcome);
+  staged = setup.staged;
   return packed;
 }
 

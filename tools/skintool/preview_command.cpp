@@ -4,7 +4,9 @@
 // preview is written all the same.
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "tools/skinkit/compose_pack.h"
 #include "tools/skinkit/contract.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
@@ -52,9 +54,8 @@ bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, 
 bool FolderNote(const std::string &input, const std::string &output, const PreviewOptions &options,
                 Preview &preview, bool &failed, std::string &composeError, bool &composed) {
   FolderFiles folder;
-  FolderPlan plan;
   std::string error;
-  if (!ReadFolder(input, folder, error, &plan)) {
+  if (!ReadFolder(input, folder, error)) {
     fprintf(stderr, "skintool: %s\n", error.c_str());
     return false;
   }
@@ -62,14 +63,19 @@ bool FolderNote(const std::string &input, const std::string &output, const Previ
     fprintf(stderr, "skintool: %s is not a skin folder (%s)\n", input.c_str(), SkinFolderFileList());
     return false;
   }
-  SkinParts parts;
-  composed = ComposeFolder(input, folder, options, parts, preview, composeError);
-  PackOutcome outcome;
-  std::string staged;
-  failed = !PackFolderInMemory(folder, plan, "", output, outcome, staged);
-  if (!staged.empty()) remove(staged.c_str());
-  PrintFindings(outcome.problems, "");
-  if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
+  ComposedPack shown;
+  PackSetup setup;
+  if (SetUpPack(LibraryKind::kSkin, "", output, setup, shown.pack.error))
+    ComposeAndPackSkin(input, folder, options, setup.templateBytes, setup.templatePath, setup.runner, shown);
+  else  // drawn all the same
+    shown.composed = ComposeFolder(input, folder, options, shown.parts, shown.preview, shown.composeError);
+  if (!setup.staged.empty()) remove(setup.staged.c_str());
+  failed = !shown.packed;
+  composed = shown.composed;
+  composeError = shown.composeError;
+  preview = std::move(shown.preview);
+  PrintFindings(shown.pack.problems, "");
+  if (!shown.pack.error.empty()) fprintf(stderr, "skintool: %s\n", shown.pack.error.c_str());
   return true;
 }
 

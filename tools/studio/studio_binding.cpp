@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/compose_pack.h"
 #include "tools/skinkit/contract.h"
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/finding.h"
@@ -447,19 +448,15 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
                       name, plan))
     return 0;
 
-  SkinParts parts;
-  Preview preview;
-  std::string composeError;
-  bool composed = ComposeFolder("skin", files, PreviewOptions(), parts, preview, composeError);
-  PackOutcome outcome;
-  bool packed = PackSkin(files, model, name, PackRunner(&kInMemoryRunner), outcome);
-
-  JsonWriter json = Begin(packed);
-  ComposedNote(json, parts, composed, composeError, preview);
-  json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
+  ComposedPack shown;
+  ComposeAndPackSkin("skin", files, PreviewOptions(), model, name, PackRunner(&kInMemoryRunner), shown);
+  PackOutcome &outcome = shown.pack;
+  JsonWriter json = Begin(shown.packed);
+  ComposedNote(json, shown.parts, shown.composed, shown.composeError, shown.preview);
+  json.Key("dll").Number(shown.packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
-  return Finish(json, packed);
+  return Finish(json, shown.packed);
 }
 
 // skintool unpack: {kind, files: [{name, bytes (blob)}]}, the four images
