@@ -297,25 +297,15 @@ STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const uint8_t *bytes, u
   if (size > kImageFileLimit) folder.unreadable[image.file] = TooLargeReason(kImageFileLimit);
   else folder.files[image.file] = std::move(file);
   HostPng png;
-  std::string problem;
-  Rule rule = Rule::kFileRead;
-  if (!FolderFileMissing(folder, image.file, kImageFileLimit, problem)) {
-    rule = Rule::kAuthorPng;
-    MakeHostPng(folder.files[image.file], image.channels, uint32_t(image.width), uint32_t(image.height), png,
-                problem);
-  }
-  if (!problem.empty()) {
-    Finding f = ResourceFinding(rule, kTypeRcdata, image.id, problem);
-    f.file = image.file;
+  Finding problem, conversion;
+  if (!PackSkinImage(folder, image, png, problem, conversion)) {
     FindingList list;
-    list.push_back(std::move(f));
+    list.push_back(std::move(problem));
     return Fail(list);
   }
   JsonWriter json = Begin(true);
   json.Key("file").String(image.file).Key("converted").Bool(png.converted);
-  json.Key("conversion").String(png.converted ? std::string(image.file) + ": converted from " + png.from +
-                                                    " to 8-bit " + (image.channels == 3 ? "RGB" : "RGB+alpha")
-                                              : std::string());
+  json.Key("conversion").String(png.converted ? FindingText(conversion) : std::string());
   json.Key("png").Number(int64_t(AddBlob(std::move(png.bytes))));
   Findings(json, FindingList());
   return Finish(json, true);
