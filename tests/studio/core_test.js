@@ -80,6 +80,11 @@ test('unpack, skin.ini both ways and pack give the folder back as skintool pack 
   assert.equal(ini.ok, true);
   assert.equal(ini.values.length, 15);
   assert.equal(core.formatIni(ini.values).text, iniText);
+  // Each value crosses by its name: in any order the same text; a name
+  // that is none, or one given twice, is refused.
+  assert.equal(core.formatIni(ini.values.slice().reverse()).text, iniText);
+  for (const values of [[...ini.values, { ...ini.values[0], name: 'nothing' }], [...ini.values, ini.values[3]], [{}]])
+    assert.deepEqual(core.formatIni(values).findings.map((f) => f.rule), ['ini-value']);
 
   const packed = core.pack(unpacked.files, template, 'brevane.dll');
   assert.equal(packed.ok, true, JSON.stringify(packed.findings));
@@ -462,6 +467,44 @@ test('an emoticon replaced is refused exactly where pack refuses the picture in 
     if (rule) assert.equal(replaced.findings[0].rule, rule, what);
     if (rule === null) assert.deepEqual(replaced.library, packed.dll, what);
   }
+});
+
+test('a fault of a call is a finding with its rule, as every other result is', () => {
+  const rules = new Set(core.contract().rules.map((r) => r.id));
+  const fields = ['box', 'file', 'line', 'message', 'pixel', 'rule', 'subject', 'suggestion', 'text'];
+  const png = core.unpack(smileys, 'smileys.dll').files['8007.png'];
+  // [what, call, the rule]
+  const cases = [
+    ['an emoticon id past the range', () => core.replaceEmoticon(smileys, 9000, png, 'smileys.dll'), 'emoticon-set'],
+    ['an id past 16 bits, 8007 below them', () => core.replaceEmoticon(smileys, 0x10000 + 8007, png, 'smileys.dll'),
+      'emoticon-set'],
+    ['a skin for an emoticon library', () => core.replaceEmoticon(template, 8007, png, 'brevane.dll'), 'library-kind'],
+    ['text for an emoticon library', () => core.replaceEmoticon(new TextEncoder().encode('MZ'), 8007, png, 'x.dll'),
+      'unpack'],
+    ['an image the skin has not', () => core.convertPng(png, 'paper.png'), 'folder-kind'],
+    ['no bytes', () => core.check('brevane.dll', 'brevane.dll'), 'file-read'],
+    ['a folder file of no bytes', () => core.compose({ 'note.png': 5 }), 'file-read'],
+  ];
+  for (const [what, run, rule] of cases) {
+    const r = run();
+    assert.equal(r.ok, false, what);
+    assert.deepEqual(r.findings.map((f) => f.rule), [rule], what + ': ' + JSON.stringify(r.findings));
+    assert.ok(rules.has(rule), rule);
+    assert.deepEqual(Object.keys(r.findings[0]).sort(), fields, what);
+  }
+  // The module stopped in a call (as where its memory ran out): a finding
+  // of the rule memory, and the next call runs on a fresh instance.
+  const instance = core.instance;
+  core.instance = { exports: new Proxy(instance.exports, { get: (exports, name) => (name === 'studio_check'
+    ? () => { throw new WebAssembly.RuntimeError('unreachable'); } : exports[name]) }) };
+  const stopped = core.check(template, 'brevane.dll');
+  assert.deepEqual([stopped.ok, stopped.findings.map((f) => f.rule)], [false, ['memory']]);
+  assert.deepEqual(Object.keys(stopped.findings[0]).sort(), fields);
+  assert.equal(core.instance, null);
+  assert.equal(core.check(template, 'brevane.dll').ok, true);
+  // A worker's own fault has the same shape.
+  assert.deepEqual(StudioCore.fault('memory', 'internal error: x'), stopped.findings.length &&
+    { ok: false, unshown: 0, findings: [{ ...stopped.findings[0], message: 'internal error: x', text: 'internal error: x' }] });
 });
 
 test('exhausted input and hostile counts: findings, sound state, the same instance after', () => {

@@ -23,6 +23,25 @@ Finding FileFinding(Rule rule, const std::string &file, const ResourceKey &type,
 
 }  // namespace
 
+bool PackSkinImage(const FolderFiles &folder, const SkinFolderImage &image, HostPng &png, Finding &problem,
+                   Finding &conversion) {
+  std::string reason;
+  Rule rule = Rule::kFileRead;
+  if (!FolderFileMissing(folder, image.file, kImageFileLimit, reason)) {
+    rule = Rule::kAuthorPng;
+    MakeHostPng(folder.files.at(image.file), image.channels, uint32_t(image.width), uint32_t(image.height), png,
+                reason);
+  }
+  if (!reason.empty()) {
+    problem = FileFinding(rule, image.file, kTypeRcdata, image.id, reason);
+    return false;
+  }
+  if (png.converted)
+    conversion = FileFinding(Rule::kConverted, image.file, kTypeRcdata, image.id,
+                             "converted from " + png.from + " to 8-bit " + (image.channels == 3 ? "RGB" : "RGB+alpha"));
+  return true;
+}
+
 bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes, const std::string &templateName,
               const PackRunner &runner, PackOutcome &outcome) {
   FindingList &problems = outcome.problems;
@@ -34,23 +53,15 @@ bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateByt
     PackSubject subject = {TypeLabel(kTypeRcdata), image.id};
     origins.bySubject[subject] = {image.file, 0};
     HostPng png;
-    std::string problem;
-    Rule rule = Rule::kFileRead;
-    if (!FolderFileMissing(folder, image.file, kImageFileLimit, problem)) {
-      rule = Rule::kAuthorPng;
-      MakeHostPng(folder.files.at(image.file), image.channels, uint32_t(image.width), uint32_t(image.height), png,
-                  problem);
-    }
-    if (!problem.empty()) {
-      problems.push_back(FileFinding(rule, image.file, kTypeRcdata, image.id, problem));
+    Finding problem, conversion;
+    if (!PackSkinImage(folder, image, png, problem, conversion)) {
+      problems.push_back(std::move(problem));
       origins.alreadyReported.insert(subject);
       continue;
     }
     if (png.converted) {
-      outcome.converted.push_back(FileFinding(Rule::kConverted, image.file, kTypeRcdata, image.id,
-                                              "converted from " + png.from + " to 8-bit " +
-                                                  (image.channels == 3 ? "RGB" : "RGB+alpha")));
-      outcome.conversions.push_back(FindingText(outcome.converted.back()));
+      outcome.converted.push_back(conversion);
+      outcome.conversions.push_back(FindingText(conversion));
     }
     resources.push_back({kTypeRcdata, IdKey(image.id), 0, kSkinCodePage, std::move(png.bytes)});
   }

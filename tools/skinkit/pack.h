@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/skinkit/finding.h"
+#include "tools/skinkit/host_png.h"
 #include "tools/skinkit/library.h"
 
 // A folder as pack reads it and unpack writes it, by file name: note.png,
@@ -55,6 +56,7 @@ struct PackOutcome {
   std::vector<std::string> notes;
   std::vector<std::string> conversions;  // "note.png: converted from ..."
   std::string error;                     // what stopped pack before checking
+  Rule errorRule = Rule::kNone;          // the rule `error` is about
   size_t resourceCount = 0;
 };
 
@@ -64,6 +66,11 @@ struct PackOutcome {
 // the same for the same inputs.
 bool PackSkin(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes,
               const std::string &templateName, const PackRunner &runner, PackOutcome &outcome);
+// One image of a skin folder in the host's form, as PackSkin takes it:
+// true with `png`, and `conversion` the kConverted finding when it was
+// converted; false with `problem` the finding that refuses the file.
+bool PackSkinImage(const FolderFiles &folder, const SkinFolderImage &image, HostPng &png, Finding &problem,
+                   Finding &conversion);
 // An emoticon folder into a library made from the template (an emoticon
 // library), whose bitmap headers and row padding each picture keeps.
 bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templateBytes,

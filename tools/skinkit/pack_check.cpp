@@ -44,6 +44,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
   outcome.resourceCount = resources.size();
   if (resources.empty()) {
     outcome.error = "nothing to pack: no file of the folder could be used";
+    outcome.errorRule = Rule::kFolderKind;
     return false;
   }
   std::vector<uint8_t> packed;
@@ -51,6 +52,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
   const std::string what = kind == LibraryKind::kSkin ? "a skin" : "an emoticon";
   if (!PeReplaceResources(templateBytes, resources, packed, error)) {
     outcome.error = templateName + ": not " + what + " template: " + error;
+    outcome.errorRule = Rule::kTemplate;
     return false;
   }
   {
@@ -61,6 +63,7 @@ bool PackAndCheck(const std::vector<uint8_t> &templateBytes, const std::string &
     std::string name = "(packed " + templateName + ")";
     if (runner.stage && !runner.stage(runner.context, packed, name, error)) {
       outcome.error = error;
+      outcome.errorRule = Rule::kLoads;
       return false;
     }
     LibraryOpenFault fault;

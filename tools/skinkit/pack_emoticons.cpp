@@ -40,6 +40,7 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
   std::string error;
   if (!OpenLibraryBytes(templateName, templateBytes, base, error)) {
     outcome.error = error;
+    outcome.errorRule = Rule::kTemplate;
     return false;
   }
   PackOrigins origins;
@@ -53,6 +54,7 @@ bool PackEmoticons(const FolderFiles &folder, const std::vector<uint8_t> &templa
     if (!model) {
       outcome.error = templateName + ": not an emoticon template (bitmap " + std::to_string(id) + "): " +
                       RuleOf(Rule::kEmoticonSize).text;
+      outcome.errorRule = Rule::kTemplate;
       return false;
     }
     AuthorPng png;

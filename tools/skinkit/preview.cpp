@@ -130,6 +130,12 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
     }
 }
 
+bool ComposeFolder(const std::string &name, const FolderFiles &folder, const PreviewOptions &options,
+                   SkinParts &parts, Preview &preview, std::string &error) {
+  SkinPartsFromFolder(name, folder, parts, preview.warnings);
+  return ComposePreview(parts, options, preview, error);
+}
+
 bool ComposePreview(const Library &library, const PreviewOptions &options, Preview &preview,
                     std::string &error) {
   SkinParts parts;

@@ -44,6 +44,10 @@ void SkinPartsFromFolder(const std::string &name, const FolderFiles &folder, Ski
 
 // False with `error` set when there is no note image to draw on.
 bool ComposePreview(const SkinParts &parts, const PreviewOptions &options, Preview &preview, std::string &error);
+// The folder's note as it is, whatever checks it fails: SkinPartsFromFolder
+// then ComposePreview, `parts` and the warnings kept for the front end.
+bool ComposeFolder(const std::string &name, const FolderFiles &folder, const PreviewOptions &options,
+                   SkinParts &parts, Preview &preview, std::string &error);
 bool ComposePreview(const Library &library, const PreviewOptions &options, Preview &preview,
                     std::string &error);
 

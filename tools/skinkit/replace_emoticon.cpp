@@ -14,11 +14,14 @@ bool ReplaceEmoticon(const std::string &name, const std::vector<uint8_t> &librar
                      const PackRunner &runner, PackOutcome &outcome) {
   if (id < kFirstEmoticon || id > kLastEmoticon) {
     outcome.error = "emoticon ids are " + std::to_string(kFirstEmoticon) + " to " + std::to_string(kLastEmoticon);
+    outcome.errorRule = Rule::kEmoticonSet;
     return false;
   }
   UnpackOutcome unpacked;
   if (!UnpackLibrary(name, library, unpacked) || unpacked.kind != LibraryKind::kEmoticons) {
-    outcome.error = unpacked.problems.shown.empty() ? BaseName(name) + ": not an emoticon library" : FindingText(unpacked.problems.shown[0]);
+    bool unpackFailed = !unpacked.problems.shown.empty();
+    outcome.error = unpackFailed ? FindingText(unpacked.problems.shown[0]) : BaseName(name) + ": not an emoticon library";
+    outcome.errorRule = unpackFailed ? unpacked.problems.shown[0].rule : Rule::kLibraryKind;
     return false;
   }
   const std::string file = EmoticonFileName(id);

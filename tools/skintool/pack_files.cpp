@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/skinkit/emoticon_folder.h"
+#include "tools/skinkit/pack_folder.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skintool/file_io.h"
 #include "tools/skintool/library_file.h"
@@ -50,19 +51,14 @@ bool OutputRefused(const std::string &output, const std::vector<std::string> &in
 // skintool.exe checks the packed library as the host will load it, through
 // LoadLibraryEx of a file: the unique temporary file beside the output,
 // which then takes the output's name.
-struct Staging {
-  const std::string *output;
-  std::string temporary;
-};
-
 bool StageBesideOutput(void *context, const std::vector<uint8_t> &bytes, std::string &path, std::string &error) {
-  Staging &staging = *static_cast<Staging *>(context);
+  PackSetup &setup = *static_cast<PackSetup *>(context);
   std::string reason;
-  if (!WriteUniqueFileBeside(*staging.output, bytes, staging.temporary, reason)) {
-    error = "cannot write " + *staging.output + ": " + reason;
+  if (!WriteUniqueFileBeside(setup.stageBeside, bytes, setup.staged, reason)) {
+    error = "cannot write " + setup.stageBeside + ": " + reason;
     return false;
   }
-  path = staging.temporary;
+  path = setup.staged;
   return true;
 }
 #endif
@@ -117,34 +113,37 @@ bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error,
   return true;
 }
 
-bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templateOption,
-                        const std::string &stageBeside, PackOutcome &outcome, std::string &staged) {
-  std::string templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
-  std::vector<uint8_t> templateBytes;
+bool SetUpPack(LibraryKind kind, const std::string &templateOption, const std::string &stageBeside, PackSetup &setup,
+               std::string &error) {
+  setup.templatePath = templateOption.empty() ? DefaultTemplate(kind) : templateOption;
   std::string reason;
-  if (!ReadWholeFile(templatePath, templateBytes, &reason, kLibraryFileLimit)) {
-    outcome.error = templatePath + ": cannot read the template: " + reason +
-                    (templateOption.empty()
-                         ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
-                                                      : " (build smileys.dll first, or name one with --template)"
-                         : "");
+  if (!ReadWholeFile(setup.templatePath, setup.templateBytes, &reason, kLibraryFileLimit)) {
+    error = setup.templatePath + ": cannot read the template: " + reason +
+            (templateOption.empty()
+                 ? kind == LibraryKind::kSkin ? " (build brevane.dll first, or name one with --template)"
+                                              : " (build smileys.dll first, or name one with --template)"
+                 : "");
     return false;
   }
-  PackRunner runner(&SkintoolLibraryRunner());
+  setup.runner = PackRunner(&SkintoolLibraryRunner());
+  setup.stageBeside = stageBeside;
 #ifdef _WIN32
-  Staging staging = {&stageBeside, ""};
-  runner.stage = StageBesideOutput;
-  runner.context = &staging;
-#else
-  (void)stageBeside;
+  setup.runner.stage = StageBesideOutput;
+  setup.runner.context = &setup;
 #endif
-  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, templateBytes, templatePath, runner, outcome)
-                                           : PackEmoticons(folder, templateBytes, templatePath, runner, outcome);
-#ifdef _WIN32
-  staged = staging.temporary;
-#else
+  return true;
+}
+
+bool PackFolderInMemory(const FolderFiles &folder, const FolderPlan &plan, const std::string &templateOption,
+                        const std::string &stageBeside, PackOutcome &outcome, std::string &staged) {
+  PackSetup setup;
   staged.clear();
-#endif
+  if (!SetUpPack(plan.kind, templateOption, stageBeside, setup, outcome.error)) {
+    outcome.notes = plan.notes;
+    return false;
+  }
+  bool packed = PackFolder(folder, plan, setup.templateBytes, setup.templatePath, setup.runner, outcome);
+  staged = setup.staged;
   return packed;
 }
 
@@ -164,8 +163,7 @@ bool PackFolderToFile(const PackRequest &request, PackOutcome &outcome, LibraryK
   if (OutputRefused(request.output, inputs, outcome.error)) return false;
 
   std::string temporary, reason;
-  bool packed = PackFolderInMemory(folder, kind, request.templatePath, request.output, outcome, temporary);
-  outcome.notes.insert(outcome.notes.begin(), plan.notes.begin(), plan.notes.end());
+  bool packed = PackFolderInMemory(folder, plan, request.templatePath, request.output, outcome, temporary);
   bool written = packed;
   if (written && temporary.empty()) written = WriteUniqueFileBeside(request.output, outcome.bytes, temporary, reason);
   if (written) written = MoveFileOver(temporary, request.output, &reason);

@@ -24,12 +24,31 @@ std::string DefaultTemplate(LibraryKind kind);
 // when given, gets the plan: the kind, the files passed over, a refusal.
 bool ReadFolder(const std::string &dir, FolderFiles &folder, std::string &error, FolderPlan *plan = nullptr);
 
-// Packs a folder read already with `templatePath`, or the default template
-// when it is empty, and checks the result, writing no output. On Windows
+// The template and the runner of a pack in memory: the template read from
+// `templateOption`, or the default template of `kind` when it is empty. On
+// Windows the runner loads the packed library from a unique temporary file
+// beside `stageBeside`, whose name `staged` then gives for the caller to
+// move or remove; elsewhere `staged` stays empty. Filled in place, as the
+// runner points into it.
+struct PackSetup {
+  PackSetup() = default;
+  PackSetup(const PackSetup &) = delete;
+  PackSetup &operator=(const PackSetup &) = delete;
+  std::vector<uint8_t> templateBytes;
+  std::string templatePath;
+  PackRunner runner{nullptr};
+  std::string stageBeside, staged;
+};
+bool SetUpPack(LibraryKind kind, const std::string &templateOption, const std::string &stageBeside, PackSetup &setup,
+               std::string &error);
+
+// Packs a folder read already, by its plan (PackFolder), with
+// `templatePath`, or the default template of the plan's kind when it is
+// empty, and checks the result, writing no output. On Windows
 // the checks load a unique temporary file beside `stageBeside`, whose name
 // `staged` gives back for the caller to move or remove; elsewhere `staged`
 // is empty.
-bool PackFolderInMemory(const FolderFiles &folder, LibraryKind kind, const std::string &templatePath,
+bool PackFolderInMemory(const FolderFiles &folder, const FolderPlan &plan, const std::string &templatePath,
                         const std::string &stageBeside, PackOutcome &outcome, std::string &staged);
 
 struct PackRequest {

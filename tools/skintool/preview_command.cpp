@@ -4,7 +4,9 @@
 // preview is written all the same.
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "tools/skinkit/compose_pack.h"
 #include "tools/skinkit/contract.h"
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/preview.h"
@@ -47,10 +49,10 @@ bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, 
   return true;
 }
 
-// The folder's parts, and pack's verdict on it printed; `failed` when pack
-// would refuse it.
-bool FolderParts(const std::string &input, const std::string &output, SkinParts &parts, Preview &preview,
-                 bool &failed) {
+// The folder's note composed, and pack's verdict on it printed; `failed`
+// when pack would refuse it. False when there is nothing to compose.
+bool FolderNote(const std::string &input, const std::string &output, const PreviewOptions &options,
+                Preview &preview, bool &failed, std::string &composeError, bool &composed) {
   FolderFiles folder;
   std::string error;
   if (!ReadFolder(input, folder, error)) {
@@ -61,13 +63,19 @@ bool FolderParts(const std::string &input, const std::string &output, SkinParts 
     fprintf(stderr, "skintool: %s is not a skin folder (%s)\n", input.c_str(), SkinFolderFileList());
     return false;
   }
-  SkinPartsFromFolder(input, folder, parts, preview.warnings);
-  PackOutcome outcome;
-  std::string staged;
-  failed = !PackFolderInMemory(folder, LibraryKind::kSkin, "", output, outcome, staged);
-  if (!staged.empty()) remove(staged.c_str());
-  PrintFindings(outcome.problems, "");
-  if (!outcome.error.empty()) fprintf(stderr, "skintool: %s\n", outcome.error.c_str());
+  ComposedPack shown;
+  PackSetup setup;
+  if (SetUpPack(LibraryKind::kSkin, "", output, setup, shown.pack.error))
+    ComposeAndPackSkin(input, folder, options, setup.templateBytes, setup.templatePath, setup.runner, shown);
+  else  // drawn all the same
+    shown.composed = ComposeFolder(input, folder, options, shown.parts, shown.preview, shown.composeError);
+  if (!setup.staged.empty()) remove(setup.staged.c_str());
+  failed = !shown.packed;
+  composed = shown.composed;
+  composeError = shown.composeError;
+  preview = std::move(shown.preview);
+  PrintFindings(shown.pack.problems, "");
+  if (!shown.pack.error.empty()) fprintf(stderr, "skintool: %s\n", shown.pack.error.c_str());
   return true;
 }
 
@@ -84,12 +92,14 @@ int RunPreview(int argc, char **argv) {
   Library library;  // kept loaded while its parts are drawn
   SkinParts parts;
   Preview preview;
-  bool failed = false;
-  bool folder = KindOfPath(input) == PathKind::kDirectory;
-  if (folder ? !FolderParts(input, output, parts, preview, failed) : !LibraryParts(input, library, parts, preview))
-    return 1;
+  bool failed = false, composed = false;
   std::string error;
-  bool composed = ComposePreview(parts, options, preview, error);
+  if (KindOfPath(input) == PathKind::kDirectory) {
+    if (!FolderNote(input, output, options, preview, failed, error, composed)) return 1;
+  } else {
+    if (!LibraryParts(input, library, parts, preview)) return 1;
+    composed = ComposePreview(parts, options, preview, error);
+  }
   for (const std::string &w : preview.warnings) fprintf(stderr, "skintool: warning: %s\n", w.c_str());
   if (!composed) {
     fprintf(stderr, "skintool: %s\n", error.c_str());

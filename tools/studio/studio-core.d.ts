@@ -27,7 +27,7 @@ export interface Finding {
   // an emoticon. `box` for a region, `pixel` for one pixel; null for none.
   box: Box | null;
   pixel: { x: number; y: number } | null;
-  rule: string;      // the id of a rule in contract().rules; "" for none (an internal error)
+  rule: string;      // the id of a rule in contract().rules ("memory" where the core stopped)
   message: string;   // what is wrong, as the line says it after its place
   // The subject's value that passes every check, when one is certain: a
   // rectangle's or the icon count's four numbers, as skin.ini's value.
@@ -172,6 +172,9 @@ export interface Studio {
   /** Findings about the picture name it `pngName` ("emoticon.png" when not given). */
   replaceEmoticon(bytes: Uint8Array, id: number, png: Uint8Array, name: string, pngName?: string): ReplaceEmoticonResult;
 }
+
+/** A failed result of one finding, as the core gives for a fault of a call: for a worker's own. */
+export function fault(rule: string, message: string, file?: string): Result;
 
 /** `wasm` the module's bytes, or the module compiled already (as a worker gets it). */
 export function load(wasm: BufferSource | WebAssembly.Module): Promise<Studio>;

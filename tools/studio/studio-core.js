@@ -83,6 +83,8 @@
     };
   }
 
+  // A fault of the call itself, as the core's own findings are: `rule` a
+  // rule of contract().rules.
   function failure(rule, message, file = '') {
     const text = file ? file + ': ' + message : message;
     return { ok: false, unshown: 0, findings: [{ file, line: 0, subject: null, box: null, pixel: null,
@@ -99,43 +101,48 @@
     return base && base !== '.' && base !== '..' ? base : fallback;
   }
 
-  // skin.ini values in the layout studio_format_ini reads.
-  function encodeIniValues(values) {
-    const texts = values.map((v) => new TextEncoder().encode(v.text || ''));
-    const size = texts.reduce((n, t) => n + 24 + t.length, 0);
-    const out = new Uint8Array(size), view = new DataView(out.buffer);
-    let at = 0;
-    values.forEach((v, i) => {
-      view.setInt32(at, v.line | 0, true);
-      for (let k = 0; k < 4; ++k) view.setInt32(at + 4 + 4 * k, (v.numbers && v.numbers[k]) | 0, true);
-      view.setUint32(at + 20, texts[i].length, true);
-      out.set(texts[i], at + 24);
-      at += 24 + texts[i].length;
+  // skin.ini's values in the layout studio_format_ini and studio_edit_ini
+  // read, each keyed by its name: per value the name, a word (its line, or
+  // an edit's form), four numbers and a text, each text led by its length.
+  function encodeValues(records) {
+    const encoder = new TextEncoder();
+    const parts = records.map((r) => {
+      const name = encoder.encode(String(r.name)), text = encoder.encode(r.text);
+      const part = new Uint8Array(28 + name.length + text.length), view = new DataView(part.buffer);
+      view.setUint32(0, name.length, true);
+      part.set(name, 4);
+      let at = 4 + name.length;
+      view.setUint32(at, r.word >>> 0, true);
+      for (let k = 0; k < 4; ++k) view.setInt32(at + 4 + 4 * k, (r.numbers && r.numbers[k]) | 0, true);
+      view.setUint32(at + 20, text.length, true);
+      part.set(text, at + 24);
+      return part;
     });
-    return out;
-  }
-
-  // skin.ini edits in the layout studio_edit_ini reads; null when one
-  // names no value.
-  const kEditForms = { written: 0, numbers: 1, credit: 2 };
-  function encodeIniEdits(edits, contract) {
-    const parts = [];
-    for (const e of edits) {
-      const index = contract.values.findIndex((v) => v.name === e.name);
-      const form = ['written', 'numbers', 'credit'].find((f) => e[f] !== undefined);
-      if (index < 0 || !form) return null;
-      const text = new TextEncoder().encode(form === 'numbers' ? '' : String(e[form]));
-      const part = new Uint8Array(28 + text.length), view = new DataView(part.buffer);
-      view.setUint32(0, index, true);
-      view.setUint32(4, kEditForms[form], true);
-      for (let k = 0; k < 4; ++k) view.setInt32(8 + 4 * k, form === 'numbers' ? e.numbers[k] | 0 : 0, true);
-      view.setUint32(24, text.length, true);
-      part.set(text, 28);
-      parts.push(part);
-    }
     const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
     parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
     return out;
+  }
+
+  // Values read by parseIni, for studio_format_ini; null when one is not a
+  // named record.
+  function encodeIniValues(values) {
+    if (!values.every((v) => v && typeof v.name === 'string')) return null;
+    return encodeValues(values.map((v) => ({ name: v.name, word: v.line | 0, numbers: v.numbers,
+      text: v.text || '' })));
+  }
+
+  // Edits for studio_edit_ini, each {name, written|numbers|credit}; null
+  // when one has no form.
+  const kEditForms = ['written', 'numbers', 'credit'];
+  function encodeIniEdits(edits) {
+    const records = [];
+    for (const e of edits) {
+      const form = e ? kEditForms.findIndex((f) => e[f] !== undefined) : -1;
+      if (form < 0) return null;
+      const numbers = form === 1 ? e.numbers : null;
+      records.push({ name: e.name, word: form, numbers, text: form === 1 ? '' : String(e[kEditForms[form]]) });
+    }
+    return encodeValues(records);
   }
 
   // One input of a call: its bytes, or, past `limit`, its length alone.
@@ -187,9 +194,9 @@
     call(exportName, args) {
       for (const arg of args) {
         if (arg && arg.bytes !== undefined && !(arg.bytes instanceof Uint8Array))
-          return failure('', 'no bytes given');
+          return failure('file-read', 'no bytes given');
         if (arg && arg.folder) for (const e of arg.folder)
-          if (!(e.data.bytes instanceof Uint8Array)) return failure('', 'no bytes given');
+          if (!(e.data.bytes instanceof Uint8Array)) return failure('file-read', 'no bytes given');
       }
       if (!this.instance) this.start();
       const exports = this.instance.exports;
@@ -236,9 +243,11 @@
         }
         return result;
       } catch (error) {
-        // A trap leaves the instance unusable; the next call starts a fresh one.
+        // A trap leaves the instance unusable; the next call starts a fresh
+        // one. The module traps by design only where its memory ran out
+        // (its operator new), whatever part of the work asked for it.
         this.instance = null;
-        return failure('', 'internal error: ' + (error && error.message ? error.message : String(error)));
+        return failure('memory', 'internal error: ' + (error && error.message ? error.message : String(error)));
       } finally {
         // The call took its blocks; clearing lets go of any it did not.
         if (this.instance) exports.studio_result_clear();
@@ -279,7 +288,7 @@
 
     convertPng(bytes, file) {
       const index = this.contract().images.findIndex((image) => image.file === file);
-      if (index < 0) return failure('', String(file) + ': not one of the skin\'s images');
+      if (index < 0) return failure('folder-kind', String(file) + ': not one of the skin\'s images');
       const r = this.call('studio_convert_png', [input(bytes, this.limits().imageFile), index]);
       if (r.ok) r.png = r.blobs[r.png];
       return clean(r);
@@ -296,14 +305,15 @@
     }
 
     formatIni(values) {
-      if (!Array.isArray(values)) return failure('ini-value', 'the skin.ini values are malformed');
-      const r = this.call('studio_format_ini', [input(encodeIniValues(values), Infinity)]);
+      const encoded = Array.isArray(values) ? encodeIniValues(values) : null;
+      if (!encoded) return failure('ini-value', 'the skin.ini values are malformed');
+      const r = this.call('studio_format_ini', [input(encoded, Infinity)]);
       if (r.ok) r.text = new TextDecoder().decode(r.blobs[r.text]);
       return clean(r);
     }
 
     editIni(text, edits) {
-      const encoded = Array.isArray(edits) ? encodeIniEdits(edits, this.contract()) : null;
+      const encoded = Array.isArray(edits) ? encodeIniEdits(edits) : null;
       if (!encoded) return failure('ini-value', 'the skin.ini edits are malformed');
       const r = this.call('studio_edit_ini', [input(toBytes(text), this.limits().skinIni), input(encoded, Infinity)]);
       if (r.ok) r.text = r.blobs[r.text];
@@ -373,7 +383,7 @@
     return studio;
   }
 
-  const api = { load };
+  const api = { load, fault: failure };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.StudioCore = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

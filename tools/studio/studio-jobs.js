@@ -49,7 +49,8 @@
     failed(text) {
       const job = this.current;
       this.current = null;
-      if (job) job.resolve({ ok: false, findings: [{ text: 'internal error: ' + text, place: '', message: text }] });
+      // A worker stops of itself where its memory ran out.
+      if (job) job.resolve(StudioCore.fault('memory', 'internal error: ' + text));
       this.worker.terminate();
       this.start();
     }

@@ -29,9 +29,10 @@
     let result;
     try {
       const op = ops[message.op];
-      result = op ? op(...message.args) : { ok: false, findings: [{ text: 'no such operation: ' + message.op }] };
+      result = op ? op(...message.args) : StudioCore.fault('', 'no such operation: ' + message.op);
     } catch (error) {
-      result = { ok: false, findings: [{ text: 'internal error: ' + error.message, place: '', message: error.message }] };
+      // What the page's script throws here is an allocation refused.
+      result = StudioCore.fault('memory', 'internal error: ' + error.message);
     }
     self.postMessage({ id: message.id, result }, buffers(result, []));
   };

@@ -1,25 +1,14 @@
-// The skin studio's boundary between JavaScript and the skin tools compiled
-// to wasm32: the only file that knows it. Inputs are blocks of bytes the
-// page asks for with studio_alloc, fills and passes as (pointer, length);
-// each call takes its blocks over and leaves one result, JSON text and
-// numbered blobs of bytes, which the page copies out before the next call.
-// No pointer into this module outlives a call on the JavaScript side.
-//
-// Every result is an object {"ok": true|false, ..., "findings": [...],
-// "unshown": N}: skinkit's finding records, the first kFindingsShown of
-// them, and how many more there were.
-#include <algorithm>
+// The skin studio's exports to JavaScript: each takes its inputs' blocks
+// (studio_blocks.h, laid out as studio_wire.h says), makes one skinkit
+// call or a few, and leaves one result (studio_result.h).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <new>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/skinkit/check.h"
+#include "tools/skinkit/compose_pack.h"
 #include "tools/skinkit/contract.h"
 #include "tools/skinkit/emoticon_folder.h"
 #include "tools/skinkit/finding.h"
@@ -28,264 +17,31 @@
 #include "tools/skinkit/library.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skinkit/pack_check.h"
+#include "tools/skinkit/pack_folder.h"
 #include "tools/skinkit/pixels.h"
 #include "tools/skinkit/preview.h"
 #include "tools/skinkit/sheet.h"
 #include "tools/skinkit/skin_folder.h"
 #include "tools/skinkit/skin_imports.h"
+#include "tools/skinkit/skin_ini_edit.h"
+#include "tools/studio/json_writer.h"
+#include "tools/studio/studio_blocks.h"
+#include "tools/studio/studio_memory.h"
+#include "tools/studio/studio_result.h"
+#include "tools/studio/studio_wire.h"
 
 #define STUDIO_EXPORT(name) extern "C" __attribute__((export_name(name)))
 
-// Without exceptions the C++ library's operator new gives back null when
-// memory runs out, and a container then writes through it: with the stack
-// first in memory, over the stack. Here it stops the module at once
-// instead, before anything is overwritten; the page then starts a fresh
-// instance. Calls bound their work first (the contract's read limits, the
-// blocks' sizes) so that a sound call never gets here.
-void *operator new(size_t size) {
-  void *p = malloc(size ? size : 1);
-  if (!p) __builtin_trap();
-  return p;
-}
-void *operator new[](size_t size) { return operator new(size); }
-void *operator new(size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
-void *operator new[](size_t size, const std::nothrow_t &) noexcept { return malloc(size ? size : 1); }
-void operator delete(void *p) noexcept { free(p); }
-void operator delete[](void *p) noexcept { free(p); }
-void operator delete(void *p, size_t) noexcept { free(p); }
-void operator delete[](void *p, size_t) noexcept { free(p); }
-
 namespace {
-
-// The result of the last call.
-std::string resultJson;
-std::vector<std::vector<uint8_t>> resultBlobs;
-
-// Input blocks by address, each owned here until a call takes it or the
-// page frees it.
-std::map<uintptr_t, std::vector<uint8_t>> blocks;
-
-// A JSON object written field by field; strings escaped, numbers as they are.
-class JsonWriter {
- public:
-  JsonWriter &Key(const char *key) {
-    Separate();
-    Quote(key);
-    text_ += ':';
-    afterKey_ = true;
-    return *this;
-  }
-  JsonWriter &String(const std::string &value) {
-    Separate();
-    Quote(value);
-    return *this;
-  }
-  JsonWriter &Number(int64_t value) {
-    Separate();
-    text_ += std::to_string(value);
-    return *this;
-  }
-  JsonWriter &Bool(bool value) {
-    Separate();
-    text_ += value ? "true" : "false";
-    return *this;
-  }
-  JsonWriter &Null() {
-    Separate();
-    text_ += "null";
-    return *this;
-  }
-  JsonWriter &Open(char bracket) {
-    Separate();
-    text_ += bracket;
-    fresh_ = true;
-    return *this;
-  }
-  JsonWriter &Close(char bracket) {
-    text_ += bracket;
-    fresh_ = false;
-    return *this;
-  }
-  JsonWriter &Strings(const char *key, const std::vector<std::string> &values) {
-    Key(key).Open('[');
-    for (const std::string &v : values) String(v);
-    return Close(']');
-  }
-  JsonWriter &Rect(const RECT &r) {
-    return Open('{').Key("left").Number(r.left).Key("top").Number(r.top).Key("right").Number(r.right)
-        .Key("bottom").Number(r.bottom).Close('}');
-  }
-  const std::string &Text() const { return text_; }
-
- private:
-  void Quote(const std::string &value) {
-    text_ += '"';
-    for (unsigned char c : value) {
-      if (c == '"' || c == '\\') {
-        text_ += '\\';
-        text_ += char(c);
-      } else if (c < 0x20) {
-        char escape[8];
-        snprintf(escape, sizeof escape, "\\u%04x", c);
-        text_ += escape;
-      } else {
-        text_ += char(c);
-      }
-    }
-    text_ += '"';
-  }
-  void Separate() {
-    if (afterKey_) {
-      afterKey_ = false;
-      return;
-    }
-    if (!fresh_ && !text_.empty()) text_ += ',';
-    fresh_ = false;
-  }
-  std::string text_;
-  bool fresh_ = true;
-  bool afterKey_ = false;
-};
-
-const char *SubjectName(Subject subject) {
-  switch (subject) {
-    case Subject::kRect: return "rect";
-    case Subject::kSetting: return "setting";
-    case Subject::kImage: return "image";
-    case Subject::kEmoticon: return "emoticon";
-    case Subject::kResource: return "resource";
-    default: return "";
-  }
-}
-
-// The skin.ini name, the file or the emoticon's file that the subject is.
-std::string SubjectLabel(const Finding &f) {
-  if (f.subject == Subject::kRect || f.subject == Subject::kSetting)
-    for (const SkinFolderValue &value : kSkinFolderValues)
-      if (value.id == f.id && TypeLabel(*value.type) == f.type) return value.name;
-  if (f.subject == Subject::kImage) {
-    const SkinFolderImage *image = FindSkinImage(f.id);
-    return image ? image->file : "";
-  }
-  if (f.subject == Subject::kEmoticon) return EmoticonFileName(f.id);
-  return "";
-}
-
-void WriteFinding(JsonWriter &json, const Finding &f) {
-  json.Open('{').Key("text").String(FindingText(f)).Key("file").String(f.file).Key("line").Number(f.line);
-  json.Key("subject");
-  if (f.subject == Subject::kNone) {
-    json.Null();
-  } else {
-    json.Open('{').Key("kind").String(SubjectName(f.subject)).Key("type").String(f.type).Key("id").Number(f.id);
-    json.Key("name").String(SubjectLabel(f)).Close('}');
-  }
-  json.Key("box");
-  if (f.hasBox) json.Rect(f.box);
-  else json.Null();
-  json.Key("pixel");
-  if (f.hasPixel) json.Open('{').Key("x").Number(f.pixelX).Key("y").Number(f.pixelY).Close('}');
-  else json.Null();
-  json.Key("rule").String(RuleOf(f.rule).id).Key("message").String(f.message);
-  json.Key("suggestion");
-  if (f.hasSuggestion) {
-    json.Open('[');
-    for (LONG n : {f.suggestion.left, f.suggestion.top, f.suggestion.right, f.suggestion.bottom}) json.Number(n);
-    json.Close(']');
-  } else {
-    json.Null();
-  }
-  json.Close('}');
-}
-
-void Findings(JsonWriter &json, const FindingList &list) {
-  json.Key("findings").Open('[');
-  for (const Finding &f : list) WriteFinding(json, f);
-  json.Close(']').Key("unshown").Number(int64_t(list.unshown));
-}
-
-FindingList One(Rule rule, const std::string &message) {
-  FindingList list;
-  list.push_back(PlainFinding(rule, message));
-  return list;
-}
-
-// Starts a result: {"ok": ok, ...; the caller adds fields and Finish closes.
-JsonWriter Begin(bool ok) {
-  resultBlobs.clear();
-  JsonWriter json;
-  json.Open('{').Key("ok").Bool(ok);
-  return json;
-}
-
-int Finish(JsonWriter &json, bool ok) {
-  json.Close('}');
-  resultJson = json.Text();
-  return ok ? 1 : 0;
-}
-
-int Fail(const FindingList &findings) {
-  JsonWriter json = Begin(false);
-  Findings(json, findings);
-  return Finish(json, false);
-}
-int Fail(Rule rule, const std::string &message) { return Fail(One(rule, message)); }
-
-// Blob numbers are given in the JSON, so the page never counts them.
-size_t AddBlob(std::vector<uint8_t> bytes) {
-  resultBlobs.push_back(std::move(bytes));
-  return resultBlobs.size() - 1;
-}
 
 const char *KindName(LibraryKind kind) {
   return kind == LibraryKind::kSkin ? "skin" : kind == LibraryKind::kEmoticons ? "emoticons" : "unknown";
 }
 
-// The block at `pointer`, taken over by the call; empty for a null pointer
-// or one the page did not get from studio_alloc.
-std::vector<uint8_t> Take(const uint8_t *pointer, uint32_t size) {
-  auto block = blocks.find(uintptr_t(pointer));
-  if (block == blocks.end()) return {};
-  std::vector<uint8_t> bytes = std::move(block->second);
-  blocks.erase(block);
-  if (bytes.size() > size) bytes.resize(size);
-  return bytes;
-}
-std::string TakeText(const uint8_t *pointer, uint32_t size) {
-  std::vector<uint8_t> bytes = Take(pointer, size);
-  return std::string(bytes.begin(), bytes.end());
-}
-bool Given(const uint8_t *pointer) { return blocks.count(uintptr_t(pointer)) != 0; }
-
 // A file name for messages, with no folder in it.
 std::string ShownName(const std::string &name, const char *fallback) {
   std::string base = BaseName(name);
   return base.empty() || base == "." || base == ".." ? fallback : base;
-}
-
-// The skin.ini values as the page sends them for FormatSkinIni: per entry
-// of kSkinFolderValues, little-endian int32 line, four int32 numbers,
-// uint32 length and that many bytes of UTF-8 text.
-bool ReadIniValues(const std::vector<uint8_t> &bytes, SkinIni &ini) {
-  size_t at = 0;
-  auto word = [&](uint32_t &value) {
-    if (bytes.size() - at < 4) return false;
-    value = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-            uint32_t(bytes[at + 3]) << 24;
-    at += 4;
-    return true;
-  };
-  for (SkinIni::Entry &entry : ini.entries) {
-    uint32_t line, numbers[4], length;
-    if (!word(line) || !word(numbers[0]) || !word(numbers[1]) || !word(numbers[2]) || !word(numbers[3]) ||
-        !word(length) || length > bytes.size() - at)
-      return false;
-    entry.line = int32_t(line);
-    for (int i = 0; i < 4; ++i) entry.numbers[i] = int32_t(numbers[i]);
-    entry.text.assign(bytes.begin() + long(at), bytes.begin() + long(at + length));
-    at += length;
-  }
-  return at == bytes.size();
 }
 
 const char *ValueKindName(SkinValueKind kind) {
@@ -310,43 +66,6 @@ void IniValues(JsonWriter &json, const SkinIni &ini) {
   json.Close(']');
 }
 
-void Rects(JsonWriter &json, const std::vector<std::pair<uint16_t, RECT>> &rects,
-           const std::map<uint16_t, std::string> &labels) {
-  json.Key("rects").Open('[');
-  for (const auto &entry : rects) {
-    const RECT &r = entry.second;
-    auto label = labels.find(entry.first);
-    json.Open('{').Key("name").String(label != labels.end() ? label->second : std::to_string(entry.first));
-    json.Key("id").Number(entry.first).Key("left").Number(r.left).Key("top").Number(r.top);
-    json.Key("right").Number(r.right).Key("bottom").Number(r.bottom).Close('}');
-  }
-  json.Close(']');
-}
-
-// Room for a call's work, found before the work starts: running out of
-// memory halfway would stop the module. Measured on the commands with
-// inputs of 8 and 32 MB, no call needs more than its inputs' size again
-// beyond the inputs themselves; a little more is asked for the rest.
-const size_t kWorkMargin = size_t(4) << 20;
-// Whether `bytes` more can be had now. Through a volatile, so that the
-// compiler cannot drop an allocation nothing uses and take it as done.
-bool HasRoom(size_t bytes) {
-  static void *volatile probe;
-  probe = malloc(bytes);
-  void *room = probe;
-  probe = nullptr;
-  free(room);
-  return room != nullptr;
-}
-
-bool Reserve(size_t inputBytes, FindingList &failure) {
-  size_t want = inputBytes + inputBytes / 4 + kWorkMargin;
-  if (HasRoom(want)) return true;
-  failure.push_back(PlainFinding(Rule::kMemory, "out of memory: the work needs about " +
-                                                    std::to_string(want >> 20) + " MB more than the studio has left"));
-  return false;
-}
-
 // A library the page gave, named in messages by its file name alone, held
 // to the read limit skintool holds a library file to. Sizes are the ones
 // the page states: past a limit it need not copy the bytes at all.
@@ -364,68 +83,6 @@ bool OpenGiven(const uint8_t *block, uint32_t size, const std::string &name, Lib
   return false;
 }
 
-// A folder as the page sends it: `count` entries of four little-endian
-// uint32 (name pointer, name length, bytes pointer, bytes length), each
-// pointer a block. Its names are taken at once, and at most one past
-// kFolderNameLimit of them, which tells that there are more.
-struct FolderTable {
-  std::vector<std::string> names;
-  std::vector<const uint8_t *> data;
-  std::vector<uint32_t> sizes;
-};
-
-bool TakeFolderTable(const uint8_t *entries, uint32_t count, FolderTable &folder) {
-  if (count > kFolderNameLimit + 1) count = kFolderNameLimit + 1;
-  std::vector<uint8_t> table = Take(entries, count * 16u);
-  if (table.size() != size_t(count) * 16) return false;
-  auto word = [&](size_t at) {
-    return uint32_t(table[at]) | uint32_t(table[at + 1]) << 8 | uint32_t(table[at + 2]) << 16 |
-           uint32_t(table[at + 3]) << 24;
-  };
-  for (size_t at = 0; at < table.size(); at += 16) {
-    folder.names.push_back(TakeText(reinterpret_cast<const uint8_t *>(uintptr_t(word(at))), word(at + 4)));
-    folder.data.push_back(reinterpret_cast<const uint8_t *>(uintptr_t(word(at + 8))));
-    folder.sizes.push_back(word(at + 12));
-  }
-  return true;
-}
-
-// The folder's files as skintool pack reads them: its names planned first
-// (PlanFolder), only the files the plan reads taken and the others' bytes
-// let go of at once. A file over its read limit is unreadable, as
-// skintool's reading makes it. False with `error` naming the cause.
-bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folder, std::string &error,
-                      FolderPlan *plan = nullptr) {
-  FolderTable table;
-  error = "the folder's files are malformed";
-  if (!TakeFolderTable(entries, count, table)) return false;
-  FolderPlan planned = PlanFolder(table.names);
-  std::set<std::string> read(planned.read.begin(), planned.read.end());
-  bool whole = table.names.size() <= kFolderNameLimit;
-  for (size_t i = 0; i < table.names.size(); ++i) {
-    const std::string &name = table.names[i];
-    size_t limit = name == kSkinIniFile ? kSkinIniLimit : kImageFileLimit;
-    if (!whole || !read.count(name)) {
-      Take(table.data[i], 0);
-      continue;
-    }
-    if (!Given(table.data[i])) return false;
-    if (table.sizes[i] > limit) {
-      Take(table.data[i], 0);
-      folder.unreadable[name] = TooLargeReason(limit);
-      continue;
-    }
-    folder.files[name] = Take(table.data[i], table.sizes[i]);
-  }
-  if (!whole) {
-    error = "the folder " + planned.refusal;
-    return false;
-  }
-  error.clear();
-  if (plan) *plan = std::move(planned);
-  return true;
-}
-
 // What skintool pack makes of a folder's names before it reads a file, so
 // that the page can read only the files used: the folder as
 // ReadFolderBlocks takes it, whose bytes are let go of unread (the page
@@ -434,7 +91,7 @@ bool ReadFolderBlocks(const uint8_t *entries, uint32_t count, FolderFiles &folde
 STUDIO_EXPORT("studio_folder_plan")
 int StudioFolderPlan(const uint8_t *entries, uint32_t count) {
   FolderTable table;
-  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kNone, "the folder's files are malformed");
+  if (!TakeFolderTable(entries, count, table)) return Fail(Rule::kFileRead, kMalformedFolder);
   for (const uint8_t *data : table.data) Take(data, 0);
   FolderPlan plan = PlanFolder(table.names);
   bool taken = plan.refusal.empty();
@@ -452,21 +109,14 @@ bool TakePackInputs(const uint8_t *entries, uint32_t count, const uint8_t *templ
                     std::vector<uint8_t> &model, std::string &name, FolderPlan &plan) {
   name = ShownName(TakeText(templateName, templateNameSize), "template.dll");
   model = Take(templateBytes, templateSize);
-  std::string error;
-  if (!ReadFolderBlocks(entries, count, folder, error, &plan)) return Fail(Rule::kNone, error), false;
+  FindingList failure;
+  if (!ReadFolderBlocks(entries, count, folder, failure, &plan)) return Fail(failure), false;
   if (templateSize > kLibraryFileLimit)
     return Fail(Rule::kTemplate, name + ": cannot read the template: " + TooLargeReason(kLibraryFileLimit)), false;
   size_t inputs = model.size();
   for (const auto &f : folder.files) inputs += f.second.size();
-  FindingList failure;
   if (!Reserve(inputs, failure)) return Fail(failure), false;
   return true;
-}
-
-// The note composed from the files as they are, whatever checks they fail.
-bool ComposeFolder(const FolderFiles &files, SkinParts &parts, Preview &preview, std::string &error) {
-  SkinPartsFromFolder("skin", files, parts, preview.warnings);
-  return ComposePreview(parts, PreviewOptions(), preview, error);
 }
 
 // The composed note's fields: {composed, composeError, width, height,
@@ -486,34 +136,24 @@ void ComposedNote(JsonWriter &json, const SkinParts &parts, bool composed, const
 
 // A block of `size` bytes for the page to fill before a call; 0 when there
 // is no memory for it, which the page reports as a finding.
-STUDIO_EXPORT("studio_alloc") uint8_t *StudioAlloc(uint32_t size) {
-  // Probed with malloc first, so that a block too large for the memory
-  // left is refused here rather than stopping the module, and with room
-  // kept beyond it for the bookkeeping and for the finding that says so.
-  if (!HasRoom(size_t(size) + kWorkMargin)) return nullptr;
-  std::vector<uint8_t> block(size ? size : 1);
-  uint8_t *at = block.data();
-  blocks[uintptr_t(at)] = std::move(block);
-  return at;
-}
+STUDIO_EXPORT("studio_alloc") uint8_t *StudioAlloc(uint32_t size) { return AllocBlock(size); }
 // Lets go of a block no call took.
-STUDIO_EXPORT("studio_free") void StudioFree(uint8_t *block) { blocks.erase(uintptr_t(block)); }
+STUDIO_EXPORT("studio_free") void StudioFree(uint8_t *block) { FreeBlock(block); }
 
-STUDIO_EXPORT("studio_result_json") const char *StudioResultJson() { return resultJson.c_str(); }
-STUDIO_EXPORT("studio_result_json_size") uint32_t StudioResultJsonSize() { return uint32_t(resultJson.size()); }
-STUDIO_EXPORT("studio_result_blob_count") uint32_t StudioResultBlobCount() { return uint32_t(resultBlobs.size()); }
+STUDIO_EXPORT("studio_result_json") const char *StudioResultJson() { return ResultJson().c_str(); }
+STUDIO_EXPORT("studio_result_json_size") uint32_t StudioResultJsonSize() { return uint32_t(ResultJson().size()); }
+STUDIO_EXPORT("studio_result_blob_count") uint32_t StudioResultBlobCount() { return uint32_t(ResultBlobs().size()); }
 STUDIO_EXPORT("studio_result_blob") const uint8_t *StudioResultBlob(uint32_t index) {
-  return index < resultBlobs.size() ? resultBlobs[index].data() : nullptr;
+  return index < ResultBlobs().size() ? ResultBlobs()[index].data() : nullptr;
 }
 STUDIO_EXPORT("studio_result_blob_size") uint32_t StudioResultBlobSize(uint32_t index) {
-  return index < resultBlobs.size() ? uint32_t(resultBlobs[index].size()) : 0;
+  return index < ResultBlobs().size() ? uint32_t(ResultBlobs()[index].size()) : 0;
 }
 // Lets go of the last result's memory, and of any block left over, once
 // the page has copied the result.
 STUDIO_EXPORT("studio_result_clear") void StudioResultClear() {
-  std::string().swap(resultJson);
-  std::vector<std::vector<uint8_t>>().swap(resultBlobs);
-  blocks.clear();
+  ClearResult();
+  FreeAllBlocks();
 }
 
 // The skin contract, whole: {images, iniFile, values, cells, fixed, keyColour,
@@ -651,31 +291,21 @@ int StudioPreview(const uint8_t *bytes, uint32_t size, const uint8_t *name, uint
 // it was converted.
 STUDIO_EXPORT("studio_convert_png") int StudioConvertPng(const uint8_t *bytes, uint32_t size, uint32_t index) {
   std::vector<uint8_t> file = Take(bytes, size);
-  if (index >= kSkinImageCount) return Fail(Rule::kNone, "no such image");
+  if (index >= kSkinImageCount) return Fail(Rule::kFolderKind, "no such image");
   const SkinFolderImage &image = kSkinFolderImages[index];
   FolderFiles folder;
   if (size > kImageFileLimit) folder.unreadable[image.file] = TooLargeReason(kImageFileLimit);
   else folder.files[image.file] = std::move(file);
   HostPng png;
-  std::string problem;
-  Rule rule = Rule::kFileRead;
-  if (!FolderFileMissing(folder, image.file, kImageFileLimit, problem)) {
-    rule = Rule::kAuthorPng;
-    MakeHostPng(folder.files[image.file], image.channels, uint32_t(image.width), uint32_t(image.height), png,
-                problem);
-  }
-  if (!problem.empty()) {
-    Finding f = ResourceFinding(rule, kTypeRcdata, image.id, problem);
-    f.file = image.file;
+  Finding problem, conversion;
+  if (!PackSkinImage(folder, image, png, problem, conversion)) {
     FindingList list;
-    list.push_back(std::move(f));
+    list.push_back(std::move(problem));
     return Fail(list);
   }
   JsonWriter json = Begin(true);
   json.Key("file").String(image.file).Key("converted").Bool(png.converted);
-  json.Key("conversion").String(png.converted ? std::string(image.file) + ": converted from " + png.from +
-                                                    " to 8-bit " + (image.channels == 3 ? "RGB" : "RGB+alpha")
-                                              : std::string());
+  json.Key("conversion").String(png.converted ? FindingText(conversion) : std::string());
   json.Key("png").Number(int64_t(AddBlob(std::move(png.bytes))));
   Findings(json, FindingList());
   return Finish(json, true);
@@ -717,46 +347,6 @@ STUDIO_EXPORT("studio_parse_ini") int StudioParseIni(const uint8_t *bytes, uint3
   return Finish(json, problems.empty());
 }
 
-// Edits of skin.ini's values as the page sends them: per edit, little-endian
-// uint32 value index, uint32 form (kWritten: the text as the author wrote
-// it; kNumbers: the four numbers; kCredit: the credit's characters), four
-// int32 numbers, uint32 length and that many bytes of UTF-8 text.
-enum EditForm : uint32_t { kWritten = 0, kNumbers = 1, kCredit = 2 };
-struct IniEdit {
-  uint32_t index = 0;
-  std::string written;  // the value's text in skin.ini
-};
-
-bool ReadIniEdits(const std::vector<uint8_t> &bytes, std::vector<IniEdit> &edits) {
-  size_t at = 0;
-  auto word = [&](uint32_t &value) {
-    if (bytes.size() - at < 4) return false;
-    value = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-            uint32_t(bytes[at + 3]) << 24;
-    at += 4;
-    return true;
-  };
-  while (at < bytes.size()) {
-    uint32_t index, form, numbers[4], length;
-    if (!word(index) || !word(form) || !word(numbers[0]) || !word(numbers[1]) || !word(numbers[2]) ||
-        !word(numbers[3]) || !word(length) || length > bytes.size() - at || index >= kSkinFolderValueCount ||
-        form > kCredit || edits.size() >= kSkinFolderValueCount)
-      return false;
-    std::string text(bytes.begin() + long(at), bytes.begin() + long(at + length));
-    at += length;
-    SkinIni::Entry entry;
-    for (int i = 0; i < 4; ++i) entry.numbers[i] = int32_t(numbers[i]);
-    entry.text = text;
-    IniEdit edit;
-    edit.index = index;
-    edit.written = form == kWritten ? text : SkinValueText(kSkinFolderValues[index], entry);
-    // A value is one line; a credit's line breaks are written as escapes.
-    if (edit.written.find_first_of("\r\n") != std::string::npos) return false;
-    edits.push_back(std::move(edit));
-  }
-  return true;
-}
-
 // skin.ini with the values in the block (see ReadIniEdits) rewritten where
 // they are written, every other byte as it was; a value not given is added
 // at the end. Blob `text`.
@@ -765,31 +355,9 @@ int StudioEditIni(const uint8_t *textBytes, uint32_t textSize, const uint8_t *ed
   if (textSize > kSkinIniLimit)
     return Fail(Rule::kFileRead, std::string(kSkinIniFile) + ": cannot read the file: " + TooLargeReason(kSkinIniLimit));
   std::string text = TakeText(textBytes, textSize);
-  std::vector<IniEdit> edits;
+  std::vector<SkinIniEdit> edits;
   if (!ReadIniEdits(Take(editBytes, editSize), edits)) return Fail(Rule::kIniValue, "the skin.ini edits are malformed");
-  SkinIni ini;
-  FindingList problems;
-  ParseSkinIni(text, ini, problems);
-  // The last edit of a value wins; those written are rewritten from the end
-  // back, so that each place still holds.
-  std::string written[kSkinFolderValueCount];
-  bool edited[kSkinFolderValueCount] = {};
-  for (const IniEdit &edit : edits) written[edit.index] = edit.written, edited[edit.index] = true;
-  std::vector<size_t> order;
-  std::string added;
-  for (size_t i = 0; i < kSkinFolderValueCount; ++i) {
-    if (!edited[i]) continue;
-    if (ini.entries[i].line) order.push_back(i);
-    else added += std::string(kSkinFolderValues[i].name) + " = " + written[i] + "\n";
-  }
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return ini.entries[a].givenAt > ini.entries[b].givenAt; });
-  for (size_t i : order) {
-    const SkinIni::Entry &entry = ini.entries[i];
-    text.replace(entry.givenAt, entry.given.size(), (entry.given.empty() ? " " : "") + written[i]);
-  }
-  if (!added.empty() && !text.empty() && text.back() != '\n' && text.back() != '\r') text += "\n";
-  text += added;
+  text = EditSkinIni(text, edits);
   JsonWriter json = Begin(true);
   json.Key("text").Number(int64_t(AddBlob(std::vector<uint8_t>(text.begin(), text.end()))));
   Findings(json, FindingList());
@@ -824,9 +392,7 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
   LibraryKind kind = plan.kind;
   if (kind == LibraryKind::kUnknown) return Fail(Rule::kLibraryKind, plan.refusal);
   PackOutcome outcome;
-  bool packed = kind == LibraryKind::kSkin ? PackSkin(folder, model, name, PackRunner(&kInMemoryRunner), outcome)
-                                           : PackEmoticons(folder, model, name, PackRunner(&kInMemoryRunner), outcome);
-  outcome.notes.insert(outcome.notes.begin(), plan.notes.begin(), plan.notes.end());
+  bool packed = PackFolder(folder, plan, model, name, PackRunner(&kInMemoryRunner), outcome);
   JsonWriter json = Begin(packed);
   json.Key("kind").String(KindName(kind));
   json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
@@ -842,12 +408,12 @@ int StudioPack(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
 // (blob, -1 when not composed), warnings}; ok when composed.
 STUDIO_EXPORT("studio_compose") int StudioCompose(const uint8_t *entries, uint32_t count) {
   FolderFiles files;
-  std::string error;
-  if (!ReadFolderBlocks(entries, count, files, error)) return Fail(Rule::kNone, error);
+  FindingList failure;
+  if (!ReadFolderBlocks(entries, count, files, failure)) return Fail(failure);
   SkinParts parts;
   Preview preview;
   std::string composeError;
-  bool composed = ComposeFolder(files, parts, preview, composeError);
+  bool composed = ComposeFolder("skin", files, PreviewOptions(), parts, preview, composeError);
   JsonWriter json = Begin(composed);
   ComposedNote(json, parts, composed, composeError, preview);
   Findings(json, FindingList());
@@ -872,19 +438,15 @@ int StudioSkin(const uint8_t *entries, uint32_t count, const uint8_t *templateBy
                       name, plan))
     return 0;
 
-  SkinParts parts;
-  Preview preview;
-  std::string composeError;
-  bool composed = ComposeFolder(files, parts, preview, composeError);
-  PackOutcome outcome;
-  bool packed = PackSkin(files, model, name, PackRunner(&kInMemoryRunner), outcome);
-
-  JsonWriter json = Begin(packed);
-  ComposedNote(json, parts, composed, composeError, preview);
-  json.Key("dll").Number(packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
+  ComposedPack shown;
+  ComposeAndPackSkin("skin", files, PreviewOptions(), model, name, PackRunner(&kInMemoryRunner), shown);
+  PackOutcome &outcome = shown.pack;
+  JsonWriter json = Begin(shown.packed);
+  ComposedNote(json, shown.parts, shown.composed, shown.composeError, shown.preview);
+  json.Key("dll").Number(shown.packed ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Strings("conversions", outcome.conversions).Strings("notes", outcome.notes).Key("error").String(outcome.error);
   Findings(json, outcome.problems);
-  return Finish(json, packed);
+  return Finish(json, shown.packed);
 }
 
 // skintool unpack: {kind, files: [{name, bytes (blob)}]}, the four images
@@ -959,15 +521,15 @@ int StudioReplaceEmoticon(const uint8_t *bytes, uint32_t size, const uint8_t *na
   FindingList failure;
   if (!Reserve(2 * library.size() + file.size(), failure)) return Fail(failure);
   PackOutcome outcome;
-  bool replaced = id <= 0xFFFF && ReplaceEmoticon(shown, library, uint16_t(id), std::move(file),
-                                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "",
-                                                  picture, PackRunner(&kInMemoryRunner), outcome);
-  if (id > 0xFFFF) outcome.error = "emoticon ids are 8001 to 8121";
+  // An id past 16 bits is none of the contract's: 0 stands for it.
+  bool replaced = ReplaceEmoticon(shown, library, id <= 0xFFFF ? uint16_t(id) : 0, std::move(file),
+                                  pngSize > kImageFileLimit ? TooLargeReason(kImageFileLimit) : "", picture,
+                                  PackRunner(&kInMemoryRunner), outcome);
   JsonWriter json = Begin(replaced);
   json.Key("library").Number(replaced ? int64_t(AddBlob(std::move(outcome.bytes))) : -1);
   json.Key("error").String(outcome.error);
   FindingList findings = outcome.problems;
-  if (!outcome.error.empty()) findings.push_back(PlainFinding(Rule::kTemplate, outcome.error));
+  if (!outcome.error.empty()) findings.push_back(PlainFinding(outcome.errorRule, outcome.error));
   Findings(json, findings);
   return Finish(json, replaced);
 }
