@@ -73,7 +73,7 @@ struct RemovedAtExit {
 
 std::vector<PeResource> ResourcesOf(const Bytes &bytes) {
   std::vector<PeResource> resources;
-  std::string damage;
+  ResFileFault damage;
   if (LooksLikeResFile(bytes.data(), bytes.size())) ParseResFile(bytes.data(), bytes.size(), resources, damage);
   else resources = ParsePeImage(bytes.data(), bytes.size()).resources;
   return resources;
@@ -739,23 +739,25 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
   const struct {
     const char *name;
     std::function<void(Bytes &)> damage;
+    ResFault fault;
+    uint64_t at;  // the field that breaks the rule
     const char *expected;
   } cases[] = {
-      {"cut inside a header", [](Bytes &b) { b.resize(0x24); },
+      {"cut inside a header", [](Bytes &b) { b.resize(0x24); }, ResFault::kEntryHeader, 0x20,
        "the entry at 0x20: got 4 bytes, expected a header of at least 8"},
-      {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); },
+      {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); }, ResFault::kEntryHeader, 0x24,
        "the entry at 0x20: header of 0x1000 bytes, expected from 0x8 to the 0x28 left in the file"},
-      {"header below its own size fields", [](Bytes &b) { Set32(b, 0x24, 4); },
+      {"header below its own size fields", [](Bytes &b) { Set32(b, 0x24, 4); }, ResFault::kEntryHeader, 0x24,
        "the entry at 0x20: header of 0x4 bytes"},
-      {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); },
+      {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); }, ResFault::kEntryData, 0x20,
        "the entry at 0x20: data of 0xFFFFFFF0 bytes, only 0x8 left in the file"},
       {"a name with no terminating zero",
        [](Bytes &b) {
          Set32(b, 0x24, 0x10);  // the header ends within the name
          b[0x28] = 'A', b[0x29] = 0, b[0x2A] = 'B', b[0x2B] = 0, b[0x2C] = 'C', b[0x2D] = 0;
        },
-       "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
-      {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); },
+       ResFault::kEntryKey, 0x28, "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
+      {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); }, ResFault::kEntryFields, 0x30,
        "the entry at 0x20: header of 0x18 bytes, expected 0x20 for its names and fixed fields"},
   };
   for (const auto &c : cases) {
@@ -763,13 +765,20 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
     Bytes bytes = good;
     c.damage(bytes);
     std::vector<PeResource> resources;
-    std::string damage;
+    ResFileFault damage;
     EXPECT_FALSE(ParseResFile(bytes.data(), bytes.size(), resources, damage));
-    EXPECT_NE(damage.find(c.expected), std::string::npos) << damage;
+    EXPECT_EQ(damage.fault, c.fault) << damage.text;
+    EXPECT_EQ(damage.at, c.at) << damage.text;
+    EXPECT_NE(damage.text.find(c.expected), std::string::npos) << damage.text;
     Library library;
+    LibraryOpenFault opened;
+    EXPECT_FALSE(OpenLibraryBytes("x.res", bytes, library, opened));
+    EXPECT_EQ(opened.res, c.fault);
+    EXPECT_EQ(opened.at, c.at);
+    EXPECT_EQ(opened.pe, PeFault::kNone);
     std::string error;
     EXPECT_FALSE(OpenLibraryBytes("x.res", bytes, library, error));
-    EXPECT_EQ(error, "x.res: damaged resource file: " + damage);
+    EXPECT_EQ(error, "x.res: damaged resource file: " + damage.text);
   }
 }
 

@@ -59,9 +59,11 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   if (LooksLikeResFile(data, size)) {
     library.isPe = false;
     library.pe = PeImage();
-    std::string damage;
+    ResFileFault damage;
     if (!ParseResFile(data, size, library.pe.resources, damage)) {
-      fault.text = "damaged resource file: " + damage;
+      fault.res = damage.fault;
+      fault.at = damage.at;
+      fault.text = "damaged resource file: " + damage.text;
       return false;
     }
     library.pe.valid = true;

@@ -15,6 +15,7 @@
 
 #include "platform/pe_image.h"
 #include "platform/platform.h"
+#include "platform/res_file.h"
 
 enum class LibraryKind { kUnknown, kSkin, kEmoticons };
 
@@ -66,11 +67,12 @@ struct Library {
   ~Library();
 };
 
-// Why a library's bytes were not opened: the PE reader's fault and where
-// it lies (kNone for a .res file's damage, another machine, a program), and
-// the words, without the file's name.
+// Why a library's bytes were not opened: the PE reader's fault or the .res
+// reader's and where it lies (both kNone for another machine, a program),
+// and the words, without the file's name.
 struct LibraryOpenFault {
   PeFault pe = PeFault::kNone;
+  ResFault res = ResFault::kNone;
   uint64_t at = 0;
   std::string text;
 };
