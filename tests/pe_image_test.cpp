@@ -990,7 +990,9 @@ TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
   EXPECT_NE(parsed.error.find("overlaps the table at "), std::string::npos) << parsed.error;
   Bytes before = copy;
   std::string error;
-  EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error));
+  PeFault fault = PeFault::kNone;
+  EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error, &fault));
+  EXPECT_EQ(fault, PeFault::kResourceDirectory);
   EXPECT_EQ(error, parsed.error);
   EXPECT_EQ(copy, before);
 }
