@@ -212,6 +212,83 @@ TEST(SkintoolCheck, PassesOnTheSkin) {
   }
 }
 
+// A runner of "the library's code" that is our own skin code over its
+// resources, failing in the one step `planted.step` names with the fault
+// planted: what check files a code fault under is the runner's record, as
+// given, rule and words.
+struct PlantedFault {
+  enum Step { kLoad, kGetPngSkin, kGetRectangle, kGetMarksCount } step;
+  CodeFault fault;
+};
+PlantedFault planted;
+
+bool PlantedLoad(const Library &library, void *&code, CodeFault &fault) {
+  if (planted.step != PlantedFault::kLoad) return SkintoolDataRunner().load(library, code, fault);
+  fault = planted.fault;
+  return false;
+}
+bool PlantedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetPngSkin) return SkintoolDataRunner().getPngSkin(code, id, bitmap, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedGetRectangle(void *code, DWORD id, RECT &rect, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetRectangle) return SkintoolDataRunner().getRectangle(code, id, rect, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedGetMarksCount(void *code, DWORD id, DWORD &count, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetMarksCount) return SkintoolDataRunner().getMarksCount(code, id, count, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedHasSkinExports(void *code) { return SkintoolDataRunner().hasSkinExports(code); }
+void PlantedRelease(void *code) { SkintoolDataRunner().release(code); }
+
+TEST(SkintoolCheck, FilesACodeFaultUnderTheRunnersRuleInItsWords) {
+  const LibraryRunner runner = {PlantedLoad,    PlantedHasSkinExports, PlantedGetPngSkin, PlantedGetRectangle,
+                                PlantedGetMarksCount, PlantedRelease, true, &SkintoolDataRunner()};
+  const std::vector<Input> inputs = SkinInputs();
+  const Input *pe = nullptr;
+  for (const Input &input : inputs)
+    if (input.isPe && !input.bytes.empty()) pe = &input;
+  ASSERT_TRUE(pe);
+  // Words that start like a path are kept as they are: nothing is cut off.
+  const PlantedFault cases[] = {
+      {PlantedFault::kLoad, {Rule::kCodeNoException, "skin.dll: loading it (its DllMain) raised a breakpoint"}},
+      {PlantedFault::kGetPngSkin, {Rule::kCodeReturns, "GetPNGSkin(25000) did not return"}},
+      {PlantedFault::kGetRectangle, {Rule::kRectWritesInside, "GetRectangle(25010) wrote outside the RECT"}},
+      {PlantedFault::kGetMarksCount, {Rule::kCodeStartsNoProcess, "GetMarksCount(25000) started a process"}},
+  };
+  for (const PlantedFault &c : cases) {
+    SCOPED_TRACE(c.fault.text);
+    planted = c;
+    std::string path = TempPath("skin") + ".dll", error;
+    ASSERT_TRUE(WriteWholeFile(path, pe->bytes));
+    {
+      Library library;
+      ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
+      CheckReport report = CheckLibrary(library, &runner);
+      ASSERT_EQ(report.violations.Total(), 1u) << Joined(report.violations);
+      EXPECT_STREQ(RuleOf(report.violations.shown[0].rule).id, RuleOf(c.fault.rule).id);
+      EXPECT_EQ(report.violations.shown[0].message, c.fault.text);
+    }
+    remove(path.c_str());
+  }
+  // A runner that refuses without a rule still refuses: the library does not load.
+  planted = {PlantedFault::kLoad, {Rule::kNone, "no reason"}};
+  std::string path = TempPath("skin") + ".dll", error;
+  ASSERT_TRUE(WriteWholeFile(path, pe->bytes));
+  {
+    Library library;
+    ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
+    CheckReport report = CheckLibrary(library, &runner);
+    ASSERT_EQ(report.violations.Total(), 1u) << Joined(report.violations);
+    EXPECT_EQ(report.violations.shown[0].rule, Rule::kLoads);
+  }
+  remove(path.c_str());
+}
+
 // --- faults planted in copies of the skin, each named by one line ----------
 
 struct SkinFault {
