@@ -824,8 +824,12 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
        "the entry at 0x20: got 4 bytes, expected a header of at least 8"},
       {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); }, ResFault::kEntryHeader, 0x24,
        "the entry at 0x20: header of 0x1000 bytes, expected from 0x8 to the 0x28 left in the file"},
-      {"header below its own size fields", [](Bytes &b) { Set32(b, 0x24, 4); }, ResFault::kEntryHeader, 0x24,
-       "the entry at 0x20: header of 0x4 bytes"},
+      {"header one byte short of its own size fields", [](Bytes &b) { Set32(b, 0x24, 7); }, ResFault::kEntryHeader,
+       0x24, "the entry at 0x20: header of 0x7 bytes"},
+      {"header of its size fields alone, no room for a type", [](Bytes &b) { Set32(b, 0x24, 8); },
+       ResFault::kEntryKey, 0x28, "the entry at 0x20: its type or name runs past its header of 0x8 bytes"},
+      {"data one byte past the end", [](Bytes &b) { Set32(b, 0x20, 9); }, ResFault::kEntryData, 0x20,
+       "the entry at 0x20: data of 0x9 bytes, only 0x8 left in the file"},
       {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); }, ResFault::kEntryData, 0x20,
        "the entry at 0x20: data of 0xFFFFFFF0 bytes, only 0x8 left in the file"},
       {"a name with no terminating zero",
@@ -834,6 +838,8 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
          b[0x28] = 'A', b[0x29] = 0, b[0x2A] = 'B', b[0x2B] = 0, b[0x2C] = 'C', b[0x2D] = 0;
        },
        ResFault::kEntryKey, 0x28, "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
+      {"a name past its header, after a type that fits", [](Bytes &b) { Set32(b, 0x24, 0xE); }, ResFault::kEntryKey,
+       0x2C, "the entry at 0x20: its type or name runs past its header of 0xE bytes"},
       {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); }, ResFault::kEntryFields, 0x30,
        "the entry at 0x20: header of 0x18 bytes, expected 0x20 for its names and fixed fields"},
   };
