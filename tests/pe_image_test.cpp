@@ -829,8 +829,11 @@ TEST_F(CraftedLibrary, EachFaultIsRefusedWithItsReasonAndWritesNothing) {
     EXPECT_TRUE(out.empty());
     std::string codePageError;
     Bytes again = copy;
-    if (ParsePeImage(copy.data(), copy.size()).valid) continue;  // a 64-bit image is still a PE image
-    EXPECT_FALSE(PeSetResourceCodePage(again, 1252, codePageError));
+    PeImage parsed = ParsePeImage(copy.data(), copy.size());
+    if (parsed.valid) continue;  // a 64-bit image is still a PE image
+    PeFault fault = PeFault::kNone;
+    EXPECT_FALSE(PeSetResourceCodePage(again, 1252, codePageError, &fault));
+    EXPECT_EQ(fault, parsed.fault) << codePageError;
     EXPECT_EQ(again, copy);
   }
 }
