@@ -103,7 +103,8 @@ std::string WriterProblem(const std::vector<uint8_t> &bytes) {
   }
 
   std::vector<uint8_t> recoded = bytes;
-  if (PeSetResourceCodePage(recoded, 437, error)) {
+  PeFault refusal = PeFault::kNone;
+  if (PeSetResourceCodePage(recoded, 437, error, &refusal)) {
     if (recoded.size() != bytes.size()) return "the code page step changed the size";
     PeImage again = ParsePeImage(recoded.data(), recoded.size());
     if (!again.valid || again.resources.size() != image.resources.size())
@@ -111,7 +112,9 @@ std::string WriterProblem(const std::vector<uint8_t> &bytes) {
     for (const PeResource &r : again.resources)
       if (r.codePage != 437) return "a code page was left as it was";
     if (again.checksum != PeExpectedChecksum(recoded)) return "the code page step left a stale checksum";
-  } else if (image.valid && error.find("overlap") == std::string::npos) {
+  } else if (image.valid && refusal != PeFault::kResourceDirectory) {
+    // A directory the reader takes is refused only for data entries lying
+    // over its tables, which the write would change.
     return "the code page step refused a library that parses: " + error;
   } else if (recoded != bytes) {
     return "the code page step refused but changed the bytes";

@@ -81,8 +81,8 @@ HMODULE PlatformLoadModuleFromMemory(const void *data, size_t size) {
   const BYTE *bytes = static_cast<const BYTE *>(data);
   std::vector<PeResource> found;
   if (LooksLikeResFile(bytes, size)) {
-    std::string damage;  // a module that cannot load gives no reason
-    if (!ParseResFile(bytes, size, found, damage)) return nullptr;
+    ResFileFault fault;  // a module that cannot load gives no reason
+    if (!ParseResFile(bytes, size, found, fault)) return nullptr;
   } else {
     PeImage image = ParsePeImage(bytes, size);
     if (!image.valid) return nullptr;

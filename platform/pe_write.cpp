@@ -193,15 +193,20 @@ bool PeStoreChecksum(std::vector<uint8_t> &bytes) {
   return image.valid && Set32(bytes, field, PeComputeChecksum(bytes.data(), bytes.size(), field));
 }
 
-bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error) {
+bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error, PeFault *fault) {
+  PeFault ignored;
+  PeFault &broken = fault ? *fault : ignored;
+  broken = PeFault::kNone;
   PeImage image = ParsePeImage(bytes.data(), bytes.size());
   if (!image.valid) {
+    broken = image.fault;
     error = image.error;
     return false;
   }
   std::vector<uint8_t> changed = bytes;
   for (const PeResource &r : image.resources)
     if (!Set32(changed, r.entryOffset + kPeDataEntryCodePageOffset, codePage)) {
+      broken = PeFault::kResourceDirectory;
       error = "a resource data entry outside the file";
       return false;
     }
@@ -215,6 +220,7 @@ bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::
            a.dataOffset == b.dataOffset && a.codePage == codePage;
   }
   if (!same) {
+    broken = PeFault::kResourceDirectory;
     error = "damaged resource directory: data entries overlap its tables";
     return false;
   }

@@ -23,8 +23,11 @@ bool PeStoreChecksum(std::vector<uint8_t> &bytes);
 
 // Writes `codePage` into every resource data entry, then the checksum;
 // false with `bytes` as they were when the image is damaged, its data
-// entries lying over its tables included.
-bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error);
+// entries lying over its tables included. `fault`, when given, gets the
+// rule the image breaks: the reader's, or kResourceDirectory for entries
+// over the tables; kNone for a refusal of another cause.
+bool PeSetResourceCodePage(std::vector<uint8_t> &bytes, uint32_t codePage, std::string &error,
+                           PeFault *fault = nullptr);
 
 struct PeResourceData {
   ResourceKey type, name;

@@ -1,5 +1,7 @@
 #include "platform/res_file.h"
 
+#include <utility>
+
 namespace {
 
 constexpr size_t kEntryFixedTail = 16;  // DataVersion, flags, language, Version, Characteristics
@@ -35,53 +37,59 @@ bool ReadKey(const uint8_t *bytes, size_t &at, size_t end, ResourceKey &key, uin
 
 size_t RoundUp4(size_t n) { return (n + 3) & ~size_t(3); }
 
-bool ParseEntries(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage,
+bool Refuse(ResFileFault &fault, ResFault code, size_t at, std::string text) {
+  fault.fault = code;
+  fault.at = at;
+  fault.text = std::move(text);
+  return false;
+}
+
+bool ParseEntries(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, ResFileFault &fault,
                   uint64_t &steps) {
   size_t at = 0;
   while (at < size) {
     ++steps;
     std::string entry = "the entry at " + PeHex(at);
-    if (size - at < 8) {
-      damage = entry + ": got " + std::to_string(size - at) + " bytes, expected a header of at least 8";
-      return false;
-    }
+    if (size - at < 8)
+      return Refuse(fault, ResFault::kEntryHeader, at,
+                    entry + ": got " + std::to_string(size - at) + " bytes, expected a header of at least 8");
     uint32_t dataSize = Little32(bytes + at);
     uint32_t headerSize = Little32(bytes + at + 4);
-    if (headerSize < 8 || headerSize > size - at) {
-      damage = entry + ": header of " + PeHex(headerSize) + " bytes, expected from 0x8 to the " +
-               PeHex(size - at) + " left in the file";
-      return false;
-    }
+    if (headerSize < 8 || headerSize > size - at)
+      return Refuse(fault, ResFault::kEntryHeader, at + 4,
+                    entry + ": header of " + PeHex(headerSize) + " bytes, expected from 0x8 to the " +
+                        PeHex(size - at) + " left in the file");
     size_t headerEnd = at + headerSize;
-    if (dataSize > size - headerEnd) {
-      damage = entry + ": data of " + PeHex(dataSize) + " bytes, only " + PeHex(size - headerEnd) +
-               " left in the file";
-      return false;
-    }
+    if (dataSize > size - headerEnd)
+      return Refuse(fault, ResFault::kEntryData, at,
+                    entry + ": data of " + PeHex(dataSize) + " bytes, only " + PeHex(size - headerEnd) +
+                        " left in the file");
     PeResource resource;
-    size_t field = at + 8;
-    if (!ReadKey(bytes, field, headerEnd, resource.type, steps) ||
-        !ReadKey(bytes, field, headerEnd, resource.name, steps)) {
-      damage = entry + ": its type or name runs past its header of " + PeHex(headerSize) + " bytes or is longer than " +
-               std::to_string(kPeMaxNameLength) + " characters";
-      return false;
+    // `key` is where the type, then the name, starts: where a fault lies.
+    size_t key = at + 8, field = key;
+    bool keys = ReadKey(bytes, field, headerEnd, resource.type, steps);
+    if (keys) {
+      key = field;
+      keys = ReadKey(bytes, field, headerEnd, resource.name, steps);
     }
+    if (!keys)
+      return Refuse(fault, ResFault::kEntryKey, key,
+                    entry + ": its type or name runs past its header of " + PeHex(headerSize) +
+                        " bytes or is longer than " + std::to_string(kPeMaxNameLength) + " characters");
     field = at + RoundUp4(field - at);
-    if (field + kEntryFixedTail > headerEnd) {
-      damage = entry + ": header of " + PeHex(headerSize) + " bytes, expected " +
-               PeHex(field + kEntryFixedTail - at) + " for its names and fixed fields";
-      return false;
-    }
+    if (field + kEntryFixedTail > headerEnd)
+      return Refuse(fault, ResFault::kEntryFields, field,
+                    entry + ": header of " + PeHex(headerSize) + " bytes, expected " +
+                        PeHex(field + kEntryFixedTail - at) + " for its names and fixed fields");
     resource.language = Little16(bytes + field + 6);
     resource.size = dataSize;
     resource.dataOffset = headerEnd;
     // The leading empty entry (type 0) marks the file format and holds nothing.
     if (!(resource.type.isId && resource.type.id == 0)) {
       // The same bound as a PE image's directory.
-      if (resources.size() >= kPeMaxResources) {
-        damage = entry + ": more than " + std::to_string(kPeMaxResources) + " resources";
-        return false;
-      }
+      if (resources.size() >= kPeMaxResources)
+        return Refuse(fault, ResFault::kTooMany, at,
+                      entry + ": more than " + std::to_string(kPeMaxResources) + " resources");
       resources.push_back(resource);
     }
     at = headerEnd + RoundUp4(dataSize);
@@ -99,10 +107,11 @@ bool LooksLikeResFile(const uint8_t *bytes, size_t size) {
   return true;
 }
 
-bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, std::string &damage,
+bool ParseResFile(const uint8_t *bytes, size_t size, std::vector<PeResource> &resources, ResFileFault &fault,
                   uint64_t *steps) {
   uint64_t counted = 0;
-  bool read = ParseEntries(bytes, size, resources, damage, counted);
+  fault = ResFileFault();
+  bool read = ParseEntries(bytes, size, resources, fault, counted);
   if (steps) *steps = counted;
   return read;
 }

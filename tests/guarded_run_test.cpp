@@ -22,6 +22,7 @@
 #include "tests/support/png_builder.h"
 #include "tests/support/skin_library.h"
 #include "tests/support/temp_path.h"
+#include "tools/skinkit/check.h"
 #include "tools/skinkit/pack.h"
 #include "tools/skintool/commands.h"
 #include "tools/skintool/file_io.h"
@@ -99,22 +100,37 @@ struct CraftedTemplate {
   const char *name;
   std::function<void(Bytes &)> patch;
   const char *finding;  // in check's and pack's output
+  Rule rule;            // the one it breaks
 };
 
 const CraftedTemplate kCrafted[] = {
     {"GetPNGSkin begins with an illegal instruction",
      [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kIllegalInstruction); },
-     "GetPNGSkin(25000) raised an illegal instruction (0xC000001D)"},
+     "GetPNGSkin(25000) raised an illegal instruction (0xC000001D)", Rule::kCodeNoException},
     {"GetPNGSkin never returns", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessLoop); },
-     " did not return within 5 seconds; skintool stopped it"},
+     " did not return within 5 seconds; skintool stopped it", Rule::kCodeReturns},
     {"GetPNGSkin calls itself without end", [](Bytes &b) { Patch(b, ExportRva("GetPNGSkin"), kEndlessRecursion); },
-     "GetPNGSkin(25000) raised a stack overflow (0xC00000FD)"},
+     "GetPNGSkin(25000) raised a stack overflow (0xC00000FD)", Rule::kCodeNoException},
     {"GetRectangle begins with an illegal instruction",
      [](Bytes &b) { Patch(b, ExportRva("GetRectangle"), kIllegalInstruction); },
-     "GetRectangle(25010) raised an illegal instruction (0xC000001D)"},
+     "GetRectangle(25010) raised an illegal instruction (0xC000001D)", Rule::kCodeNoException},
     {"DllMain begins with an illegal instruction",
-     [](Bytes &b) { Patch(b, EntryPointRva(b), kIllegalInstruction); }, "loading it (its DllMain) raised an illegal instruction (0xC000001D)"},
+     [](Bytes &b) { Patch(b, EntryPointRva(b), kIllegalInstruction); },
+     "loading it (its DllMain) raised an illegal instruction (0xC000001D)", Rule::kCodeNoException},
 };
+
+// The one finding the running check makes of a library file; a failure,
+// and a finding of no rule, unless it makes exactly one.
+Finding OnlyFinding(const std::string &path) {
+  Library library;
+  std::string error;
+  EXPECT_TRUE(OpenLibraryFile(path, library, error)) << error;
+  FindingList found = CheckLibrary(library, &SkintoolLibraryRunner()).violations;
+  if (found.Total() == 1) return found.shown[0];
+  ADD_FAILURE() << found.Total() << " findings, expected one";
+  return Finding();
+}
+Rule CheckedRule(const std::string &path) { return OnlyFinding(path).rule; }
 
 Bytes Crafted(const CraftedTemplate &c) {
   Bytes dll;
@@ -137,6 +153,7 @@ TEST(GuardedRun, ACrashOrAHangIsAFindingNamingTheCallAndLeavesNothingBehind) {
     EXPECT_EQ(RunCommand(RunCheck, {crafted}, out), 1);
     EXPECT_NE(out.find(c.finding), std::string::npos) << out;
     EXPECT_NE(out.find("1 violation"), std::string::npos) << out;
+    EXPECT_STREQ(RuleOf(CheckedRule(crafted)).id, RuleOf(c.rule).id);
     // As data it is sound: only its code is at fault.
     EXPECT_EQ(RunCommand(RunCheck, {crafted, "--no-run"}, out), 0) << out;
     EXPECT_NE(out.find("note: the library's code not run (--no-run)"), std::string::npos) << out;
@@ -182,13 +199,16 @@ TEST(GuardedRun, AnImportThatDoesNotResolveIsAFindingWithoutADialog) {
     ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
     const LibraryRunner &runner = SkintoolLibraryRunner();
     void *code = nullptr;
-    if (!runner.load(library, code, error)) {
-      EXPECT_NE(error.find(": does not load (error 127"), std::string::npos) << error;
+    CodeFault fault;
+    if (!runner.load(library, code, fault)) {
+      EXPECT_EQ(fault.text.rfind("does not load (error 127", 0), 0u) << fault.text;
+      EXPECT_EQ(fault.rule, Rule::kLoads);
     } else {
       HBITMAP bitmap = nullptr;
-      std::string failure;
+      CodeFault failure;
       EXPECT_FALSE(runner.getPngSkin(code, 25000, bitmap, failure));
-      EXPECT_EQ(failure, "GetPNGSkin(25000) raised a call to a function the system lacks (0x80000100)");
+      EXPECT_EQ(failure.text, "GetPNGSkin(25000) raised a call to a function the system lacks (0x80000100)");
+      EXPECT_EQ(failure.rule, Rule::kCodeNoException);
       runner.release(code);
     }
   }
@@ -200,27 +220,35 @@ TEST(GuardedRun, AnImportThatDoesNotResolveIsAFindingWithoutADialog) {
 // Skins built from the skin's sources with one export or the entry point
 // replaced (crafted/faults.cpp): sound as data, their code at fault against
 // what the host's call expects of it.
-struct CodeFault {
+struct CraftedFault {
   const char *library;  // beside the test program
   const char *finding;
+  Rule rule;
 };
-const CodeFault kCodeFaults[] = {
-    {"crafted_rect_null.dll", "GetRectangle(25010) returned NULL, expected the RECT pointer it was given"},
+const CraftedFault kCodeFaults[] = {
+    {"crafted_rect_null.dll", "GetRectangle(25010) returned NULL, expected the RECT pointer it was given",
+     Rule::kRectReturned},
     {"crafted_rect_overrun.dll",
-     "GetRectangle(25010) wrote outside the RECT it was given: 16 bytes past its end, expected its 16 bytes only"},
+     "GetRectangle(25010) wrote outside the RECT it was given: 16 bytes past its end, expected its 16 bytes only",
+     Rule::kRectWritesInside},
     {"crafted_rect_null_without_record.dll",
-     "GetRectangle(25000) returned NULL, expected the RECT pointer it was given"},
+     "GetRectangle(25000) returned NULL, expected the RECT pointer it was given", Rule::kRectReturned},
     {"crafted_rect_without_record.dll",
      "GetRectangle(25000) gives 0, 0, 0, 0 (and 13 more ids), expected the RECT left as it was: 25000 is no DORV_DIM "
-     "record of the skin"},
+     "record of the skin",
+     Rule::kRecordAsStored},
     {"crafted_marks_max.dll",
-     "GetMarksCount(25000) gives 2147483647 (and 25 more ids), expected 0 for every id from 25000 to 25025"},
+     "GetMarksCount(25000) gives 2147483647 (and 25 more ids), expected 0 for every id from 25000 to 25025",
+     Rule::kMarksCount},
     {"crafted_bottom_up.dll",
-     "GetPNGSkin(25000) gave a bottom-up DIB section (its first row in memory is the picture's bottom row)"},
+     "GetPNGSkin(25000) gave a bottom-up DIB section (its first row in memory is the picture's bottom row)",
+     Rule::kBitmapTopDown},
     {"crafted_prints.dll",
      "loading it (its DllMain) wrote 20 bytes to its standard output or error, \"crafted skin loaded\\x0A\"; a skin "
-     "writes nothing"},
-    {"crafted_starts_process.dll", "loading it (its DllMain) started a process; skintool ended it, as a skin starts none"},
+     "writes nothing",
+     Rule::kCodeWritesNothing},
+    {"crafted_starts_process.dll", "loading it (its DllMain) started a process; skintool ended it, as a skin starts none",
+     Rule::kCodeStartsNoProcess},
 };
 
 // The ids of the running processes of that program.
@@ -239,7 +267,7 @@ TEST(GuardedRun, CodeThatBreaksTheHostsCallsIsRefusedByCheckAndPackAlike) {
   std::string folder = TempPath("folder"), out;
   ASSERT_EQ(RunCommand(RunUnpack, {BesideTestProgram("brevane.dll"), folder}, out), 0) << out;
   const std::set<DWORD> before = ProcessesOf("hostname.exe");  // what crafted_starts_process starts
-  for (const CodeFault &c : kCodeFaults) {
+  for (const CraftedFault &c : kCodeFaults) {
     SCOPED_TRACE(c.library);
     std::string dir = TempPath("out");
     ASSERT_TRUE(MakeDirectory(dir));
@@ -252,6 +280,7 @@ TEST(GuardedRun, CodeThatBreaksTheHostsCallsIsRefusedByCheckAndPackAlike) {
     EXPECT_EQ(RunCommand(RunCheck, {crafted}, out), 1);
     EXPECT_NE(out.find(std::string(c.library) + ": " + c.finding), std::string::npos) << out;
     EXPECT_NE(out.find("1 violation"), std::string::npos) << out;
+    EXPECT_STREQ(RuleOf(CheckedRule(crafted)).id, RuleOf(c.rule).id);
     EXPECT_EQ(RunCommand(RunPack, {folder, "-o", dir + "/skin.dll", "--template", crafted}, out), 1);
     EXPECT_NE(out.find(c.finding), std::string::npos) << out;
     EXPECT_EQ(NamesIn(dir), std::vector<std::string>{c.library}) << "no output, no temporary file";
@@ -292,9 +321,11 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
     library.bytes = dll;
     library.isPe = true;
     library.pe = pe;  // as read before the names were swapped
-    EXPECT_FALSE(SkintoolLibraryRunner().load(library, code, error));
-    EXPECT_EQ(error, path + ": its exports cannot be called: GetProcAddress finds no GetMarksCount, GetRectangle, as "
-                            "the host calls it (the export names must be in ascending order)");
+    CodeFault fault;
+    EXPECT_FALSE(SkintoolLibraryRunner().load(library, code, fault));
+    EXPECT_EQ(fault.text, "its exports cannot be called: GetProcAddress finds no GetMarksCount, GetRectangle, as "
+                          "the host calls it (the export names must be in ascending order)");
+    EXPECT_EQ(fault.rule, Rule::kExports);
   }
   std::string out;
   EXPECT_EQ(RunCommand(RunCheck, {path}, out), 1) << out;
@@ -303,26 +334,26 @@ TEST(GuardedRun, ExportsTheLoaderCannotFindByNameAreRefused) {
 
 // Loading has a limit of its own, longer than a call's.
 TEST(GuardedRun, ADllMainThatNeverReturnsIsStoppedAtTheLoadLimit) {
-  std::string out;
-  EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram("crafted_load_hangs.dll")}, out), 1);
-  EXPECT_NE(out.find("crafted_load_hangs.dll: loading it (its DllMain) did not return within 20 seconds; skintool "
-                     "stopped it"),
-            std::string::npos)
-      << out;
+  Finding hung = OnlyFinding(BesideTestProgram("crafted_load_hangs.dll"));
+  EXPECT_STREQ(RuleOf(hung.rule).id, RuleOf(Rule::kCodeReturns).id);
+  EXPECT_EQ(FindingText(hung), "loading it (its DllMain) did not return within 20 seconds; skintool stopped it");
 }
 
 // The most bits a reply carries, 64 MB, and one row more: the first comes
 // over and is judged as an image, the second is refused unsent.
 TEST(GuardedRun, ABitmapOfTheMostBitsIsTakenAndOneRowMoreIsRefused) {
-  const CodeFault kLimits[] = {
-      {"crafted_bits_at_limit.dll", "RCDATA 25000 (note image): GetPNGSkin gives 32768 x 512 at 32 bits, expected 200 x 200 at 24"},
-      {"crafted_bits_past_limit.dll", "GetPNGSkin(25000) gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far"},
+  const CraftedFault kLimits[] = {
+      {"crafted_bits_at_limit.dll", "RCDATA 25000 (note image): GetPNGSkin gives 32768 x 512 at 32 bits, expected 200 x 200 at 24",
+       Rule::kNone},  // judged as an image, among the image's other findings
+      {"crafted_bits_past_limit.dll", "GetPNGSkin(25000) gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far",
+       Rule::kImageBitmap},
   };
-  for (const CodeFault &c : kLimits) {
+  for (const CraftedFault &c : kLimits) {
     SCOPED_TRACE(c.library);
     std::string out;
     EXPECT_EQ(RunCommand(RunCheck, {BesideTestProgram(c.library)}, out), 1);
     EXPECT_NE(out.find(std::string(c.library) + ": " + c.finding), std::string::npos) << out;
+    if (c.rule != Rule::kNone) EXPECT_STREQ(RuleOf(CheckedRule(BesideTestProgram(c.library))).id, RuleOf(c.rule).id);
   }
 }
 
@@ -342,12 +373,13 @@ TEST(GuardedRun, ALibraryAtAPathOutsideTheCodePageLoadsByBothRunners) {
   for (const LibraryRunner *runner : {&SkintoolLibraryRunner(), &SkintoolDataRunner()}) {
     SCOPED_TRACE(runner->runsLibraryCode ? "its own code" : "as data");
     Library library;
-    std::string error, failure;
+    std::string error;
+    CodeFault failure;
     ASSERT_TRUE(OpenLibraryBytes(name, dll, library, error)) << error;
     void *code = nullptr;
-    ASSERT_TRUE(runner->load(library, code, error)) << error;
+    ASSERT_TRUE(runner->load(library, code, failure)) << failure.text;
     HBITMAP bitmap = nullptr;
-    EXPECT_TRUE(runner->getPngSkin(code, 25000, bitmap, failure)) << failure;
+    EXPECT_TRUE(runner->getPngSkin(code, 25000, bitmap, failure)) << failure.text;
     EXPECT_TRUE(bitmap);
     if (bitmap) DeleteObject(bitmap);
     runner->release(code);

@@ -37,20 +37,22 @@ struct ReplyCase {
   std::function<void(WireReply &)> change;
   WireVerdict verdict;
   const char *fault;  // the start of it, for a fault
+  Rule rule;          // the one a fault breaks
 };
 
 // Each case over `sound`, through `judge`.
 template <size_t count>
 void ExpectVerdicts(const ReplyCase (&cases)[count], const WireReply &sound,
-                    WireVerdict (*judge)(const WireReply &, std::string &)) {
+                    WireVerdict (*judge)(const WireReply &, CodeFault &)) {
   for (const ReplyCase &c : cases) {
     SCOPED_TRACE(c.name);
     WireReply reply = sound;
     c.change(reply);
-    std::string fault;
+    CodeFault fault;
     EXPECT_EQ(int(judge(reply, fault)), int(c.verdict));
     if (c.verdict == WireVerdict::kFault) {
-      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault;
+      EXPECT_EQ(fault.text.rfind(c.fault, 0), 0u) << fault.text;
+      EXPECT_EQ(RuleOf(fault.rule).id, std::string(RuleOf(c.rule).id));
     }
   }
 }
@@ -61,13 +63,14 @@ const ReplyCase kBitmapCases[] = {
     {"no DIB section", [](WireReply &r) { r = WireReply(), r.status = kWireNotDib; }, WireVerdict::kUsable, ""},
     {"too large, by the server's count",
      [](WireReply &r) { r = SectionOf(32768, 513, 32), r.status = kWireTooLarge, r.size = 0; }, WireVerdict::kFault,
-     "gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far"},
+     "gave a bitmap of 32768 x 513 at 32 bits, larger than any skin image by far", Rule::kImageBitmap},
     {"bottom-up", [](WireReply &r) { r.orientation = kWireBottomUp; }, WireVerdict::kFault,
-     "gave a bottom-up DIB section"},
+     "gave a bottom-up DIB section", Rule::kBitmapTopDown},
     {"row order unknown", [](WireReply &r) { r.orientation = kWireOrientationUnknown; }, WireVerdict::kUsable, ""},
     {"compressed as bit fields", [](WireReply &r) { r = SectionOf(200, 200, 32), r.compression = 3; },
-     WireVerdict::kFault, "gave a DIB section of compression 3 and 1 planes"},
-    {"two planes", [](WireReply &r) { r.planes = 2; }, WireVerdict::kFault, "gave a DIB section of compression 0"},
+     WireVerdict::kFault, "gave a DIB section of compression 3 and 1 planes", Rule::kBitmapPlainRows},
+    {"two planes", [](WireReply &r) { r.planes = 2; }, WireVerdict::kFault, "gave a DIB section of compression 0",
+     Rule::kBitmapPlainRows},
     // The limits, at their value and one past it.
     {"as wide as the limit", [](WireReply &r) { r = SectionOf(kWireMaxSide, 1, 8); }, WireVerdict::kUsable, ""},
     {"one wider", [](WireReply &r) { r = SectionOf(kWireMaxSide + 1, 1, 8); }, WireVerdict::kUnreadable, ""},
@@ -107,16 +110,16 @@ WireReply Rect() {
 const ReplyCase kRectCases[] = {
     {"the RECT given back", [](WireReply &) {}, WireVerdict::kUsable, ""},
     {"NULL", [](WireReply &r) { r.returned = kWireReturnedNull; }, WireVerdict::kFault,
-     "returned NULL, expected the RECT pointer it was given"},
+     "returned NULL, expected the RECT pointer it was given", Rule::kRectReturned},
     {"another pointer", [](WireReply &r) { r.returned = kWireReturnedOther, r.value = 0x1234; }, WireVerdict::kFault,
-     "returned 0x00001234, expected the RECT pointer it was given"},
+     "returned 0x00001234, expected the RECT pointer it was given", Rule::kRectReturned},
     {"a byte past it", [](WireReply &r) { r.wroteAfter = 1; }, WireVerdict::kFault,
-     "wrote outside the RECT it was given: 1 bytes past its end, expected its 16 bytes only"},
+     "wrote outside the RECT it was given: 1 bytes past its end, expected its 16 bytes only", Rule::kRectWritesInside},
     {"both sides, as far as the guards reach",
      [](WireReply &r) { r.wroteBefore = kWireGuardBytes, r.wroteAfter = kWireGuardBytes; }, WireVerdict::kFault,
-     "wrote outside the RECT it was given: 256 bytes before it and 256 bytes past its end"},
+     "wrote outside the RECT it was given: 256 bytes before it and 256 bytes past its end", Rule::kRectWritesInside},
     {"before it", [](WireReply &r) { r.wroteBefore = 4; }, WireVerdict::kFault,
-     "wrote outside the RECT it was given: 4 bytes before it, expected"},
+     "wrote outside the RECT it was given: 4 bytes before it, expected", Rule::kRectWritesInside},
     {"past the guards after", [](WireReply &r) { r.wroteAfter = kWireGuardBytes + 1; }, WireVerdict::kUnreadable, ""},
     {"past the guards before", [](WireReply &r) { r.wroteBefore = kWireGuardBytes + 1; }, WireVerdict::kUnreadable, ""},
     {"no return told", [](WireReply &r) { r.returned = 0; }, WireVerdict::kUnreadable, ""},

@@ -829,8 +829,11 @@ TEST_F(CraftedLibrary, EachFaultIsRefusedWithItsReasonAndWritesNothing) {
     EXPECT_TRUE(out.empty());
     std::string codePageError;
     Bytes again = copy;
-    if (ParsePeImage(copy.data(), copy.size()).valid) continue;  // a 64-bit image is still a PE image
-    EXPECT_FALSE(PeSetResourceCodePage(again, 1252, codePageError));
+    PeImage parsed = ParsePeImage(copy.data(), copy.size());
+    if (parsed.valid) continue;  // a 64-bit image is still a PE image
+    PeFault fault = PeFault::kNone;
+    EXPECT_FALSE(PeSetResourceCodePage(again, 1252, codePageError, &fault));
+    EXPECT_EQ(fault, parsed.fault) << codePageError;
     EXPECT_EQ(again, copy);
   }
 }
@@ -990,7 +993,9 @@ TEST_F(CraftedLibrary, ACodePageFieldOverATableIsRefusedAndNothingWritten) {
   EXPECT_NE(parsed.error.find("overlaps the table at "), std::string::npos) << parsed.error;
   Bytes before = copy;
   std::string error;
-  EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error));
+  PeFault fault = PeFault::kNone;
+  EXPECT_FALSE(PeSetResourceCodePage(copy, 1252, error, &fault));
+  EXPECT_EQ(fault, PeFault::kResourceDirectory);
   EXPECT_EQ(error, parsed.error);
   EXPECT_EQ(copy, before);
 }
@@ -1587,21 +1592,20 @@ TEST(ResReaderLimits, EachIsTakenAtItsBoundaryAndRefusedOnePast) {
   const struct {
     const char *name;
     Bytes bytes;
-    const char *refusal;
+    ResFault refusal;
   } cases[] = {
-      {"65,536 resources", ResFile(kPeMaxResources), nullptr},
-      {"65,537 resources", ResFile(kPeMaxResources + 1), "more than 65536 resources"},
-      {"a type name of 256 characters", ResFile(1, kPeMaxNameLength), nullptr},
-      {"a type name of 257 characters", ResFile(1, kPeMaxNameLength + 1), "or is longer than 256 characters"},
+      {"65,536 resources", ResFile(kPeMaxResources), ResFault::kNone},
+      {"65,537 resources", ResFile(kPeMaxResources + 1), ResFault::kTooMany},
+      {"a type name of 256 characters", ResFile(1, kPeMaxNameLength), ResFault::kNone},
+      {"a type name of 257 characters", ResFile(1, kPeMaxNameLength + 1), ResFault::kEntryKey},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<PeResource> resources;
-    std::string damage;
-    EXPECT_EQ(ParseResFile(c.bytes.data(), c.bytes.size(), resources, damage), !c.refusal) << damage;
-    if (c.refusal) {
-      EXPECT_NE(damage.find(c.refusal), std::string::npos) << damage;
-    }
+    ResFileFault damage;
+    EXPECT_EQ(ParseResFile(c.bytes.data(), c.bytes.size(), resources, damage), c.refusal == ResFault::kNone)
+        << damage.text;
+    EXPECT_EQ(damage.fault, c.refusal) << damage.text;
   }
 }
 
@@ -1609,11 +1613,11 @@ TEST(ResReaderWork, GrowsInProportionToTheFile) {
   for (size_t nameLength : {size_t(0), size_t(40)}) {
     Bytes small = ResFile(12000, nameLength), large = ResFile(24000, nameLength);
     std::vector<PeResource> resources;
-    std::string damage;
+    ResFileFault damage;
     uint64_t smallSteps = 0, largeSteps = 0;
-    ASSERT_TRUE(ParseResFile(small.data(), small.size(), resources, damage, &smallSteps)) << damage;
+    ASSERT_TRUE(ParseResFile(small.data(), small.size(), resources, damage, &smallSteps)) << damage.text;
     resources.clear();
-    ASSERT_TRUE(ParseResFile(large.data(), large.size(), resources, damage, &largeSteps)) << damage;
+    ASSERT_TRUE(ParseResFile(large.data(), large.size(), resources, damage, &largeSteps)) << damage.text;
     double files = double(large.size()) / double(small.size());
     EXPECT_LT(double(largeSteps) / double(smallSteps), 1.25 * files) << smallSteps << " and " << largeSteps;
     EXPECT_GT(smallSteps, 12000u);

@@ -73,7 +73,7 @@ struct RemovedAtExit {
 
 std::vector<PeResource> ResourcesOf(const Bytes &bytes) {
   std::vector<PeResource> resources;
-  std::string damage;
+  ResFileFault damage;
   if (LooksLikeResFile(bytes.data(), bytes.size())) ParseResFile(bytes.data(), bytes.size(), resources, damage);
   else resources = ParsePeImage(bytes.data(), bytes.size()).resources;
   return resources;
@@ -210,6 +210,83 @@ TEST(SkintoolCheck, PassesOnTheSkin) {
     // A .res file has no code pages or exports to look at, and says so.
     EXPECT_EQ(report.notes.empty(), input.isPe);
   }
+}
+
+// A runner of "the library's code" that is our own skin code over its
+// resources, failing in the one step `planted.step` names with the fault
+// planted: what check files a code fault under is the runner's record, as
+// given, rule and words.
+struct PlantedFault {
+  enum Step { kLoad, kGetPngSkin, kGetRectangle, kGetMarksCount } step;
+  CodeFault fault;
+};
+PlantedFault planted;
+
+bool PlantedLoad(const Library &library, void *&code, CodeFault &fault) {
+  if (planted.step != PlantedFault::kLoad) return SkintoolDataRunner().load(library, code, fault);
+  fault = planted.fault;
+  return false;
+}
+bool PlantedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetPngSkin) return SkintoolDataRunner().getPngSkin(code, id, bitmap, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedGetRectangle(void *code, DWORD id, RECT &rect, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetRectangle) return SkintoolDataRunner().getRectangle(code, id, rect, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedGetMarksCount(void *code, DWORD id, DWORD &count, CodeFault &failure) {
+  if (planted.step != PlantedFault::kGetMarksCount) return SkintoolDataRunner().getMarksCount(code, id, count, failure);
+  failure = planted.fault;
+  return false;
+}
+bool PlantedHasSkinExports(void *code) { return SkintoolDataRunner().hasSkinExports(code); }
+void PlantedRelease(void *code) { SkintoolDataRunner().release(code); }
+
+TEST(SkintoolCheck, FilesACodeFaultUnderTheRunnersRuleInItsWords) {
+  const LibraryRunner runner = {PlantedLoad,    PlantedHasSkinExports, PlantedGetPngSkin, PlantedGetRectangle,
+                                PlantedGetMarksCount, PlantedRelease, true, &SkintoolDataRunner()};
+  const std::vector<Input> inputs = SkinInputs();
+  const Input *pe = nullptr;
+  for (const Input &input : inputs)
+    if (input.isPe && !input.bytes.empty()) pe = &input;
+  ASSERT_TRUE(pe);
+  // Words that start like a path are kept as they are: nothing is cut off.
+  const PlantedFault cases[] = {
+      {PlantedFault::kLoad, {Rule::kCodeNoException, "skin.dll: loading it (its DllMain) raised a breakpoint"}},
+      {PlantedFault::kGetPngSkin, {Rule::kCodeReturns, "GetPNGSkin(25000) did not return"}},
+      {PlantedFault::kGetRectangle, {Rule::kRectWritesInside, "GetRectangle(25010) wrote outside the RECT"}},
+      {PlantedFault::kGetMarksCount, {Rule::kCodeStartsNoProcess, "GetMarksCount(25000) started a process"}},
+  };
+  for (const PlantedFault &c : cases) {
+    SCOPED_TRACE(c.fault.text);
+    planted = c;
+    std::string path = TempPath("skin") + ".dll", error;
+    ASSERT_TRUE(WriteWholeFile(path, pe->bytes));
+    {
+      Library library;
+      ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
+      CheckReport report = CheckLibrary(library, &runner);
+      ASSERT_EQ(report.violations.Total(), 1u) << Joined(report.violations);
+      EXPECT_STREQ(RuleOf(report.violations.shown[0].rule).id, RuleOf(c.fault.rule).id);
+      EXPECT_EQ(report.violations.shown[0].message, c.fault.text);
+    }
+    remove(path.c_str());
+  }
+  // A runner that refuses without a rule still refuses: the library does not load.
+  planted = {PlantedFault::kLoad, {Rule::kNone, "no reason"}};
+  std::string path = TempPath("skin") + ".dll", error;
+  ASSERT_TRUE(WriteWholeFile(path, pe->bytes));
+  {
+    Library library;
+    ASSERT_TRUE(OpenLibraryFile(path, library, error)) << error;
+    CheckReport report = CheckLibrary(library, &runner);
+    ASSERT_EQ(report.violations.Total(), 1u) << Joined(report.violations);
+    EXPECT_EQ(report.violations.shown[0].rule, Rule::kLoads);
+  }
+  remove(path.c_str());
 }
 
 // --- faults planted in copies of the skin, each named by one line ----------
@@ -739,23 +816,31 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
   const struct {
     const char *name;
     std::function<void(Bytes &)> damage;
+    ResFault fault;
+    uint64_t at;  // the field that breaks the rule
     const char *expected;
   } cases[] = {
-      {"cut inside a header", [](Bytes &b) { b.resize(0x24); },
+      {"cut inside a header", [](Bytes &b) { b.resize(0x24); }, ResFault::kEntryHeader, 0x20,
        "the entry at 0x20: got 4 bytes, expected a header of at least 8"},
-      {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); },
+      {"header larger than the file", [](Bytes &b) { Set32(b, 0x24, 0x1000); }, ResFault::kEntryHeader, 0x24,
        "the entry at 0x20: header of 0x1000 bytes, expected from 0x8 to the 0x28 left in the file"},
-      {"header below its own size fields", [](Bytes &b) { Set32(b, 0x24, 4); },
-       "the entry at 0x20: header of 0x4 bytes"},
-      {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); },
+      {"header one byte short of its own size fields", [](Bytes &b) { Set32(b, 0x24, 7); }, ResFault::kEntryHeader,
+       0x24, "the entry at 0x20: header of 0x7 bytes"},
+      {"header of its size fields alone, no room for a type", [](Bytes &b) { Set32(b, 0x24, 8); },
+       ResFault::kEntryKey, 0x28, "the entry at 0x20: its type or name runs past its header of 0x8 bytes"},
+      {"data one byte past the end", [](Bytes &b) { Set32(b, 0x20, 9); }, ResFault::kEntryData, 0x20,
+       "the entry at 0x20: data of 0x9 bytes, only 0x8 left in the file"},
+      {"data past the end", [](Bytes &b) { Set32(b, 0x20, 0xFFFFFFF0u); }, ResFault::kEntryData, 0x20,
        "the entry at 0x20: data of 0xFFFFFFF0 bytes, only 0x8 left in the file"},
       {"a name with no terminating zero",
        [](Bytes &b) {
          Set32(b, 0x24, 0x10);  // the header ends within the name
          b[0x28] = 'A', b[0x29] = 0, b[0x2A] = 'B', b[0x2B] = 0, b[0x2C] = 'C', b[0x2D] = 0;
        },
-       "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
-      {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); },
+       ResFault::kEntryKey, 0x28, "the entry at 0x20: its type or name runs past its header of 0x10 bytes"},
+      {"a name past its header, after a type that fits", [](Bytes &b) { Set32(b, 0x24, 0xE); }, ResFault::kEntryKey,
+       0x2C, "the entry at 0x20: its type or name runs past its header of 0xE bytes"},
+      {"no room for the fixed fields", [](Bytes &b) { Set32(b, 0x24, 0x18); }, ResFault::kEntryFields, 0x30,
        "the entry at 0x20: header of 0x18 bytes, expected 0x20 for its names and fixed fields"},
   };
   for (const auto &c : cases) {
@@ -763,13 +848,20 @@ TEST(SkintoolCheck, SaysWhereAndHowAResourceFileIsDamaged) {
     Bytes bytes = good;
     c.damage(bytes);
     std::vector<PeResource> resources;
-    std::string damage;
+    ResFileFault damage;
     EXPECT_FALSE(ParseResFile(bytes.data(), bytes.size(), resources, damage));
-    EXPECT_NE(damage.find(c.expected), std::string::npos) << damage;
+    EXPECT_EQ(damage.fault, c.fault) << damage.text;
+    EXPECT_EQ(damage.at, c.at) << damage.text;
+    EXPECT_NE(damage.text.find(c.expected), std::string::npos) << damage.text;
     Library library;
+    LibraryOpenFault opened;
+    EXPECT_FALSE(OpenLibraryBytes("x.res", bytes, library, opened));
+    EXPECT_EQ(opened.res, c.fault);
+    EXPECT_EQ(opened.at, c.at);
+    EXPECT_EQ(opened.pe, PeFault::kNone);
     std::string error;
     EXPECT_FALSE(OpenLibraryBytes("x.res", bytes, library, error));
-    EXPECT_EQ(error, "x.res: damaged resource file: " + damage);
+    EXPECT_EQ(error, "x.res: damaged resource file: " + damage.text);
   }
 }
 

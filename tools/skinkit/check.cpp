@@ -49,11 +49,7 @@ CheckReport CheckKind(const Library &library, LibraryKind kind) {
   return report;
 }
 
-// The command prefixes every line with the library's name already.
-std::string WithoutName(const Library &library, std::string error) {
-  if (error.compare(0, library.path.size() + 2, library.path + ": ") == 0) error.erase(0, library.path.size() + 2);
-  return error;
-}
+Finding CodeFinding(const CodeFault &fault) { return PlainFinding(fault.rule, fault.text); }
 
 }  // namespace
 
@@ -70,14 +66,14 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   // where the runner has such: a library's code is code from anywhere, run
   // only once everything that can be judged without it has passed.
   const LibraryRunner *data = !runner || !runner->runsLibraryCode ? runner : runner->asData;
-  std::string error;
-  bool loaded = data && LoadLibraryModule(library, *data, error);
+  CodeFault fault;
+  bool loaded = data && LoadLibraryModule(library, *data, fault);
   report = CheckKind(library, kind);
   if (!runner) report.notes.push_back("the library's code not run: checked as data only");
   if (!runner || !runner->runsLibraryCode) {
     if (runner && !loaded) {
       FindingList first;
-      first.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+      first.push_back(CodeFinding(fault));
       for (Finding &f : report.violations.shown) first.push_back(std::move(f));
       first.unshown += report.violations.unshown;
       report.violations = std::move(first);
@@ -89,15 +85,15 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
     return report;
   }
   UnloadLibraryModule(library);
-  if (!LoadLibraryModule(library, *runner, error)) {
-    report.violations.push_back(PlainFinding(Rule::kLoads, WithoutName(library, error)));
+  if (!LoadLibraryModule(library, *runner, fault)) {
+    report.violations.push_back(CodeFinding(fault));
     return report;
   }
   CheckReport run = CheckKind(library, kind);
   if (!library.codeFailure.empty()) {
     // What the exports gave before the failure is not worth judging.
     run.violations = FindingList();
-    run.violations.push_back(PlainFinding(Rule::kLoads, library.codeFailure));
+    run.violations.push_back(CodeFinding(library.codeFailure));
     run.notes.assign(1, "the skin's exports not checked further: its code failed");
   }
   return run;

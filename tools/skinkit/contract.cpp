@@ -141,6 +141,11 @@ constexpr Text SkinFiles() {
 constexpr Text EmoticonFiles() { return N(kFirstEmoticon) + ".png to " + N(kLastEmoticon) + ".png"; }
 constexpr Text Ini() { return T(kSkinIniFile); }
 
+CONTRACT_TEXT(kCodeReturnsText, T("loading the library (its DllMain) returns within ") +
+                                   N(kCodeLoadMilliseconds / 1000) + " seconds, and each call of its exports within " +
+                                   N(kCodeCallMilliseconds / 1000));
+CONTRACT_TEXT(kRectWritesInsideText,
+              T("GetRectangle writes within the ") + N(kRectRecordSize) + " bytes of the RECT it is given, nothing beside them");
 CONTRACT_TEXT(kLibraryKindText,
               T("a skin library holds the note image and the skin's records; an emoticon library holds bitmaps ") +
                   Emoticons());
@@ -204,6 +209,18 @@ constexpr RuleText kRules[size_t(Rule::kCount)] = {
     {Rule::kNone, "", ""},
     {Rule::kLibraryKind, "library-kind", kLibraryKindText.s},
     {Rule::kLoads, "loads", "the library loads as the host loads it: a 32-bit (PE32) Windows DLL"},
+    {Rule::kCodeNoException, "code-no-exception",
+     "the library's code, its DllMain and its exports, raises no exception and never ends the process it runs in"},
+    {Rule::kCodeReturns, "code-returns", kCodeReturnsText.s},
+    {Rule::kCodeWritesNothing, "code-writes-nothing",
+     "the library's code writes nothing to standard output or error: a skin's outcomes are its results"},
+    {Rule::kCodeStartsNoProcess, "code-starts-no-process", "the library's code starts no process"},
+    {Rule::kRectReturned, "rect-returned", "GetRectangle returns the RECT pointer it was given"},
+    {Rule::kRectWritesInside, "rect-writes-inside", kRectWritesInsideText.s},
+    {Rule::kBitmapTopDown, "bitmap-top-down",
+     "GetPNGSkin gives a top-down DIB section: the host reads its rows from the top"},
+    {Rule::kBitmapPlainRows, "bitmap-plain-rows",
+     "GetPNGSkin gives a DIB section of plain rows, BI_RGB in one plane, as the host reads them"},
     {Rule::kResourceSet, "resource-set", kResourceSetText.s},
     {Rule::kResourceMissing, "resource-missing", "every resource of the contract is there"},
     {Rule::kRecordSize, "record-size", kRecordSizeText.s},

@@ -17,6 +17,14 @@ enum class Rule : uint8_t {
   kNone,
   kLibraryKind,
   kLoads,
+  kCodeNoException,
+  kCodeReturns,
+  kCodeWritesNothing,
+  kCodeStartsNoProcess,
+  kRectReturned,
+  kRectWritesInside,
+  kBitmapTopDown,
+  kBitmapPlainRows,
   kResourceSet,
   kResourceMissing,
   kRecordSize,
@@ -155,6 +163,11 @@ struct ContractExport {
 };
 extern const ContractExport kSkinExports[3];
 const uint16_t kSkinCodePage = 1252;
+// How long the library's code may take before it is taken as hung: loading
+// it (its DllMain, with starting the process it runs in), and each call.
+// Far beyond what a sound library takes (a few milliseconds a call), and
+// short enough that a hang is told soon.
+const uint32_t kCodeLoadMilliseconds = 20000, kCodeCallMilliseconds = 5000;
 
 // An emoticon library: bitmaps 8001 to 8121, US English, 18 x 18 at 24
 // bits in 1,048 bytes, with one of three headers by id range.

@@ -5,10 +5,10 @@
 
 namespace {
 
-bool Load(const Library &library, void *&code, std::string &error) {
+bool Load(const Library &library, void *&code, CodeFault &fault) {
   HMODULE module = PlatformLoadModuleFromMemory(library.bytes.data(), library.bytes.size());
   if (!module) {
-    error = library.path + ": its resources do not load";
+    fault = {Rule::kLoads, "its resources do not load"};
     return false;
   }
   code = module;

@@ -46,7 +46,7 @@ void UnloadLibraryModule(Library &library) {
   if (library.runner && library.code) library.runner->release(library.code);
   library.runner = nullptr;
   library.code = nullptr;
-  library.codeFailure.clear();
+  library.codeFailure = CodeFault();
 }
 
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
@@ -59,9 +59,11 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   if (LooksLikeResFile(data, size)) {
     library.isPe = false;
     library.pe = PeImage();
-    std::string damage;
+    ResFileFault damage;
     if (!ParseResFile(data, size, library.pe.resources, damage)) {
-      fault.text = "damaged resource file: " + damage;
+      fault.res = damage.fault;
+      fault.at = damage.at;
+      fault.text = "damaged resource file: " + damage.text;
       return false;
     }
     library.pe.valid = true;
@@ -97,13 +99,25 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
   return false;
 }
 
-bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error) {
+bool LoadLibraryModule(Library &library, const LibraryRunner &runner, CodeFault &fault) {
+  fault = CodeFault();
   if (library.code) return true;
   void *code = nullptr;
-  if (!runner.load(library, code, error)) return false;
+  if (!runner.load(library, code, fault)) {
+    // A runner that gives no rule still refused: the library did not load.
+    if (fault.empty()) fault.rule = Rule::kLoads;
+    return false;
+  }
   library.runner = &runner;
   library.code = code;
   return true;
+}
+
+bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error) {
+  CodeFault fault;
+  if (LoadLibraryModule(library, runner, fault)) return true;
+  error = library.path + ": " + fault.text;
+  return false;
 }
 
 std::vector<const PeResource *> FindResources(const Library &library, const ResourceKey &type,
@@ -148,12 +162,18 @@ bool LibraryHasSkinExports(const Library &library) {
 namespace {
 // False, and no call made, once the library's code has failed.
 bool Callable(const Library &library) { return library.codeFailure.empty() && LibraryHasSkinExports(library); }
+// A call's outcome; a failure without a rule is still one, so that no
+// export is called after it.
+bool Called(const Library &library, bool returned) {
+  if (!returned && library.codeFailure.empty()) library.codeFailure.rule = Rule::kLoads;
+  return returned;
+}
 }  // namespace
 
 HBITMAP LibraryGetPngSkin(const Library &library, DWORD id) {
   HBITMAP bitmap = nullptr;
   if (!Callable(library)) return nullptr;
-  if (!library.runner->getPngSkin(library.code, id, bitmap, library.codeFailure)) return nullptr;
+  if (!Called(library, library.runner->getPngSkin(library.code, id, bitmap, library.codeFailure))) return nullptr;
   return bitmap;
 }
 
@@ -164,11 +184,13 @@ bool LibraryGetRectangle(const Library &library, DWORD id, RECT &rect) {
   const RECT unset[2] = {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}};
   RECT got[2] = {unset[0], unset[1]};
   for (RECT &r : got)
-    if (!Callable(library) || !library.runner->getRectangle(library.code, id, r, library.codeFailure)) return false;
+    if (!Callable(library) || !Called(library, library.runner->getRectangle(library.code, id, r, library.codeFailure)))
+      return false;
   rect = got[0];
   return memcmp(&got[0], &unset[0], sizeof rect) != 0 || memcmp(&got[1], &unset[1], sizeof rect) != 0;
 }
 
 bool LibraryGetMarksCount(const Library &library, DWORD id, DWORD &count) {
-  return Callable(library) && library.runner->getMarksCount(library.code, id, count, library.codeFailure);
+  return Callable(library) &&
+         Called(library, library.runner->getMarksCount(library.code, id, count, library.codeFailure));
 }

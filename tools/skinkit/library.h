@@ -15,27 +15,40 @@
 
 #include "platform/pe_image.h"
 #include "platform/platform.h"
+#include "platform/res_file.h"
+#include "tools/skinkit/contract.h"
 
 enum class LibraryKind { kUnknown, kSkin, kEmoticons };
 
 struct Library;
 
+// Why a library's code did not load, or what it did wrong in a call: the
+// rule of the contract it breaks (kLoads when it cannot be loaded at all),
+// and the words, without the file's name ("GetPNGSkin(25001) raised an
+// illegal instruction (0xC000001D)").
+struct CodeFault {
+  Rule rule = Rule::kNone;
+  std::string text;
+  bool empty() const { return rule == Rule::kNone; }
+};
+
 // The seam to the system: how a library's code is loaded and its exports
 // called. The front end fills it; skinkit only calls through it.
 struct LibraryRunner {
   // Makes the library's code ready to run; `code` is what the other
-  // functions take. False with `error` set when it does not load, or when
-  // its code failed while loading (then `error` names what happened).
-  bool (*load)(const Library &library, void *&code, std::string &error);
+  // functions take. False with `fault` set when it does not load, or when
+  // its code failed while loading (then `fault` names what happened).
+  bool (*load)(const Library &library, void *&code, CodeFault &fault);
   // True when the library exports GetPNGSkin and GetRectangle.
   bool (*hasSkinExports)(void *code);
   // GetPNGSkin(NULL, id), and GetRectangle(id, &rect) with `rect` holding
   // what the call was given and then what it left. False when the call did
-  // not return (a crash, a hang): `failure` names the export and the cause.
-  bool (*getPngSkin)(void *code, DWORD id, HBITMAP &bitmap, std::string &failure);
-  bool (*getRectangle)(void *code, DWORD id, RECT &rect, std::string &failure);
+  // not return (a crash, a hang) or broke the host's call: `failure` names
+  // the export, the cause and the rule.
+  bool (*getPngSkin)(void *code, DWORD id, HBITMAP &bitmap, CodeFault &failure);
+  bool (*getRectangle)(void *code, DWORD id, RECT &rect, CodeFault &failure);
   // GetMarksCount(id) into `count`, on the same terms.
-  bool (*getMarksCount)(void *code, DWORD id, DWORD &count, std::string &failure);
+  bool (*getMarksCount)(void *code, DWORD id, DWORD &count, CodeFault &failure);
   void (*release)(void *code);
   // True when the library's own code runs (the system's loader); false
   // when code of our own serves its resources (the in-memory module), which
@@ -56,9 +69,9 @@ struct Library {
   // Set by LoadLibraryModule.
   const LibraryRunner *runner = nullptr;
   void *code = nullptr;
-  // What stopped the library's code in a call ("GetPNGSkin(25001) raised an
-  // illegal instruction (0xC000001D)"); once set, no export is called again.
-  mutable std::string codeFailure;
+  // What stopped the library's code in a call; once set, no export is
+  // called again.
+  mutable CodeFault codeFailure;
 
   Library() = default;
   Library(const Library &) = delete;
@@ -66,11 +79,12 @@ struct Library {
   ~Library();
 };
 
-// Why a library's bytes were not opened: the PE reader's fault and where
-// it lies (kNone for a .res file's damage, another machine, a program), and
-// the words, without the file's name.
+// Why a library's bytes were not opened: the PE reader's fault or the .res
+// reader's and where it lies (both kNone for another machine, a program),
+// and the words, without the file's name.
 struct LibraryOpenFault {
   PeFault pe = PeFault::kNone;
+  ResFault res = ResFault::kNone;
   uint64_t at = 0;
   std::string text;
 };
@@ -83,7 +97,9 @@ bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Libra
 bool OpenLibraryBytes(const std::string &name, std::vector<uint8_t> bytes, Library &library,
                       std::string &error);
 // Loads the code of an opened library through `runner`, so that its
-// exports can be called; false with `error` set when it does not load.
+// exports can be called; false with `fault` set when it does not load.
+bool LoadLibraryModule(Library &library, const LibraryRunner &runner, CodeFault &fault);
+// The same, with `error` the fault's words after the library's path.
 bool LoadLibraryModule(Library &library, const LibraryRunner &runner, std::string &error);
 // Lets go of the library's code, if loaded, so that another runner can load
 // it; what its code failed at is forgotten with it.

@@ -18,19 +18,19 @@ struct AttachedTo {
 
 bool LinkedSkinHasExports(void *) { return true; }
 
-bool LinkedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, std::string &) {
+bool LinkedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, CodeFault &) {
   AttachedTo attached(code);
   bitmap = GetPNGSkin(nullptr, id);
   return true;
 }
 
-bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, std::string &) {
+bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, CodeFault &) {
   AttachedTo attached(code);
   GetRectangle(id, &rect);
   return true;
 }
 
-bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, std::string &) {
+bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, CodeFault &) {
   AttachedTo attached(code);
   count = GetMarksCount(id);
   return true;

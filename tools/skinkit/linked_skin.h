@@ -5,14 +5,13 @@
 #ifndef TOOLS_SKINKIT_LINKED_SKIN_H
 #define TOOLS_SKINKIT_LINKED_SKIN_H
 
-#include <string>
-
 #include "platform/platform.h"
+#include "tools/skinkit/library.h"
 
 // `code` is the module whose resources are read.
 bool LinkedSkinHasExports(void *code);
-bool LinkedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, std::string &failure);
-bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, std::string &failure);
-bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, std::string &failure);
+bool LinkedGetPngSkin(void *code, DWORD id, HBITMAP &bitmap, CodeFault &failure);
+bool LinkedGetRectangle(void *code, DWORD id, RECT &rect, CodeFault &failure);
+bool LinkedGetMarksCount(void *code, DWORD id, DWORD &count, CodeFault &failure);
 
 #endif  // TOOLS_SKINKIT_LINKED_SKIN_H

@@ -21,11 +21,9 @@
 
 namespace {
 
-// Far beyond what a sound library takes (a few milliseconds a call), and
-// short enough that a hang is told soon. Starting the process counts
-// towards loading.
-const DWORD kLoadMilliseconds = 20000;
-const DWORD kCallMilliseconds = 5000;
+// The contract's limits; starting the process counts towards loading.
+const DWORD kLoadMilliseconds = kCodeLoadMilliseconds;
+const DWORD kCallMilliseconds = kCodeCallMilliseconds;
 
 struct GuardedCode {
   PROCESS_INFORMATION process = {};
@@ -186,26 +184,29 @@ DWORD StartedProcesses(GuardedCode &code) {
 }
 
 // The reply to one step, or the failure of the step named `what`.
-bool Reply(GuardedCode &code, const std::string &what, DWORD milliseconds, WireReply &reply, std::string &failure) {
+bool Reply(GuardedCode &code, const std::string &what, DWORD milliseconds, WireReply &reply, CodeFault &failure) {
   Got got = ReadReply(code, &reply, sizeof reply, milliseconds);
   DWORD started = StartedProcesses(code);
   DrainOutput(code);  // what it wrote before it replied is in the pipe by now
   if (code.written) {
     // No messages, no logging: a skin's outcomes are its results.
-    failure = what + " wrote " + std::to_string(code.written) + " bytes to its standard output or error, \"" +
-              EscapedText(code.firstWritten) + (code.written > code.firstWritten.size() ? "...\"" : "\"") +
-              "; a skin writes nothing";
+    failure = {Rule::kCodeWritesNothing,
+               what + " wrote " + std::to_string(code.written) + " bytes to its standard output or error, \"" +
+                   EscapedText(code.firstWritten) + (code.written > code.firstWritten.size() ? "...\"" : "\"") +
+                   "; a skin writes nothing"};
   } else if (started) {
-    failure = what + " started " + (started == 1 ? "a process" : std::to_string(started) + " processes") +
-              "; skintool ended " + (started == 1 ? "it" : "them") + ", as a skin starts none";
+    failure = {Rule::kCodeStartsNoProcess,
+               what + " started " + (started == 1 ? "a process" : std::to_string(started) + " processes") +
+                   "; skintool ended " + (started == 1 ? "it" : "them") + ", as a skin starts none"};
   } else if (got == Got::kAll && reply.status != kWireRaised) {
     return true;
   } else if (got == Got::kAll) {
-    failure = what + " " + Raised(reply.value);
+    failure = {Rule::kCodeNoException, what + " " + Raised(reply.value)};
   } else if (got == Got::kTimedOut) {
-    failure = what + " did not return within " + std::to_string(milliseconds / 1000) + " seconds; skintool stopped it";
+    failure = {Rule::kCodeReturns,
+               what + " did not return within " + std::to_string(milliseconds / 1000) + " seconds; skintool stopped it"};
   } else {
-    failure = what + " " + Ended(code);
+    failure = {Rule::kCodeNoException, what + " " + Ended(code)};
   }
   Stop(code);
   return false;
@@ -327,19 +328,20 @@ bool Start(GuardedCode &code, std::string &error) {
 }
 
 // The full path, as UTF-16, is the first request.
-bool SendPath(GuardedCode &code, const std::string &dll, std::string &error) {
+bool SendPath(GuardedCode &code, const std::string &dll, CodeFault &fault) {
   std::wstring path = FullPath(dll);
   WireRequest request = {kWireLoad, uint32_t(path.size()), {0, 0, 0, 0}};
   DWORD written = 0;
   if (path.empty() || path.size() > kWireMaxPathUnits) {
-    error = "its path is too long to load";
+    fault = {Rule::kLoads, "its path is too long to load"};
     return false;
   }
   std::vector<char> message(sizeof request + path.size() * sizeof(wchar_t));
   memcpy(message.data(), &request, sizeof request);
   memcpy(message.data() + sizeof request, path.data(), path.size() * sizeof(wchar_t));
   if (!WriteFile(code.requests, message.data(), DWORD(message.size()), &written, nullptr) || written != message.size()) {
-    error = "loading it (its DllMain) " + Ended(code);
+    // Before the path is taken, no code of the library has run.
+    fault = {Rule::kLoads, "loading it (its DllMain) " + Ended(code)};
     return false;
   }
   return true;
@@ -356,29 +358,30 @@ std::string Unfound(uint32_t exports) {
   return list;
 }
 
-bool Load(const Library &library, void *&opaque, std::string &error) {
+bool Load(const Library &library, void *&opaque, CodeFault &fault) {
   if (!library.isPe) {
-    error = library.path + ": a .res file has no code to run; this needs the DLL (or the native build)";
+    fault = {Rule::kLoads, "a .res file has no code to run; this needs the DLL (or the native build)"};
     return false;
   }
   GuardedCode *code = new GuardedCode;
-  std::string failure;
+  std::string started;
   WireReply reply;
-  if (!Start(*code, failure) || !SendPath(*code, library.path, failure)) {
-    error = library.path + ": " + failure;
-  } else if (!Reply(*code, "loading it (its DllMain)", kLoadMilliseconds, reply, failure)) {
-    error = library.path + ": " + failure;
+  if (!Start(*code, started)) {
+    fault = {Rule::kLoads, started};
+  } else if (!SendPath(*code, library.path, fault) ||
+             !Reply(*code, "loading it (its DllMain)", kLoadMilliseconds, reply, fault)) {
+    // `fault` says what happened.
   } else if (reply.status == kWireNotLoaded && reply.value >= 0x80000000u) {
     // The loader caught what the library's DllMain raised.
-    error = library.path + ": loading it (its DllMain) " + Raised(reply.value);
+    fault = {Rule::kCodeNoException, "loading it (its DllMain) " + Raised(reply.value)};
   } else if (reply.status == kWireNotLoaded) {
-    error = library.path + ": does not load (" + SystemReason(reply.value) + ")";
+    fault = {Rule::kLoads, "does not load (" + SystemReason(reply.value) + ")"};
   } else if (reply.status != kWireLoaded || (reply.value & ~kWireHasSkinExports)) {
-    error = library.path + ": loading it gave an answer skintool cannot read";
+    fault = {Rule::kLoads, "loading it gave an answer skintool cannot read"};
   } else if (DetectKind(library) == LibraryKind::kSkin && reply.value != kWireHasSkinExports) {
     // The data checks found them in the table; the loader's search does not.
-    error = library.path + ": its exports cannot be called: GetProcAddress finds no " + Unfound(reply.value) +
-            ", as the host calls it (the export names must be in ascending order)";
+    fault = {Rule::kExports, "its exports cannot be called: GetProcAddress finds no " + Unfound(reply.value) +
+                                 ", as the host calls it (the export names must be in ascending order)"};
   } else {
     code->exports = reply.value;
     opaque = code;
@@ -398,14 +401,14 @@ std::string Call(const char *name, DWORD id) { return std::string(name) + "(" + 
 // Sends one request and takes its reply; false with `failure` set, the
 // process stopped, when the call did not come back.
 bool Ask(GuardedCode &code, const WireRequest &request, const std::string &what, WireReply &reply,
-         std::string &failure) {
+         CodeFault &failure) {
   DWORD written = 0;
   if (!code.running) {
-    failure = what + " not called: the library's process has ended";
+    failure = {Rule::kCodeNoException, what + " not called: the library's process has ended"};
     return false;
   }
   if (!WriteFile(code.requests, &request, sizeof request, &written, nullptr) || written != sizeof request) {
-    failure = what + " " + Ended(code);
+    failure = {Rule::kCodeNoException, what + " " + Ended(code)};
     Stop(code);
     return false;
   }
@@ -413,17 +416,19 @@ bool Ask(GuardedCode &code, const WireRequest &request, const std::string &what,
 }
 
 // False, the process stopped, unless the reply is usable.
-bool Judged(GuardedCode &code, WireVerdict verdict, const std::string &what, const std::string &fault,
-            std::string &failure) {
+bool Judged(GuardedCode &code, WireVerdict verdict, const std::string &what, const CodeFault &fault,
+            CodeFault &failure) {
   if (verdict == WireVerdict::kUsable) return true;
-  failure = what + (verdict == WireVerdict::kFault ? " " + fault : " gave an answer skintool cannot read");
+  failure = verdict == WireVerdict::kFault ? CodeFault{fault.rule, what + " " + fault.text}
+                                           : CodeFault{Rule::kLoads, what + " gave an answer skintool cannot read"};
   Stop(code);
   return false;
 }
 
-bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, std::string &failure) {
+bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, CodeFault &failure) {
   GuardedCode &code = *static_cast<GuardedCode *>(opaque);
-  std::string what = Call("GetPNGSkin", id), fault;
+  std::string what = Call("GetPNGSkin", id);
+  CodeFault fault;
   WireRequest request = {kWireGetPngSkin, id, {0, 0, 0, 0}};
   WireReply reply;
   bitmap = nullptr;
@@ -446,14 +451,15 @@ bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, std::string &failur
   HBITMAP made = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!made || !bits) {
     if (made) DeleteObject(made);
-    failure = what + " gave a bitmap skintool cannot hold (" + SystemReason(GetLastError()) + ")";
+    failure = {Rule::kLoads, what + " gave a bitmap skintool cannot hold (" + SystemReason(GetLastError()) + ")"};
     Stop(code);
     return false;
   }
   Got got = ReadReply(code, bits, reply.size, kCallMilliseconds);
   if (got != Got::kAll) {
     DeleteObject(made);
-    failure = what + (got == Got::kTimedOut ? " sent its bitmap too slowly" : " " + Ended(code));
+    failure = got == Got::kTimedOut ? CodeFault{Rule::kCodeReturns, what + " sent its bitmap too slowly"}
+                                    : CodeFault{Rule::kCodeNoException, what + " " + Ended(code)};
     Stop(code);
     return false;
   }
@@ -461,9 +467,10 @@ bool CallGetPngSkin(void *opaque, DWORD id, HBITMAP &bitmap, std::string &failur
   return true;
 }
 
-bool CallGetRectangle(void *opaque, DWORD id, RECT &rect, std::string &failure) {
+bool CallGetRectangle(void *opaque, DWORD id, RECT &rect, CodeFault &failure) {
   GuardedCode &code = *static_cast<GuardedCode *>(opaque);
-  std::string what = Call("GetRectangle", id), fault;
+  std::string what = Call("GetRectangle", id);
+  CodeFault fault;
   WireRequest request = {kWireGetRectangle, id, {rect.left, rect.top, rect.right, rect.bottom}};
   WireReply reply;
   if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeRectReply(reply, fault), what, fault, failure))
@@ -472,12 +479,12 @@ bool CallGetRectangle(void *opaque, DWORD id, RECT &rect, std::string &failure) 
   return true;
 }
 
-bool CallGetMarksCount(void *opaque, DWORD id, DWORD &count, std::string &failure) {
+bool CallGetMarksCount(void *opaque, DWORD id, DWORD &count, CodeFault &failure) {
   GuardedCode &code = *static_cast<GuardedCode *>(opaque);
   std::string what = Call("GetMarksCount", id);
   WireRequest request = {kWireGetMarksCount, id, {0, 0, 0, 0}};
   WireReply reply;
-  if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeCountReply(reply), what, "", failure))
+  if (!Ask(code, request, what, reply, failure) || !Judged(code, JudgeCountReply(reply), what, CodeFault(), failure))
     return false;
   count = reply.value;
   return true;
@@ -492,15 +499,15 @@ void Release(void *opaque) {
 // The library mapped as a data file, so that none of its code runs and no
 // import is resolved, its resources served by our own skin code: the checks
 // that come before the library's code runs, and check --no-run.
-bool LoadAsData(const Library &library, void *&code, std::string &error) {
+bool LoadAsData(const Library &library, void *&code, CodeFault &fault) {
   if (!library.isPe) {
-    error = library.path + ": a .res file is read natively only";
+    fault = {Rule::kLoads, "a .res file is read natively only"};
     return false;
   }
   HMODULE module =
       LoadLibraryExW(FullPath(library.path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) {
-    error = library.path + ": its resources cannot be read (" + SystemReason(GetLastError()) + ")";
+    fault = {Rule::kLoads, "its resources cannot be read (" + SystemReason(GetLastError()) + ")"};
     return false;
   }
   code = module;

@@ -4,6 +4,7 @@
 #include "tools/skintool/library_wire.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -24,51 +25,51 @@ bool ConsistentSection(const WireReply &reply) {
 
 std::string Number(int64_t value) { return std::to_string(value); }
 
+WireVerdict Fault(CodeFault &fault, Rule rule, std::string text) {
+  fault.rule = rule;
+  fault.text = std::move(text);
+  return WireVerdict::kFault;
+}
+
 }  // namespace
 
-WireVerdict JudgeBitmapReply(const WireReply &reply, std::string &fault) {
+WireVerdict JudgeBitmapReply(const WireReply &reply, CodeFault &fault) {
   if (reply.status == kWireNoBitmap || reply.status == kWireNotDib) return WireVerdict::kUsable;
-  if (reply.status == kWireTooLarge) {
-    fault = "gave a bitmap of " + Number(reply.width) + " x " + Number(reply.height) + " at " +
-            Number(reply.bitCount) + " bits, larger than any skin image by far";
-    return WireVerdict::kFault;
-  }
+  if (reply.status == kWireTooLarge)
+    return Fault(fault, Rule::kImageBitmap,
+                 "gave a bitmap of " + Number(reply.width) + " x " + Number(reply.height) + " at " +
+                     Number(reply.bitCount) + " bits, larger than any skin image by far");
   if (reply.status != kWireBitmap || !ConsistentSection(reply)) return WireVerdict::kUnreadable;
   // The host reads the rows from the section's memory, first row first.
-  if (reply.orientation == kWireBottomUp) {
-    fault = "gave a bottom-up DIB section (its first row in memory is the picture's bottom row), expected "
-            "top-down: the host reads the rows from the top";
-    return WireVerdict::kFault;
-  }
-  if (reply.compression != kBiRgb || reply.planes != 1) {
-    fault = "gave a DIB section of compression " + Number(reply.compression) + " and " + Number(reply.planes) +
-            " planes, expected BI_RGB (0) and 1: the host reads plain rows";
-    return WireVerdict::kFault;
-  }
+  if (reply.orientation == kWireBottomUp)
+    return Fault(fault, Rule::kBitmapTopDown,
+                 "gave a bottom-up DIB section (its first row in memory is the picture's bottom row), expected "
+                 "top-down: the host reads the rows from the top");
+  if (reply.compression != kBiRgb || reply.planes != 1)
+    return Fault(fault, Rule::kBitmapPlainRows,
+                 "gave a DIB section of compression " + Number(reply.compression) + " and " + Number(reply.planes) +
+                     " planes, expected BI_RGB (0) and 1: the host reads plain rows");
   return WireVerdict::kUsable;
 }
 
-WireVerdict JudgeRectReply(const WireReply &reply, std::string &fault) {
+WireVerdict JudgeRectReply(const WireReply &reply, CodeFault &fault) {
   if (reply.status != kWireRect || reply.wroteBefore > kWireGuardBytes || reply.wroteAfter > kWireGuardBytes)
     return WireVerdict::kUnreadable;
   char pointer[16];
   snprintf(pointer, sizeof pointer, "0x%08X", unsigned(reply.value));
-  if (reply.returned == kWireReturnedNull) fault = "returned NULL";
-  else if (reply.returned == kWireReturnedOther) fault = std::string("returned ") + pointer;
-  else if (reply.returned != kWireReturnedGiven) return WireVerdict::kUnreadable;
-  if (!fault.empty()) {
-    fault += ", expected the RECT pointer it was given";
-    return WireVerdict::kFault;
-  }
+  const std::string expected = ", expected the RECT pointer it was given";
+  if (reply.returned == kWireReturnedNull) return Fault(fault, Rule::kRectReturned, "returned NULL" + expected);
+  if (reply.returned == kWireReturnedOther)
+    return Fault(fault, Rule::kRectReturned, std::string("returned ") + pointer + expected);
+  if (reply.returned != kWireReturnedGiven) return WireVerdict::kUnreadable;
   // The host's RECT is 16 bytes; what lies beside it is the host's too.
-  if (reply.wroteBefore || reply.wroteAfter) {
-    fault = "wrote outside the RECT it was given: " +
-            (reply.wroteBefore ? Number(reply.wroteBefore) + " bytes before it" : std::string()) +
-            (reply.wroteBefore && reply.wroteAfter ? " and " : "") +
-            (reply.wroteAfter ? Number(reply.wroteAfter) + " bytes past its end" : std::string()) +
-            ", expected its 16 bytes only";
-    return WireVerdict::kFault;
-  }
+  if (reply.wroteBefore || reply.wroteAfter)
+    return Fault(fault, Rule::kRectWritesInside,
+                 "wrote outside the RECT it was given: " +
+                     (reply.wroteBefore ? Number(reply.wroteBefore) + " bytes before it" : std::string()) +
+                     (reply.wroteBefore && reply.wroteAfter ? " and " : "") +
+                     (reply.wroteAfter ? Number(reply.wroteAfter) + " bytes past its end" : std::string()) +
+                     ", expected its " + Number(kRectRecordSize) + " bytes only");
   return WireVerdict::kUsable;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/skinkit/library.h"
+
 // The hidden sub-command: skintool.exe --serve-library REQUESTS REPLIES, the
 // values of the two pipe ends it inherits, in decimal.
 const char kServeLibraryCommand[] = "--serve-library";
@@ -74,17 +76,18 @@ const int32_t kWireMaxSide = 32768;
 const uint32_t kWireGuardBytes = 256;
 
 // How the parent takes a reply: usable, a fault of the library's code
-// against the host's call (`fault` says which, after the call's name), or
-// nothing the serving process would send (a reply it cannot read).
+// against the host's call (`fault` gives the rule, and words that follow
+// the call's name), or nothing the serving process would send (a reply it
+// cannot read).
 enum class WireVerdict { kUsable, kFault, kUnreadable };
 
 // A reply to GetPNGSkin: kWireNoBitmap and kWireNotDib are usable (the
 // checks judge those); a kWireBitmap usable when its size is consistent and
 // within kWireMaxBits, its header the one the host reads rows from, top-down.
-WireVerdict JudgeBitmapReply(const WireReply &reply, std::string &fault);
+WireVerdict JudgeBitmapReply(const WireReply &reply, CodeFault &fault);
 // A reply to GetRectangle: the RECT pointer returned and nothing written
 // outside it.
-WireVerdict JudgeRectReply(const WireReply &reply, std::string &fault);
+WireVerdict JudgeRectReply(const WireReply &reply, CodeFault &fault);
 // A reply to GetMarksCount, whose value the checks judge.
 WireVerdict JudgeCountReply(const WireReply &reply);
 

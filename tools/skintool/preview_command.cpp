@@ -43,7 +43,7 @@ bool LibraryParts(const std::string &input, Library &library, SkinParts &parts, 
   }
   SkinPartsFromLibrary(library, parts, preview.warnings);
   if (!library.codeFailure.empty()) {
-    fprintf(stderr, "skintool: %s: %s\n", input.c_str(), library.codeFailure.c_str());
+    fprintf(stderr, "skintool: %s: %s\n", input.c_str(), library.codeFailure.text.c_str());
     return false;
   }
   return true;
