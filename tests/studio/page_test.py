@@ -1360,6 +1360,97 @@ class StudioPage(unittest.TestCase):
         finally:
             self.driver.set_window_size(1400, 1100)
 
+    # Hostile inputs: each class the tools refuse is refused by the page
+    # too, with its cause in skintool's words, and no outside byte shown raw.
+
+    def shown(self):
+        return self.text("message") + "\n" + self.text("notice") + "\n" + self.text("library-findings")
+
+    def assert_nothing_raw(self, text):
+        self.assertFalse(re.search(r"[\x00-\x08\x0b-\x1f\x7f]", text), repr(text))
+
+    def test_crafted_libraries_are_refused_in_check_s_words_and_the_skin_kept(self):
+        template = read(TEMPLATE)
+        for name, patch, cause in CRAFTED_LIBRARIES:
+            with self.subTest(name):
+                data = bytearray(template)
+                patch(data)
+                write(self.path(name), bytes(data))
+                run = subprocess.run([os.path.abspath(SKINTOOL), "check", name], capture_output=True, text=True,
+                                     cwd=self.work.name)
+                self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+                said = [l.removeprefix("skintool: ") for l in (run.stdout + run.stderr).splitlines()
+                        if l.startswith(("skintool: " + name, name)) and not re.search(r": \d+ violations", l)]
+                self.assertTrue(said and cause in "\n".join(said), said)
+                self.load(self.url)
+                self.open_dll(self.path(name))
+                shown = self.shown()
+                for line in said:
+                    self.assertIn(line, shown)
+                self.assert_nothing_raw(shown)
+                # Refused whole: no finding of it listed, and Download gives
+                # the skin kept, never the library refused.
+                self.assertFalse(self.driver.find_element(By.ID, "library-check").is_displayed())
+                self.assert_builtin_kept()
+                self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "brevane.dll")
+
+# Libraries crafted from the built skin, each breaking one rule of the
+# loader's: (name, patch of a bytearray in place). The export and resource
+# directories each start their section.
+def section_header(data, name):
+    coff = int.from_bytes(data[0x3C:0x40], "little") + 4
+    table = coff + 20 + struct.unpack_from("<H", data, coff + 16)[0]
+    for k in range(struct.unpack_from("<H", data, coff + 2)[0]):
+        if data[table + 40 * k:table + 40 * k + 8].rstrip(b"\0") == name:
+            return table + 40 * k
+    raise AssertionError("no section %r" % name)
+
+
+def export_table(data, field):
+    """The file offset of the export directory's table at `field`."""
+    edata = section_header(data, b".edata")
+    rva, raw = struct.unpack_from("<I", data, edata + 12)[0], struct.unpack_from("<I", data, edata + 20)[0]
+    return struct.unpack_from("<I", data, raw + field)[0] - rva + raw
+
+
+def swap(data, at, other, size):
+    data[at:at + size], data[other:other + size] = data[other:other + size], data[at:at + size]
+
+
+def patch_alignment(data):
+    struct.pack_into("<I", data, int.from_bytes(data[0x3C:0x40], "little") + 24 + 32, 0x400)
+
+
+def patch_unreadable_resources(data):
+    field = section_header(data, b".rsrc") + 36
+    struct.pack_into("<I", data, field, struct.unpack_from("<I", data, field)[0] & ~0x40000000)
+
+
+def patch_resource_types(data):
+    root = struct.unpack_from("<I", data, section_header(data, b".rsrc") + 20)[0]
+    swap(data, root + 16, root + 24, 8)
+
+
+def patch_export_names(data):
+    names, ordinals = export_table(data, 32), export_table(data, 36)
+    swap(data, names, names + 4, 4)
+    swap(data, ordinals, ordinals + 2, 2)
+
+
+def patch_forwarded_export(data):
+    directory = struct.unpack_from("<I", data, section_header(data, b".edata") + 20)[0]
+    # GetRectangle's address made the RVA of the library's own name.
+    struct.pack_into("<I", data, export_table(data, 28) + 8, struct.unpack_from("<I", data, directory + 12)[0])
+
+
+CRAFTED_LIBRARIES = [
+    ("aligned.dll", patch_alignment, "section alignment 0x400"),
+    ("unread.dll", patch_unreadable_resources, "mapped without read access"),
+    ("types.dll", patch_resource_types, "the loader searches by halves"),
+    ("names.dll", patch_export_names, "GetMarksCount after GetPNGSkin"),
+    ("forward.dll", patch_forwarded_export, "is forwarded to brevane.dll"),
+]
+
 
 if __name__ == "__main__":
     if PAGE is None:
