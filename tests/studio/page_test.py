@@ -1394,6 +1394,38 @@ class StudioPage(unittest.TestCase):
                 self.assert_builtin_kept()
                 self.assertEqual(self.driver.execute_script("return window.studio.dllName()"), "brevane.dll")
 
+    def test_a_png_the_tools_refuse_is_refused_for_its_image_with_its_cause_escaped(self):
+        # A 2 x 2 palette image, 8-bit, with a palette of a part of an entry,
+        # or a chunk whose type holds a NUL.
+        def palette_png(*extra):
+            return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 3, 0, 0, 0)) +
+                    b"".join(extra) + chunk(b"IDAT", zlib.compress(b"\0\0\1\0\1\0")) + chunk(b"IEND", b""))
+        cases = [("short-palette.png", palette_png(chunk(b"PLTE", bytes([255, 0, 255, 1, 2, 3, 4]))),
+                  "the PLTE chunk holds 7 bytes"),
+                 ("nul-type.png", palette_png(chunk(b"PLTE", bytes([255, 0, 255])), chunk(b"a\0Bc", b"")),
+                  "is of type a\\x00Bc;")]
+        for name, data, cause in cases:
+            folder = self.folder(name[:-4], images={"glyphs.png": data})
+            run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("refused.dll"), "--template", TEMPLATE],
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+            said = next(l for l in (run.stdout + run.stderr).splitlines() if cause in l)
+            self.assertNotIn("\0", said)
+            words = said[said.index("glyphs.png: ") + len("glyphs.png: "):]
+            write(self.path(name), data)
+            for how in ("dropped", "chosen"):
+                with self.subTest(name=name, how=how):
+                    self.load(self.url)
+                    if how == "dropped":
+                        self.drop('.image-panel[data-file="glyphs.png"]', [(name, data)])
+                    else:
+                        self.pick("replace-glyphs.png", [self.path(name)])
+                        self.settle()
+                    self.assertIn(name + " (for glyphs.png): " + words, self.text("message"))
+                    self.assertIn(words, self.text("report-glyphs.png"))
+                    self.assert_nothing_raw(self.shown() + self.text("report-glyphs.png"))
+                    self.assert_builtin_kept()
+
 # Libraries crafted from the built skin, each breaking one rule of the
 # loader's: (name, patch of a bytearray in place). The export and resource
 # directories each start their section.
