@@ -995,14 +995,20 @@ class StudioPage(unittest.TestCase):
                         button.click()
                     self.load(self.url)
         # Files given with a skin's are judged by their names before any is
-        # read: a stranger past every limit is named as a stranger, and the
-        # rest are counted.
+        # read: strangers past every limit are passed over unread, as pack
+        # passes them over, the first named and the rest counted.
         strangers = []
         for k in range(7):
             strangers.append(self.path("notes-%d.psd" % k))
             with open(strangers[-1], "wb") as f:
                 f.truncate(limits["libraryFile"] + 1)
         self.pick("open-folder", [os.path.join(self.path("builtin"), "skin.ini")] + strangers)
+        self.settle()
+        self.assertEqual(self.text("message"), "")
+        self.assertIn("ignored 7 files: notes-0.psd, notes-1.psd, notes-2.psd and 4 more (a skin folder holds "
+                      "note.png, icons.png, glyphs.png, buttons.png and skin.ini)", self.text("notice"))
+        # With none of a skin's files, the set is refused by its names.
+        self.pick("open-folder", strangers)
         self.settle()
         self.assertEqual(self.text("message").rstrip("×").strip(),
                          "notes-0.psd, notes-1.psd, notes-2.psd, notes-3.psd, notes-4.psd and 2 more: not a skin file "
@@ -1425,6 +1431,23 @@ class StudioPage(unittest.TestCase):
                     self.assertIn(words, self.text("report-glyphs.png"))
                     self.assert_nothing_raw(self.shown() + self.text("report-glyphs.png"))
                     self.assert_builtin_kept()
+
+    def test_a_skins_files_chosen_among_hundreds_are_the_only_ones_read_and_the_rest_noted_as_pack_does(self):
+        limits = self.driver.execute_script("return window.studio.contract.limits")
+        folder = self.folder("crowded")
+        for k in range(300):
+            with open(os.path.join(folder, "sketch-%d.txt" % k), "wb") as f:
+                f.truncate(limits["libraryFile"] + 1 if k == 0 else k)  # one past every read limit
+        run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("crowded.dll"), "--template", TEMPLATE],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+        note = next(l for l in run.stdout.splitlines() if l.startswith("note: ignored ")).removeprefix("note: ")
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        self.assertEqual(self.text("message"), "")  # nothing passed over was read
+        self.assertIn(note, self.text("notice"))
+        self.assertEqual(self.text("check-summary"), "Every check passed.")
+        self.assertEqual(self.downloaded("download-dll", "skin.dll"), read(self.path("crowded.dll")))
 
 # Libraries crafted from the built skin, each breaking one rule of the
 # loader's: (name, patch of a bytearray in place). The export and resource

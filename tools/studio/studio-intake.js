@@ -60,15 +60,17 @@
     if (files.length === 1 && /\.png$/i.test(files[0].name) && !S.imageFiles().includes(files[0].name))
       return studio.say(files[0].name + (how === 'dropped' ? ': drop a single PNG onto the image it replaces'
         : ': a single PNG replaces one image: choose it with that image\'s Replace button, under Images'));
-    // The names first: nothing is read of a set that is refused.
-    if (!S.takesFiles(state, files.map((f) => f.name))) return studio.render();
+    // The names first: nothing is read of a set that is refused, nor of
+    // the files passed over.
+    const plan = await S.planFiles(state, studio.lanes, files.map((f) => f.name));
+    if (!plan) return studio.render();
     const given = {};
     for (const f of files)
-      if (!(given[f.name] = await bytesOf(f))) return;
+      if (plan.read.includes(f.name) && !(given[f.name] = await bytesOf(f))) return;
     const done = await S.openFolder(state, studio.lanes, given, studio.changed, folderName,
-                                    how === 'reloaded' ? S.steps.reloadImages() : '');
+                                    how === 'reloaded' ? S.steps.reloadImages() : '', plan.notes);
     if (done) files.forEach((f, i) => {
-      if (S.imageFiles().includes(f.name)) studio.handles[f.name] = handles[i] || null;
+      if (S.imageFiles().includes(f.name) && plan.read.includes(f.name)) studio.handles[f.name] = handles[i] || null;
     });
     studio.render();
   }

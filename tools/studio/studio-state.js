@@ -289,8 +289,10 @@
 
   // Several files of a folder at once: those named as a skin's files take
   // the place of the skin's own; the rest are refused. `name` the folder's
-  // when it is known; `label` names the undo step, when not an opening.
-  async function openFolder(state, lanes, given, changed, name, label) {
+  // when it is known; `label` names the undo step, when not an opening;
+  // `notes` what was passed over in choosing the files (see planFiles),
+  // said first.
+  async function openFolder(state, lanes, given, changed, name, label, notes = []) {
     const names = Object.keys(given);
     if (!takesFiles(state, names)) return false;
     const current = state.folder;
@@ -308,10 +310,26 @@
     // The images the folder kept are in the host's form already: what pack
     // converted are the files given.
     const converted = (folder.check && folder.check.conversions) || [];
-    state.notice = converted.join('\n') ||
-      names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are');
+    state.notice = notes.concat(converted.join('\n') ||
+      names.join(', ') + (names.length === 1 ? ': taken as it is' : ': taken as they are')).join('\n');
     changed('notice');
     return true;
+  }
+
+  // Which of the files given to read, by their names alone, as pack plans
+  // a folder's listing: a skin's files, with pack's notes of the rest; so
+  // that nothing is read of a file passed over or of a set refused. A set
+  // with none of a skin's files is refused (null) as takesFiles refuses it.
+  async function planFiles(state, lanes, names) {
+    if (!names.some((n) => skinFiles().includes(n)))
+      return takesFiles(state, names) ? { read: names, notes: [] } : null;
+    const block = (bytes, limit) => ({ bytes, limit });
+    const listing = names.map((n) => ({ name: block(new TextEncoder().encode(n), Infinity),
+                                        data: block(new Uint8Array(0), 0) }));
+    const plan = await lanes.frame.run('call', ['studio_folder_plan', [{ folder: listing }]]);
+    if (plan.ok) return { read: plan.read, notes: plan.notes };
+    refuse(state, plan.refusal ? [{ text: names.length + ' files given: ' + plan.refusal }] : plan.findings || []);
+    return null;
   }
 
   // Whether a folder's files are all a skin's, by their names alone, so
@@ -681,7 +699,7 @@
 
   root.StudioState = {
     steps, useContract, imageFiles, skinFiles, cells, isFixed, readLimit, mendOf, mend, suggestionOf, createState,
-    refresh, openLibrary, openFolder, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, resizeRect,
+    refresh, openLibrary, openFolder, planFiles, takesFiles, replaceImage, rectOf, value, given, setRect, moveRect, resizeRect,
     setWritten, setCredit, setValues, endDrag, undo, redo, downloadBlocked, valueOfFinding, placeOfFinding, setZoom, holdView,
     replaceEmoticon, openEmoticons, say, dismiss, unsaved, markSaved, keptWork, show, newFolder, restore, select,
     choose, mark, showLayout, showGrid, setNotice,
