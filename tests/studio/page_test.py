@@ -461,7 +461,7 @@ class StudioPage(unittest.TestCase):
         self.drag("text area", 0, 160)
         self.assertEqual(self.fields("text area"), [14, 94, 192, 215])
         lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
-        self.assertTrue(any(l.startswith("text area skin.ini:") and "DORV_DIM 25010" in l for l in lines), lines)
+        self.assertTrue(any(l.startswith("text area not inside the note image") for l in lines), lines)
         self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
         self.assertIn("Download is off while", self.text("download-why"))
 
@@ -600,7 +600,7 @@ class StudioPage(unittest.TestCase):
         write(self.path("wide-glyphs.dll"), bytes(broken))
         self.open_dll(self.path("wide-glyphs.dll"))
         lines = self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
-        line = next(l for l in lines if l.text.startswith("glyph area") and "DORV_DIM 25019" in l.text)
+        line = next(l for l in lines if l.text.startswith("glyph area not inside the note image"))
         self.assertIn("problem", self.text("check-summary"))
         marker_pixel = (
             "const s = window.studio.state, v = s.view, z = s.zoom;"
@@ -1033,6 +1033,17 @@ class StudioPage(unittest.TestCase):
                 self.assertFalse(mend.is_displayed())
         self.assertEqual(self.text("check-summary"), "Every check passed.")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "7")
+
+    def test_a_finding_names_its_value_as_skin_ini_does(self):
+        # The core's resource label stays in skintool's lines; the page
+        # names the value and says the icon count in skin.ini's terms.
+        folder = self.folder("named", {"icon count": "icon count = 3", "text area": "text area = 12, 49, 290, 170"})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+        self.assertTrue(any(l.startswith("icon count got 3 icons, expected 7 ") for l in lines), lines)
+        self.assertTrue(any(l.startswith("text area not inside the note image") for l in lines), lines)
+        self.assertFalse([l for l in lines if "DORV_DIM" in l], lines)
 
     def test_a_findings_suggestion_applies_with_one_click(self):
         folder = self.folder("suggested", {"icon count": "icon count = 9"})

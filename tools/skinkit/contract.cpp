@@ -163,7 +163,7 @@ CONTRACT_TEXT(kNearKeyColourText, T("every colour but the key colour is at least
                                       " off " + KeyColour() + " in some channel");
 CONTRACT_TEXT(kInsideNoteText,
               T("within the note image, 0, 0, ") + N(kNoteWidth) + ", " + N(kNoteHeight));
-CONTRACT_TEXT(kIconCountText, T("the icon count is ") + N(kCellTotal) + ", 0, 0, 0: the number of icons and of cells");
+CONTRACT_TEXT(kIconCountText, T("the icon count is ") + N(kCellTotal) + ", one icon for each cell");
 CONTRACT_TEXT(kCellRowText, T("the ") + Word(kCellTotal) + " cells are one row: the same size and level, each " +
                                 N(kIconSide) + " right of the one before");
 CONTRACT_TEXT(kCellHeightText, T("the cells are at least ") + N(kIconSide) + " high, an icon's height");
