@@ -1072,11 +1072,14 @@ class StudioPage(unittest.TestCase):
                     self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
 
     def pack_lines(self, folder):
-        """What skintool pack says of a folder it refuses."""
+        """What skintool pack says of a folder it refuses, each line after
+        its place in skin.ini and its resource: what the page says after the
+        value's name."""
         run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("refused.dll"), "--template", TEMPLATE],
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
+        return [re.sub(r"^skin\.ini:\d+: (?:[A-Z_]+ \d+(?: \([^)]*\))?: )?", "", l)
+                for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
 
     def test_a_drag_follows_the_pixel_under_the_pointer_and_the_readout_stays_in_view(self):
         self.driver.set_window_size(1400, 757)
@@ -1209,7 +1212,7 @@ class StudioPage(unittest.TestCase):
                         continue
                     lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
                     self.assertEqual(len(lines), 1)
-                    self.assertIn(self.pack_lines(folder)[0], lines[0])
+                    self.assertTrue(lines[0].startswith("credit " + self.pack_lines(folder)[0]), lines[0])
                     self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
                     self.assertEqual(self.downloaded("download-ini", "skin.ini").decode("utf-8"),
                                      read(os.path.join(folder, "skin.ini")).decode("utf-8"))
