@@ -157,8 +157,10 @@ CONTRACT_TEXT(kExportsText,
               T("a skin library exports ") + ExportList() + ", nothing else; an emoticon library exports nothing");
 constexpr char kMagentaOnly[] = "the host keys out magenta only";
 CONTRACT_TEXT(kKeyColourRecordText, T("the key colour is ") + KeyColour() + ": " + kMagentaOnly);
+// As an author counts; the record's form (UTF-16, zero-terminated) is said
+// by the finding about a record that breaks it.
 CONTRACT_TEXT(kCreditText, T("the credit is at most ") + N(int64_t(kCreditUnits - 1)) +
-                               " UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated");
+                               " characters, one past U+FFFF counting as two");
 CONTRACT_TEXT(kNearKeyColourText, T("every colour but the key colour is at least ") + N(kNearKeyDistance) +
                                       " off " + KeyColour() + " in some channel");
 CONTRACT_TEXT(kInsideNoteText,
