@@ -643,6 +643,14 @@ void ExpectEachValuesRuleIsItsOwn(const FindingList &findings) {
   }
 }
 
+// A labelled finding's message says what is wrong and leaves its subject to
+// the edge: the page names it by skin.ini, skintool by its resource.
+void ExpectNoLabelInTheMessage(const FindingList &findings) {
+  for (const Finding &f : findings)
+    if (f.label != Label::kNone)
+      EXPECT_EQ(f.message.find(f.type + " " + std::to_string(f.id)), std::string::npos) << FindingText(f);
+}
+
 TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
   std::map<uint16_t, Image> original = ImagesOf(templatePath);
   ASSERT_EQ(original.size(), 4u);
@@ -860,9 +868,9 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
        "got left 155, expected 156 or more"},
       // Values fixed by the host.
       {"icon count 8", [](Folder &, std::string &ini) { SetValue(ini, "icon count", "8"); },
-       "skin.ini:13: DORV_DIM 25022: got 8, 0, 0, 0, expected 7, 0, 0, 0"},
+       "skin.ini:13: DORV_DIM 25022: got 8 icons, expected 7 (fixed by the host"},
       {"icon count 6",
-       [](Folder &, std::string &ini) { SetValue(ini, "icon count", "6"); }, "got 6, 0, 0, 0, expected 7"},
+       [](Folder &, std::string &ini) { SetValue(ini, "icon count", "6"); }, "got 6 icons, expected 7"},
       {"key colour red 254", [](Folder &, std::string &ini) { SetValue(ini, "key colour", "254, 0, 255"); },
        "skin.ini:15: SKN_MASK 25016: got 0x00FF00FE"},
       {"key colour blue 254", [](Folder &, std::string &ini) { SetValue(ini, "key colour", "255, 0, 254"); },
@@ -895,6 +903,7 @@ TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
     EXPECT_TRUE(found) << "no problem says \"" << side.refused << "\"; got:" << Joined(outcome.problems) << "\n"
                        << outcome.error;
     ExpectEachValuesRuleIsItsOwn(outcome.problems);
+    ExpectNoLabelInTheMessage(outcome.problems);
     // A cut or damaged stream is said once, not as pixels it never held.
     if (side.refused.find("the image data") != std::string::npos) {
       EXPECT_EQ(outcome.problems.Total(), 1u) << Joined(outcome.problems);

@@ -181,11 +181,12 @@ std::string Joined(const FindingList &findings) {
 }
 
 // One violation per fragment, in that order, and no other: one cause gives
-// one line, and what depends on a fault is not reported again.
+// one line, and what depends on a fault is not reported again. Each as
+// skintool prints it.
 testing::AssertionResult ReportsExactly(const CheckReport &report, const std::vector<std::string> &fragments) {
   bool same = report.violations.Total() == fragments.size();
   for (size_t i = 0; same && i < fragments.size(); ++i)
-    same = report.violations.shown[i].message.find(fragments[i]) != std::string::npos;
+    same = FindingText(report.violations.shown[i]).find(fragments[i]) != std::string::npos;
   if (same) return testing::AssertionSuccess();
   testing::AssertionResult failure = testing::AssertionFailure();
   failure << "expected " << fragments.size() << " lines:" << Joined(fragments) << "\ngot:" << Joined(report.violations);

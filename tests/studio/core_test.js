@@ -358,7 +358,8 @@ test('findings are records: file, line, subject, what they point at and a sugges
   assert.deepEqual([f.file, f.line, f.subject, f.box, f.rule],
     ['skin.ini', moved.line, { kind: 'rect', type: 'DORV_DIM', id: 25010, name: 'text area' },
       { left: 300, top: 300, right: 400, bottom: 400 }, 'inside-note']);
-  assert.equal(f.text, 'skin.ini:' + moved.line + ': ' + f.message);
+  // The message leaves the resource to the line, which names it.
+  assert.equal(f.text, 'skin.ini:' + moved.line + ': DORV_DIM 25010 (300, 300, 400, 400): ' + f.message);
 
   // A pixel near the key colour in the icons: the image, and the pixel.
   const icons = core.decodePng(files['icons.png'], 'icons.png');

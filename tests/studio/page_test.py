@@ -461,7 +461,7 @@ class StudioPage(unittest.TestCase):
         self.drag("text area", 0, 160)
         self.assertEqual(self.fields("text area"), [14, 94, 192, 215])
         lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
-        self.assertTrue(any(l.startswith("text area skin.ini:") and "DORV_DIM 25010" in l for l in lines), lines)
+        self.assertTrue(any(l.startswith("text area not inside the note image") for l in lines), lines)
         self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
         self.assertIn("Download is off while", self.text("download-why"))
 
@@ -600,7 +600,7 @@ class StudioPage(unittest.TestCase):
         write(self.path("wide-glyphs.dll"), bytes(broken))
         self.open_dll(self.path("wide-glyphs.dll"))
         lines = self.driver.find_elements(By.CSS_SELECTOR, "#checks li")
-        line = next(l for l in lines if l.text.startswith("glyph area") and "DORV_DIM 25019" in l.text)
+        line = next(l for l in lines if l.text.startswith("glyph area not inside the note image"))
         self.assertIn("problem", self.text("check-summary"))
         marker_pixel = (
             "const s = window.studio.state, v = s.view, z = s.zoom;"
@@ -1040,6 +1040,17 @@ class StudioPage(unittest.TestCase):
         self.assertEqual(self.text("check-summary"), "Every check passed.")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'output[aria-label="icon count"]').text, "7")
 
+    def test_a_finding_names_its_value_as_skin_ini_does(self):
+        # The core's resource label stays in skintool's lines; the page
+        # names the value and says the icon count in skin.ini's terms.
+        folder = self.folder("named", {"icon count": "icon count = 3", "text area": "text area = 12, 49, 290, 170"})
+        self.pick("open-folder", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        self.settle()
+        lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
+        self.assertTrue(any(l.startswith("icon count got 3 icons, expected 7 ") for l in lines), lines)
+        self.assertTrue(any(l.startswith("text area not inside the note image") for l in lines), lines)
+        self.assertFalse([l for l in lines if "DORV_DIM" in l], lines)
+
     def test_a_findings_suggestion_applies_with_one_click(self):
         folder = self.folder("suggested", {"icon count": "icon count = 9"})
         self.pick("open-folder", [os.path.join(folder, "skin.ini")])
@@ -1067,11 +1078,14 @@ class StudioPage(unittest.TestCase):
                     self.assertEqual(self.rect("cell %d" % (k + 1)), [left, top, left + size[0], top + size[1]])
 
     def pack_lines(self, folder):
-        """What skintool pack says of a folder it refuses."""
+        """What skintool pack says of a folder it refuses, each line after
+        its place in skin.ini and its resource: what the page says after the
+        value's name."""
         run = subprocess.run([SKINTOOL, "pack", folder, "-o", self.path("refused.dll"), "--template", TEMPLATE],
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        return [l for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
+        return [re.sub(r"^skin\.ini:\d+: (?:[A-Z_]+ \d+(?: \([^)]*\))?: )?", "", l)
+                for l in (run.stdout + run.stderr).splitlines() if l.startswith("skin.ini:")]
 
     def test_a_drag_follows_the_pixel_under_the_pointer_and_the_readout_stays_in_view(self):
         self.driver.set_window_size(1400, 757)
@@ -1204,7 +1218,7 @@ class StudioPage(unittest.TestCase):
                         continue
                     lines = [l.text for l in self.driver.find_elements(By.CSS_SELECTOR, "#checks li")]
                     self.assertEqual(len(lines), 1)
-                    self.assertIn(self.pack_lines(folder)[0], lines[0])
+                    self.assertTrue(lines[0].startswith("credit " + self.pack_lines(folder)[0]), lines[0])
                     self.assertFalse(self.driver.find_element(By.ID, "download-dll").is_enabled())
                     self.assertEqual(self.downloaded("download-ini", "skin.ini").decode("utf-8"),
                                      read(os.path.join(folder, "skin.ini")).decode("utf-8"))

@@ -99,9 +99,8 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner) {
   return run;
 }
 
-Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,
-                     const PixelTally &tally) {
-  Finding finding = ResourceFinding(rule, type, id, subject + ": " + tally.Line());
+Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const PixelTally &tally) {
+  Finding finding = LabelledFinding(rule, type, id, tally.Line());
   if (tally.count == 1) PointAtPixel(finding, tally.firstX, tally.firstY);
   else PointAtBox(finding, tally.left, tally.top, tally.right + 1, tally.bottom + 1);
   return finding;

@@ -39,10 +39,9 @@ CheckReport CheckLibrary(Library &library, const LibraryRunner *runner);
 void CheckImports(const Library &library, FindingList &violations);
 
 // The pixels of one rule broken in one image, as one finding pointing at
-// them: "SUBJECT: near the key colour: 3 pixels within ...".
+// them: "near the key colour: 3 pixels within ...", after its subject's label.
 struct PixelTally;
-Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &subject,
-                     const PixelTally &tally);
+Finding TallyFinding(Rule rule, const ResourceKey &type, uint16_t id, const PixelTally &tally);
 
 // Resources that do not belong, gathered by type: a library of thousands
 // of them gives a line per type, the first few names and how many more.

@@ -19,7 +19,8 @@ uint32_t Le32(const uint8_t *p) {
 
 std::string Bitmap(uint16_t id) { return "BITMAP " + std::to_string(id); }
 
-Finding About(Rule rule, uint16_t id, const std::string &line) { return ResourceFinding(rule, kTypeBitmap, id, line); }
+// Labelled with the bitmap, but for "missing BITMAP 101", which says it.
+Finding About(Rule rule, uint16_t id, const std::string &line) { return LabelledFinding(rule, kTypeBitmap, id, line); }
 
 // Every field that differs, in one line; false when there is one.
 bool Header(uint16_t id, const uint8_t *h, FindingList &out) {
@@ -48,7 +49,7 @@ bool Header(uint16_t id, const uint8_t *h, FindingList &out) {
     want += separator + f.name + " " + std::to_string(f.want);
   }
   if (got.empty()) return true;
-  out.push_back(About(Rule::kEmoticonHeader, id, Bitmap(id) + ": header: got " + got + ", expected " + want));
+  out.push_back(About(Rule::kEmoticonHeader, id, "header: got " + got + ", expected " + want));
   return false;
 }
 
@@ -62,8 +63,8 @@ void Pixels(uint16_t id, const Image &image, FindingList &out) {
   for (const int *c : cornerAt)
     if (!IsKeyColour(image.At(c[0], c[1])) && !EmoticonCornerMayBeCovered(id, c[0], c[1]))
       corners.Add(c[0], c[1], PixelHex(image.At(c[0], c[1])));
-  if (corners.count) out.push_back(TallyFinding(Rule::kEmoticonCorners, kTypeBitmap, id, Bitmap(id), corners));
-  if (nearKey.count) out.push_back(TallyFinding(Rule::kNearKeyColour, kTypeBitmap, id, Bitmap(id), nearKey));
+  if (corners.count) out.push_back(TallyFinding(Rule::kEmoticonCorners, kTypeBitmap, id, corners));
+  if (nearKey.count) out.push_back(TallyFinding(Rule::kNearKeyColour, kTypeBitmap, id, nearKey));
 }
 
 }  // namespace
@@ -76,14 +77,13 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
   std::map<uint16_t, int> seen;
   UnexpectedResources unexpected;
   for (const PeResource &r : library.pe.resources) {
-    std::string subject = TypeLabel(r.type) + " " + NameLabel(r.name);
     if (!(r.type == kTypeBitmap) || !r.name.isId || r.name.id < kFirst || r.name.id > kLast) {
       AddUnexpected(unexpected, r.type, r.name);
       continue;
     }
-    if (++seen[r.name.id] == 2) out.push_back(About(Rule::kEmoticonSet, r.name.id, subject + ": got more than one copy, expected one"));
+    if (++seen[r.name.id] == 2) out.push_back(About(Rule::kEmoticonSet, r.name.id, "got more than one copy, expected one"));
     if (r.language != kEmoticonLanguage)
-      out.push_back(About(Rule::kLanguage, r.name.id, subject + ": got language " + std::to_string(r.language) + ", expected " + std::to_string(kEmoticonLanguage)));
+      out.push_back(About(Rule::kLanguage, r.name.id, "got language " + std::to_string(r.language) + ", expected " + std::to_string(kEmoticonLanguage)));
   }
   ReportUnexpected(unexpected, ": only bitmaps " + std::to_string(kFirst) + " to " + std::to_string(kLast) + " belong here",
                    Rule::kEmoticonSet, out);
@@ -97,17 +97,17 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
   std::map<std::vector<uint8_t>, uint16_t> drawings;
   for (uint16_t id = kFirst; id <= kLast; ++id) {
     if (!seen.count(id)) {
-      out.push_back(About(Rule::kResourceMissing, id, "missing " + Bitmap(id)));
+      out.push_back(ResourceFinding(Rule::kResourceMissing, kTypeBitmap, id, "missing " + Bitmap(id)));
       continue;
     }
     const uint8_t *data;
     size_t size;
     if (!FindResourceData(library, kTypeBitmap, id, data, size)) {
-      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": data lies outside the file"));
+      out.push_back(About(Rule::kEmoticonSize, id, "data lies outside the file"));
       continue;
     }
     if (size != kEmoticonResourceSize) {
-      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": got " + std::to_string(size) + " bytes, expected " + std::to_string(kEmoticonResourceSize)));
+      out.push_back(About(Rule::kEmoticonSize, id, "got " + std::to_string(size) + " bytes, expected " + std::to_string(kEmoticonResourceSize)));
       if (size < kEmoticonHeaderSize) continue;
     }
     // The pixels are read by the header: a wrong one would only be reported again.
@@ -115,7 +115,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
     Image image;
     std::string error;
     if (!ImageFromDibResource(data, size, image, error)) {
-      out.push_back(About(Rule::kEmoticonSize, id, Bitmap(id) + ": " + error));
+      out.push_back(About(Rule::kEmoticonSize, id, error));
       continue;
     }
     if (image.width != kSide || image.height != kSide) continue;  // the header lines said so
@@ -124,7 +124,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
       for (int row = 0; row < kSide; ++row) {
         const uint8_t *pad = data + kEmoticonHeaderSize + kEmoticonStride * size_t(row) + kSide * 3;
         if (pad[0] || pad[1]) {
-          out.push_back(About(Rule::kEmoticonPadding, id, Bitmap(id) + ": row padding: got nonzero bytes in stored row " +
+          out.push_back(About(Rule::kEmoticonPadding, id, "row padding: got nonzero bytes in stored row " +
                                                              std::to_string(row) + ", expected zeros"));
           break;
         }
@@ -132,7 +132,7 @@ CheckReport CheckEmoticonLibrary(const Library &library) {
     }
     auto twin = drawings.emplace(image.rgba, id);
     if (!twin.second)
-      out.push_back(About(Rule::kEmoticonUnique, id, Bitmap(id) + ": the same picture as " + Bitmap(twin.first->second)));
+      out.push_back(About(Rule::kEmoticonUnique, id, "the same picture as " + Bitmap(twin.first->second)));
   }
   return report;
 }

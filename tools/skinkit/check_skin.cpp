@@ -29,9 +29,9 @@ const SkinFolderImage &kNoteImage = kSkinFolderImages[0];
 std::string Subject(const ResourceKey &type, const ResourceKey &name) {
   return TypeLabel(type) + " " + NameLabel(name);
 }
-std::string Rcdata(uint16_t id) { return "RCDATA " + std::to_string(id); }
 std::string Dim(uint16_t id) { return "DORV_DIM " + std::to_string(id); }
 std::string At(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string Icons(int64_t n) { return std::to_string(n) + (n == 1 ? " icon" : " icons"); }
 std::string Size(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 // "0x00FF00FF (255, 0, 255)"
 std::string ColourText(uint32_t value) {
@@ -76,13 +76,6 @@ struct Proposal {
   const char *words;
 };
 
-// A finding about a layout record, pointing at the rectangle it holds.
-Finding RectFinding(Rule rule, uint16_t id, const RECT &r, const std::string &line) {
-  Finding f = ResourceFinding(rule, kTypeDim, id, line);
-  PointAtBox(f, r.left, r.top, r.right, r.bottom);
-  return f;
-}
-
 struct SkinCheck {
   const Library &library;
   CheckReport &report;
@@ -95,8 +88,14 @@ struct SkinCheck {
 
   void Add(Finding finding) { report.violations.push_back(std::move(finding)); }
   void Add(Rule rule, const ResourceKey &type, uint16_t id, const std::string &line) {
-    Add(ResourceFinding(rule, type, id, line));
+    Add(LabelledFinding(rule, type, id, line));
   }
+  // Labelled with the image as the contract calls it.
+  void AddImage(Finding finding) {
+    finding.label = Label::kImage;
+    Add(std::move(finding));
+  }
+  void AddImage(Rule rule, uint16_t id, const std::string &line) { AddImage(LabelledFinding(rule, kTypeRcdata, id, line)); }
   void AddPlain(Rule rule, const std::string &line) { Add(PlainFinding(rule, line)); }
   // With a value for the subject, kept only if it passes every check
   // (TrySuggestions).
@@ -113,15 +112,15 @@ struct SkinCheck {
     std::vector<const PeResource *> found = FindResources(library, type, IdKey(id));
     std::string subject = Subject(type, IdKey(id));
     if (found.empty()) {
-      Add(Rule::kResourceMissing, type, id, "missing " + subject);
+      Add(ResourceFinding(Rule::kResourceMissing, type, id, "missing " + subject));
       faulty.insert({type.ToString(), id});
       return;
     }
     if (found.size() > 1)
-      Add(Rule::kResourceSet, type, id, subject + ": got " + std::to_string(found.size()) + " copies, expected one");
+      Add(Rule::kResourceSet, type, id, "got " + std::to_string(found.size()) + " copies, expected one");
     if (size && found[0]->size != size) {
       Add(Rule::kRecordSize, type, id,
-          subject + ": got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(size));
+          "got " + std::to_string(found[0]->size) + " bytes, expected " + std::to_string(size));
       faulty.insert({type.ToString(), id});
     }
   }
@@ -133,7 +132,6 @@ struct SkinCheck {
       ExpectResource(*value.type, value.id, value.recordSize, known);
     UnexpectedResources unexpected;
     for (const PeResource &r : library.pe.resources) {
-      std::string subject = Subject(r.type, r.name);
       if (!r.name.isId || !known.count({r.type.ToString(), r.name.id})) {
         // Its language and code page matter no more than it does.
         AddUnexpected(unexpected, r.type, r.name);
@@ -141,10 +139,10 @@ struct SkinCheck {
       }
       if (r.language != 0)
         Add(Rule::kLanguage, r.type, r.name.id,
-            subject + ": got language " + std::to_string(r.language) + ", expected neutral (0)");
+            "got language " + std::to_string(r.language) + ", expected neutral (0)");
       if (library.isPe && r.codePage != kSkinCodePage)
         Add(Rule::kCodePage, r.type, r.name.id,
-            subject + ": got code page " + std::to_string(r.codePage) + ", expected " + std::to_string(kSkinCodePage));
+            "got code page " + std::to_string(r.codePage) + ", expected " + std::to_string(kSkinCodePage));
     }
     ReportUnexpected(unexpected, "", Rule::kResourceSet, report.violations);
     if (!library.isPe) Note("a .res file: code pages, exports and imports not checked");
@@ -180,7 +178,7 @@ struct SkinCheck {
         !ReadU32Record(data, size, value) || value == kKeyColourRef)
       return;
     Add(Rule::kKeyColourRecord, kTypeMask, kMask,
-        Subject(kTypeMask, IdKey(kMask)) + ": got " + ColourText(value) + ", expected " + ColourText(kKeyColourRef) +
+        "got " + ColourText(value) + ", expected " + ColourText(kKeyColourRef) +
             ": " + KeyColourReason());
     keyColourRecordRight = false;
     Note("the images' key colour and the layout against the paper not checked until SKN_MASK is right");
@@ -193,7 +191,7 @@ struct SkinCheck {
     std::string credit, problem;
     if (FindResourceData(library, kTypeInfo, kInfo, data, size) &&
         !ReadCreditTextExactly(data, size, credit, problem))
-      Add(Rule::kCredit, kTypeInfo, kInfo, Subject(kTypeInfo, IdKey(kInfo)) + ": " + problem);
+      Add(Rule::kCredit, kTypeInfo, kInfo, problem);
     for (const SkinFolderValue &e : kSkinFolderValues) {
       if (e.type != &kTypeDim || Faulty(kTypeDim, e.id)) continue;
       RECT rect;
@@ -203,12 +201,12 @@ struct SkinCheck {
       if (LibraryGetRectangle(library, e.id, got)) {
         if (memcmp(&got, &rect, sizeof rect) != 0) {
           Add(Rule::kRecordAsStored, kTypeDim, e.id,
-              Dim(e.id) + ": GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
+              "GetRectangle gives " + RectText(got) + ", expected " + RectText(rect) +
                   ", what the record holds");
           continue;
         }
       } else if (LibraryHasSkinExports(library)) {
-        Add(Rule::kRecordAsStored, kTypeDim, e.id, Dim(e.id) + ": GetRectangle finds no record");
+        Add(Rule::kRecordAsStored, kTypeDim, e.id, "GetRectangle finds no record");
         continue;
       }
       rects[e.id] = rect;
@@ -248,9 +246,9 @@ struct SkinCheck {
 
   // The file as stored: a PNG whose header has the form and size the host
   // is given. False when decoding it would only repeat the fault.
-  bool PngFile(const SkinFolderImage &want, const std::string &subject, const uint8_t *data, size_t size) {
+  bool PngFile(const SkinFolderImage &want, const uint8_t *data, size_t size) {
     PngFileInfo png = ReadPngInfo(data, size);
-    auto add = [&](Rule rule, const std::string &line) { Add(rule, kTypeRcdata, want.id, subject + ": " + line); };
+    auto add = [&](Rule rule, const std::string &line) { AddImage(rule, want.id, line); };
     if (!png.isPng) {
       add(Rule::kPngFile, "not a PNG file");
       return false;
@@ -282,11 +280,10 @@ struct SkinCheck {
       const uint8_t *data;
       size_t size;
       if (!FindResourceData(library, kTypeRcdata, want.id, data, size)) continue;  // reported above
-      std::string subject = Rcdata(want.id) + " (" + want.label + ")";
-      if (!PngFile(want, subject, data, size) || !LibraryHasSkinExports(library)) continue;
+      if (!PngFile(want, data, size) || !LibraryHasSkinExports(library)) continue;
       HBITMAP bitmap = LibraryGetPngSkin(library, want.id);
       if (!bitmap) {
-        Add(Rule::kImageBitmap, kTypeRcdata, want.id, subject + ": GetPNGSkin gives no bitmap");
+        AddImage(Rule::kImageBitmap, want.id, "GetPNGSkin gives no bitmap");
         continue;
       }
       Image image;
@@ -294,17 +291,17 @@ struct SkinCheck {
       bool read = ImageFromBitmap(bitmap, image, error);
       DeleteObject(bitmap);
       if (!read) {
-        Add(Rule::kImageBitmap, kTypeRcdata, want.id, subject + ": " + error);
+        AddImage(Rule::kImageBitmap, want.id, error);
         continue;
       }
       if (image.width != want.width || image.height != want.height || image.bitCount != want.bitCount) {
-        Add(Rule::kImageBitmap, kTypeRcdata, want.id,
-            subject + ": GetPNGSkin gives " + Size(image.width, image.height) + " at " +
+        AddImage(Rule::kImageBitmap, want.id,
+            "GetPNGSkin gives " + Size(image.width, image.height) + " at " +
                 std::to_string(image.bitCount) + " bits, expected " + Size(want.width, want.height) + " at " +
                 std::to_string(want.bitCount));
         continue;
       }
-      PixelRules(want.id, subject, image);
+      PixelRules(want.id, image);
       images[want.id] = std::move(image);
     }
     if (!LibraryHasSkinExports(library))
@@ -337,7 +334,7 @@ struct SkinCheck {
   }
 
   // One line per rule broken, whatever the number of pixels.
-  void PixelRules(uint16_t id, const std::string &subject, const Image &image) {
+  void PixelRules(uint16_t id, const Image &image) {
     PixelTally nearKey = NearKeyTally();
     PixelTally alpha = NewPixelTally("not opaque", "alpha 255");
     PixelTally missingKey = MissingKeyTally(MustBeKey(id));
@@ -358,7 +355,7 @@ struct SkinCheck {
                                                            {&strayKey, Rule::kKeyColourPlaces},
                                                            {&alpha, Rule::kOpaque}};
     for (const auto &t : tallies)
-      if (t.first->count) Add(TallyFinding(t.second, kTypeRcdata, id, subject, *t.first));
+      if (t.first->count) AddImage(TallyFinding(t.second, kTypeRcdata, id, *t.first));
     if (missingKey.count || nearKey.count || strayKey.count) keyFaults.insert(id);
   }
 
@@ -415,7 +412,7 @@ struct SkinCheck {
     OffPaper why;
     auto it = rects.find(id);
     if (!paper || it == rects.end() || OnPaper(it->second, *paper, why)) return true;
-    Finding f = RectFinding(why.rule, id, it->second, Dim(id) + " (" + RectText(it->second) + "): " + why.text);
+    Finding f = RectFinding(why.rule, id, it->second, why.text);
     if (why.atPixel) PointAtPixel(f, why.x, why.y);
     Add(std::move(f));
     return false;
@@ -443,9 +440,15 @@ struct SkinCheck {
     if (count != rects.end()) {
       const RECT &c = count->second;
       if (c.left != kCellTotal || c.top || c.right || c.bottom) {
-        Finding f = ResourceFinding(Rule::kIconCount, kTypeDim, kCellCount,
-                                    Dim(kCellCount) + ": got " + RectText(c) +
-                                        ", expected " + RectText(RECT{kCellTotal, 0, 0, 0}) + " (fixed by the host: the number of icons and of cells)");
+        const std::string why = " (fixed by the host: the number of icons and of cells)";
+        std::string record = "got " + RectText(c) + ", expected " + RectText(RECT{kCellTotal, 0, 0, 0}) + why;
+        // skin.ini gives the count alone ("icon count = 7"), the record
+        // three zeros after it.
+        bool countAlone = !c.top && !c.right && !c.bottom;
+        Finding f = LabelledFinding(Rule::kIconCount, kTypeDim, kCellCount,
+                                    countAlone ? "got " + Icons(c.left) + ", expected " + std::to_string(kCellTotal) + why
+                                               : record);
+        if (countAlone) f.recordMessage = record;
         // Its one legal value, which no other check depends on.
         f.hasSuggestion = true;
         f.suggestion = RECT{kCellTotal, 0, 0, 0};
@@ -482,12 +485,11 @@ struct SkinCheck {
       auto cell = rects.find(kCells[k]);
       if (cell == rects.end()) continue;
       const RECT &b = cell->second;
-      std::string subject = Dim(kCells[k]) + " (" + RectText(b) + ")";
       if (row.known) {
         RECT want = CellOf(row.first, k);
         if (memcmp(&want, &b, sizeof b) != 0) {
           Add(RectFinding(Rule::kCellRow, kCells[k], b,
-                          subject + ": got " + RectText(b) + ", expected " + RectText(want) + " (cell " +
+                          "got " + RectText(b) + ", expected " + RectText(want) + " (cell " +
                               std::to_string(k + 1) + " of the row the other cells form, " +
                               std::to_string(kIconSide) + " apart)"),
               want, nullptr);
@@ -502,7 +504,7 @@ struct SkinCheck {
     RECT fit;
     if (Height(first) < kIconSide) {
       Finding f = RectFinding(Rule::kCellHeight, kCells[0], first,
-                              Dim(kCells[0]) + " (" + RectText(first) + "): got cells " +
+                              "got cells " +
                                   std::to_string(Height(first)) + " high, expected " + std::to_string(kIconSide) +
                                   " or more (an icon's height)");
       if (Width(first) > 0 && Width(first) <= kNoteImage.width && FitAt(first, Width(first), kIconSide, fit))
@@ -514,7 +516,7 @@ struct SkinCheck {
     if (pin && row.Right() > pin->left) {
       RECT last = CellOf(first, kCellTotal - 1);
       Add(RectFinding(Rule::kCellsLeftOfPin, kCells[kCellTotal - 1], last,
-                      Dim(kCells[kCellTotal - 1]) + " (" + RectText(last) + "): the row of cells ends at " +
+                      "the row of cells ends at " +
                           std::to_string(row.Right()) + ", expected " + std::to_string(pin->left) +
                           " or less (left of the pin area " + Dim(kPin) + ")"));
     }
@@ -537,7 +539,7 @@ struct SkinCheck {
     const RECT &r = it->second;
     if (row.known && r.top < row.first.bottom)
       Add(RectFinding(Rule::kTextBelowCells, kMain, r,
-                      Dim(kMain) + " (" + RectText(r) + "): got top " + std::to_string(r.top) + ", expected " +
+                      "got top " + std::to_string(r.top) + ", expected " +
                           std::to_string(row.first.bottom) + " or more (below the cells, which end at " +
                           std::to_string(row.first.bottom) + ")"));
   }
@@ -547,8 +549,7 @@ struct SkinCheck {
     auto it = rects.find(kPin);
     if (it == rects.end()) return;
     const RECT &r = it->second;
-    std::string subject = Dim(kPin) + " (" + RectText(r) + ")";
-    auto finding = [&](Rule rule, const std::string &line) { return RectFinding(rule, kPin, r, subject + ": " + line); };
+    auto finding = [&](Rule rule, const std::string &line) { return RectFinding(rule, kPin, r, line); };
     if (IsEmpty(r)) {
       Add(finding(Rule::kRectNotEmpty, EmptyText(r)));
       return;
@@ -591,10 +592,7 @@ struct SkinCheck {
     auto it = rects.find(kButtonArea);
     if (it == rects.end()) return;
     const RECT &r = it->second;
-    std::string subject = Dim(kButtonArea) + " (" + RectText(r) + ")";
-    auto finding = [&](Rule rule, const std::string &line) {
-      return RectFinding(rule, kButtonArea, r, subject + ": " + line);
-    };
+    auto finding = [&](Rule rule, const std::string &line) { return RectFinding(rule, kButtonArea, r, line); };
     RECT fit;
     if (Width(r) != kButtonStripWidth || Height(r) != kButtonStripHeight) {
       Finding f = finding(Rule::kButtonStripSize, "got " + Size(Width(r), Height(r)) + ", expected " +
@@ -655,7 +653,6 @@ struct SkinCheck {
     auto area = rects.find(kGlyphArea);
     if (area == rects.end()) return;
     const RECT &r = area->second;
-    std::string subject = Dim(kGlyphArea) + " (" + RectText(r) + ")";
     const RECT *pin = PinToPlaceBy();
     std::string size;
     RECT fit;
@@ -669,7 +666,7 @@ struct SkinCheck {
       fits = FitAt(at, kGlyphAreaWidth, kGlyphAreaHeight, fit);
     }
     auto add = [&](Rule rule, const std::string &line) {
-      Finding f = RectFinding(rule, kGlyphArea, r, subject + ": " + line);
+      Finding f = RectFinding(rule, kGlyphArea, r, line);
       if (fits) Add(std::move(f), fit, "would fit");
       else Add(std::move(f));
     };
@@ -684,7 +681,7 @@ struct SkinCheck {
     RequireOnPaper(kGlyphArea, paper);
     if (pin && r.left < pin->right)
       Add(RectFinding(Rule::kGlyphAreaRightOfPin, kGlyphArea, r,
-                      subject + ": got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->right) +
+                      "got left " + std::to_string(r.left) + ", expected " + std::to_string(pin->right) +
                           " or more (right of the pin area " + Dim(kPin) + ")"));
   }
 
@@ -713,7 +710,7 @@ struct SkinCheck {
     note.rgba = std::move(png.rgba);
     CheckReport scratch;
     SkinCheck judge{library, scratch, {}, {}, {}, faulty, true, {}};
-    judge.PixelRules(kNote, "", note);
+    judge.PixelRules(kNote, note);
     if (judge.keyFaults.count(kNote)) return false;
     paper[kNote] = std::move(note);
     return true;
@@ -779,12 +776,12 @@ CheckReport CheckSkinArtwork(const std::map<uint16_t, Image> &images, const std:
     auto image = images.find(want.id);
     if (image == images.end()) continue;
     if (image->second.width != want.width || image->second.height != want.height) {
-      check.Add(Rule::kImageForm, kTypeRcdata, want.id,
-                Rcdata(want.id) + " (" + want.label + "): got " + Size(image->second.width, image->second.height) +
+      check.AddImage(Rule::kImageForm, want.id,
+                "got " + Size(image->second.width, image->second.height) +
                     ", expected " + Size(want.width, want.height));
       continue;
     }
-    check.PixelRules(want.id, Rcdata(want.id) + " (" + want.label + ")", image->second);
+    check.PixelRules(want.id, image->second);
     check.images[want.id] = image->second;
   }
   check.Layout();

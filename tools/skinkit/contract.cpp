@@ -162,13 +162,15 @@ CONTRACT_TEXT(kExportsText,
               T("a skin library exports ") + ExportList() + ", nothing else; an emoticon library exports nothing");
 constexpr char kMagentaOnly[] = "the host keys out magenta only";
 CONTRACT_TEXT(kKeyColourRecordText, T("the key colour is ") + KeyColour() + ": " + kMagentaOnly);
+// As an author counts; the record's form (UTF-16, zero-terminated) is said
+// by the finding about a record that breaks it.
 CONTRACT_TEXT(kCreditText, T("the credit is at most ") + N(int64_t(kCreditUnits - 1)) +
-                               " UTF-16 units of whole characters (one past U+FFFF counts as two), zero-terminated");
+                               " characters, one past U+FFFF counting as two");
 CONTRACT_TEXT(kNearKeyColourText, T("every colour but the key colour is at least ") + N(kNearKeyDistance) +
                                       " off " + KeyColour() + " in some channel");
 CONTRACT_TEXT(kInsideNoteText,
               T("within the note image, 0, 0, ") + N(kNoteWidth) + ", " + N(kNoteHeight));
-CONTRACT_TEXT(kIconCountText, T("the icon count is ") + N(kCellTotal) + ", 0, 0, 0: the number of icons and of cells");
+CONTRACT_TEXT(kIconCountText, T("the icon count is ") + N(kCellTotal) + ", one icon for each cell");
 CONTRACT_TEXT(kCellRowText, T("the ") + Word(kCellTotal) + " cells are one row: the same size and level, each " +
                                 N(kIconSide) + " right of the one before");
 CONTRACT_TEXT(kCellHeightText, T("the cells are at least ") + N(kIconSide) + " high, an icon's height");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tools/skinkit/library.h"
+#include "tools/skinkit/skin_records.h"
 
 Finding ResourceFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message) {
   Finding finding = PlainFinding(rule, message);
@@ -13,6 +14,20 @@ Finding ResourceFinding(Rule rule, const ResourceKey &type, uint16_t id, const s
   else if (type == kTypeRcdata && FindSkinImage(id)) finding.subject = Subject::kImage;
   else if (type == kTypeBitmap && id >= kFirstEmoticon && id <= kLastEmoticon) finding.subject = Subject::kEmoticon;
   else finding.subject = Subject::kResource;
+  return finding;
+}
+
+Finding LabelledFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message) {
+  Finding finding = ResourceFinding(rule, type, id, message);
+  finding.label = Label::kId;
+  return finding;
+}
+
+Finding RectFinding(Rule rule, uint16_t id, const RECT &held, const std::string &message) {
+  Finding finding = ResourceFinding(rule, kTypeDim, id, message);
+  finding.label = Label::kValue;
+  finding.value = held;
+  PointAtBox(finding, held.left, held.top, held.right, held.bottom);
   return finding;
 }
 
@@ -44,9 +59,21 @@ void FindingList::push_back(Finding finding) {
   else ++unshown;
 }
 
+std::string FindingLabel(const Finding &finding) {
+  if (finding.label == Label::kNone) return "";
+  std::string label = finding.type + " " + std::to_string(finding.id);
+  if (finding.label == Label::kValue) return label + " (" + RectText(finding.value) + ")";
+  const SkinFolderImage *image = finding.label == Label::kImage ? FindSkinImage(finding.id) : nullptr;
+  return image ? label + " (" + image->label + ")" : label;
+}
+
 std::string FindingText(const Finding &finding) {
-  if (finding.file.empty()) return finding.message;
-  return finding.file + (finding.line ? ":" + std::to_string(finding.line) : std::string()) + ": " + finding.message;
+  std::string label = FindingLabel(finding);
+  const std::string &message =
+      finding.recordMessage.empty() || finding.file == kSkinIniFile ? finding.message : finding.recordMessage;
+  std::string said = label.empty() ? message : label + ": " + message;
+  if (finding.file.empty()) return said;
+  return finding.file + (finding.line ? ":" + std::to_string(finding.line) : std::string()) + ": " + said;
 }
 
 std::string UnshownText(const FindingList &list) {

@@ -21,6 +21,16 @@ enum class Subject : uint8_t {
   kResource,  // any other resource: one that does not belong
 };
 
+// How the edge names the subject before the message. The message never
+// holds the label, so that a front end may name the subject its own way
+// (the studio by its skin.ini name).
+enum class Label : uint8_t {
+  kNone,   // not named: the message says all ("missing DORV_DIM 25010")
+  kId,     // "DORV_DIM 25022: message"
+  kValue,  // "DORV_DIM 25010 (12, 49, 290, 170): message", the rectangle the record holds
+  kImage,  // "RCDATA 1 (note image): message", the image as the contract calls it
+};
+
 struct Finding {
   std::string file;  // the file to mend: "note.png", "skin.ini", the template's name; empty: the library checked
   int line = 0;      // of skin.ini; 0 for none
@@ -33,7 +43,13 @@ struct Finding {
   RECT box = {};
   int pixelX = 0, pixelY = 0;
   Rule rule = Rule::kNone;
-  std::string message;  // what is wrong, as the line after its place says it
+  std::string message;  // what is wrong, as the line after its place and label says it
+  // The same in the record's terms, where skin.ini's differ (its icon count
+  // is one number, the record four): a line placed elsewhere than in
+  // skin.ini says this one.
+  std::string recordMessage;
+  Label label = Label::kNone;
+  RECT value = {};  // for Label::kValue
   // A value for the subject that passes every check, when one is certain.
   bool hasSuggestion = false;
   RECT suggestion = {};
@@ -42,6 +58,11 @@ struct Finding {
 // A finding about a resource of a library: the subject's kind from the
 // contract.
 Finding ResourceFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message);
+// One whose subject the edge names before the message.
+Finding LabelledFinding(Rule rule, const ResourceKey &type, uint16_t id, const std::string &message);
+// One about a layout record, labelled with the rectangle it holds and
+// pointing at it.
+Finding RectFinding(Rule rule, uint16_t id, const RECT &held, const std::string &message);
 // One with no subject.
 Finding PlainFinding(Rule rule, const std::string &message);
 // One with no subject about the file `file`: "FILE: message".
@@ -62,7 +83,10 @@ struct FindingList {
   std::vector<Finding>::const_iterator end() const { return shown.end(); }
 };
 
-// "skin.ini:14: message", "note.png: message", or the message alone.
+// "DORV_DIM 25010 (12, 49, 290, 170)", "RCDATA 1 (note image)"; empty for
+// a finding the message says all of.
+std::string FindingLabel(const Finding &finding);
+// "skin.ini:14: LABEL: message", "note.png: message", or the message alone.
 std::string FindingText(const Finding &finding);
 // "262044 more problems not shown", for a list past its bound;
 // empty when every finding is shown.

@@ -6,9 +6,20 @@
 
   const studio = window.studio, { state, $ } = studio, S = StudioState, R = StudioRender;
 
+  // A finding's subject as skin.ini and the folder name it: a value by its
+  // skin.ini name, an image by its file. A line of skin.ini's own is named
+  // by the value on it.
   function nameOfFinding(finding) {
-    const v = S.valueOfFinding(state, finding);
-    return v ? v.name : '';
+    const subject = finding.subject;
+    if (!subject) {
+      const v = S.valueOfFinding(state, finding);
+      return v ? v.name : '';
+    }
+    const { values, images } = studio.contract;
+    const value = values.find((v) => v.type === subject.type && v.id === subject.id);
+    if (value) return value.name;
+    const image = subject.kind === 'image' ? images.find((i) => i.id === subject.id) : null;
+    return image ? image.file : '';
   }
 
   function place() {

@@ -129,11 +129,13 @@
     context.strokeRect(x - 4.5, y - 4.5, w + 9, h + 9);
   }
 
-  // One line per finding, after the skin.ini name it is about, with the
-  // rule it breaks and, where the core has a value that passes, a button
-  // that mends it; those the core did not send are counted. Each line is a
-  // button that marks its place on the note, from the keyboard as with the
-  // pointer. The summary says whether every check passed. `more` gives
+  // One line per finding: after the name of what it is about (a value's
+  // skin.ini name, an image's file) the message, without the core's
+  // resource label, or the core's whole line where the finding has no
+  // subject; with the rule it breaks and, where the core has a value that
+  // passes, a button that mends it; those the core did not send are
+  // counted. Each line is a button that marks its place on the note, from
+  // the keyboard as with the pointer. The summary says whether every check passed. `more` gives
   // {unshown, ruleOf(f), mendText(f), mend(f)}.
   function drawChecks(list, summary, findings, selected, nameOf, onSelect, more) {
     list.textContent = '';
@@ -149,7 +151,7 @@
         label.textContent = name + ' ';
         place.appendChild(label);
       }
-      place.appendChild(document.createTextNode(finding.text));
+      place.appendChild(document.createTextNode(name && finding.subject ? finding.message : finding.text));
       const rule = more.ruleOf(finding);
       if (rule) {
         const line = document.createElement('span');
