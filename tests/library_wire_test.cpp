@@ -37,7 +37,7 @@ struct ReplyCase {
   std::function<void(WireReply &)> change;
   WireVerdict verdict;
   const char *fault;  // the start of it, for a fault
-  Rule rule;          // the one a fault breaks
+  Rule rule = Rule::kNone;  // the one a fault breaks
 };
 
 // Each case over `sound`, through `judge`.

@@ -646,9 +646,11 @@ void ExpectEachValuesRuleIsItsOwn(const FindingList &findings) {
 // A labelled finding's message says what is wrong and leaves its subject to
 // the edge: the page names it by skin.ini, skintool by its resource.
 void ExpectNoLabelInTheMessage(const FindingList &findings) {
-  for (const Finding &f : findings)
-    if (f.label != Label::kNone)
+  for (const Finding &f : findings) {
+    if (f.label != Label::kNone) {
       EXPECT_EQ(f.message.find(f.type + " " + std::to_string(f.id)), std::string::npos) << FindingText(f);
+    }
+  }
 }
 
 TEST_F(PackTest, EveryRuleTakesItsLimitAndRefusesTheValuePastIt) {
